@@ -1,0 +1,128 @@
+#include "text.h"
+
+#include <fmt/format.h>
+
+namespace tlg {
+
+bool is_unicode_space(char32_t cp)
+{
+    switch (cp) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0x85: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return cp >= 0x2000 && cp <= 0x200A;
+    }
+}
+
+namespace {
+// Decodes one code point at `i`; invalid bytes count as one non-space unit.
+char32_t decode(std::string_view s, std::size_t &i)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    auto cont = [&](std::size_t k) -> int {
+        if (i + k >= s.size())
+            return -1;
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
+    };
+    if (b0 < 0x80) {
+        i += 1;
+        return b0;
+    }
+    if ((b0 & 0xE0) == 0xC0) {
+        int c1 = cont(1);
+        if (c1 >= 0) {
+            i += 2;
+            return (char32_t(b0 & 0x1F) << 6) | char32_t(c1);
+        }
+    } else if ((b0 & 0xF0) == 0xE0) {
+        int c1 = cont(1), c2 = cont(2);
+        if (c1 >= 0 && c2 >= 0) {
+            i += 3;
+            return (char32_t(b0 & 0x0F) << 12) | (char32_t(c1) << 6) | char32_t(c2);
+        }
+    } else if ((b0 & 0xF8) == 0xF0) {
+        int c1 = cont(1), c2 = cont(2), c3 = cont(3);
+        if (c1 >= 0 && c2 >= 0 && c3 >= 0) {
+            i += 4;
+            return (char32_t(b0 & 0x07) << 18) | (char32_t(c1) << 12) | (char32_t(c2) << 6) | char32_t(c3);
+        }
+    }
+    i += 1;
+    return 0xFFFD;
+}
+} // namespace
+
+std::vector<std::string> split_words(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    std::size_t word_start = std::string_view::npos;
+    while (i < text.size()) {
+        const std::size_t at = i;
+        const char32_t cp = decode(text, i);
+        if (is_unicode_space(cp)) {
+            if (word_start != std::string_view::npos) {
+                words.emplace_back(text.substr(word_start, at - word_start));
+                word_start = std::string_view::npos;
+            }
+        } else if (word_start == std::string_view::npos) {
+            word_start = at;
+        }
+    }
+    if (word_start != std::string_view::npos)
+        words.emplace_back(text.substr(word_start));
+    return words;
+}
+
+NameParts split_display_name(std::string_view name)
+{
+    auto words = split_words(name);
+    NameParts parts;
+    parts.words = words.size();
+    if (!words.empty())
+        parts.first = std::move(words[0]);
+    if (words.size() > 1)
+        parts.last = std::move(words[1]);
+    return parts;
+}
+
+std::string display_name(std::string_view first, std::string_view last)
+{
+    std::string name;
+    name.reserve(first.size() + last.size() + 1);
+    name.append(first).append(" ").append(last);
+    return name;
+}
+
+std::string quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (ch) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (c < 0x20 || c == 0x7F)
+                out += fmt::format("\\u{{{:x}}}", c);
+            else
+                out += ch;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string debug_optional(const std::optional<std::string> &text)
+{
+    return text ? "Some(" + quoted(*text) + ")" : std::string("None");
+}
+
+} // namespace tlg

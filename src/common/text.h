@@ -1,0 +1,35 @@
+#pragma once
+// Small text helpers shared by the workers: splitting display names at
+// Unicode white space and the debug notations used in log lines.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tlg {
+
+// True for every code point Unicode classes as White_Space.
+bool is_unicode_space(char32_t cp);
+
+// Cuts `text` (UTF-8) at runs of Unicode white space; no empty words.
+std::vector<std::string> split_words(std::string_view text);
+
+struct NameParts {
+    std::string first;
+    std::string last;
+    std::size_t words = 0;
+};
+// First and second word of a display name; missing words are empty.
+NameParts split_display_name(std::string_view name);
+
+// "first last", nothing trimmed.
+std::string display_name(std::string_view first, std::string_view last);
+
+// The text between double quotes, with '"', '\\' and control characters escaped.
+std::string quoted(std::string_view text);
+
+// None, or Some("text") as the debug notation of an optional text.
+std::string debug_optional(const std::optional<std::string> &text);
+
+} // namespace tlg

@@ -1,0 +1,26 @@
+#pragma once
+// How the database worker reaches the window: the shell implements this by
+// posting closures to the UI thread; tests record the calls. Every method
+// returns false once the UI no longer takes closures.
+
+#include <string>
+#include <vector>
+
+#include "db/records.h"
+#include "report/report_entry.h"
+
+namespace db {
+
+class DbEvents {
+public:
+    virtual ~DbEvents() = default;
+    virtual bool snapshot(Snapshot snapshot) = 0;
+    virtual bool devices(std::vector<DeviceEntry> devices) = 0;
+    virtual bool worker_tokens(std::vector<std::string> tokens) = 0;
+    virtual bool report_table(std::vector<report::ReportEntry> entries, std::string worker_name) = 0;
+    virtual bool events_stored() = 0;
+    // A failure the user asked for and must hear of (a report, an import, a restore), in Polish.
+    virtual bool user_error(std::string text) = 0;
+};
+
+} // namespace db

@@ -1,0 +1,270 @@
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "common/logging.h"
+#include "common/text.h"
+#include "db/worker_state.h"
+
+namespace db {
+namespace {
+
+std::optional<std::int64_t> lookup_card(SQLite::Database &db, const std::string &token)
+{
+    SQLite::Statement q(db, "SELECT id FROM cards WHERE token = ?1 LIMIT 1");
+    q.bind(1, token);
+    if (!q.executeStep())
+        return std::nullopt;
+    return q.getColumn(0).getInt64();
+}
+
+// Display names here resolve with missing words as empty texts.
+std::optional<std::int64_t> lookup_worker(SQLite::Database &db, const std::string &name)
+{
+    const auto parts = tlg::split_display_name(name);
+    SQLite::Statement q(db, "SELECT id FROM workers WHERE first_name = ?1 AND last_name = ?2 LIMIT 1");
+    q.bind(1, parts.first);
+    q.bind(2, parts.last);
+    if (!q.executeStep())
+        return std::nullopt;
+    return q.getColumn(0).getInt64();
+}
+
+void bind_opt(SQLite::Statement &q, int index, const std::optional<std::int64_t> &value)
+{
+    if (value)
+        q.bind(index, *value);
+    else
+        q.bind(index);
+}
+
+void exec_with_id(SQLite::Database &db, const char *sql, std::int64_t id)
+{
+    SQLite::Statement q(db, sql);
+    q.bind(1, id);
+    q.exec();
+}
+
+void set_origin(SQLite::Database &db, const char *origin, std::int64_t id)
+{
+    SQLite::Statement q(db, "UPDATE events SET event_source = ?1 WHERE id = ?2");
+    q.bind(1, origin);
+    q.bind(2, id);
+    q.exec();
+}
+
+void set_link(SQLite::Database &db, std::int64_t link, std::int64_t id)
+{
+    SQLite::Statement q(db, "UPDATE events SET based_on_event_id = ?1 WHERE id = ?2");
+    q.bind(1, link);
+    q.bind(2, id);
+    q.exec();
+}
+
+CommandResult reload_and_publish(WorkerState &s)
+{
+    if (auto r = s.reload_records(); !r)
+        return r;
+    return s.publish_snapshot();
+}
+
+} // namespace
+
+CommandResult handle(WorkerState &s, AddEvent &cmd)
+{
+    const auto log = tlg::logging::get(tlg::logging::db);
+    log->info("DB: Adding event: {} {} {} at {}", tlg::quoted(cmd.token), tlg::quoted(cmd.worker_name), cmd.event_type,
+              cmd.occurred_at);
+    try {
+        const auto card = lookup_card(s.db(), cmd.token);
+        const auto worker = lookup_worker(s.db(), cmd.worker_name);
+        SQLite::Statement q(s.db(), "INSERT INTO events (card_id, worker_id, occurred_at, event_type, event_marker, "
+                                    "event_source) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        bind_opt(q, 1, card);
+        bind_opt(q, 2, worker);
+        q.bind(3, cmd.occurred_at);
+        q.bind(4, cmd.event_type);
+        if (cmd.event_marker)
+            q.bind(5, *cmd.event_marker);
+        else
+            q.bind(5);
+        q.bind(6, "APP");
+        q.exec();
+    } catch (const std::exception &e) {
+        log->info("Add event error (ignored): {}", e.what());
+    }
+    return reload_and_publish(s);
+}
+
+// All or nothing. A correction of a hand-entered row takes over that row's link,
+// so deleting the correction later still restores the recorder event.
+CommandResult handle(WorkerState &s, EditEvent &cmd)
+{
+    const auto log = tlg::logging::get(tlg::logging::db);
+    try {
+        SQLite::Transaction transaction(s.db());
+        const auto card = lookup_card(s.db(), cmd.token);
+        const auto worker = lookup_worker(s.db(), cmd.worker_name);
+
+        log->info("trying to get old event with id {}", cmd.event_id);
+        std::optional<std::int64_t> old_id;
+        std::string old_source;
+        std::optional<std::int64_t> old_link;
+        {
+            SQLite::Statement q(s.db(), "SELECT id, event_source, based_on_event_id FROM events WHERE id = ?1 LIMIT 1");
+            q.bind(1, cmd.event_id);
+            if (q.executeStep()) {
+                old_id = q.getColumn(0).getInt64();
+                old_source = q.getColumn(1).isNull() ? std::string() : q.getColumn(1).getString();
+                if (!q.getColumn(2).isNull())
+                    old_link = q.getColumn(2).getInt64();
+                log->info("got event {} with source {}", *old_id, old_source);
+            }
+        }
+        // The replaced hand-entered row goes first, so an unchanged key does not collide with it.
+        if (old_id && old_source == "APP")
+            exec_with_id(s.db(), "DELETE FROM events WHERE id = ?1", *old_id);
+
+        SQLite::Statement insert(s.db(), "INSERT INTO events (worker_id, card_id, occurred_at, event_type, "
+                                         "event_marker, event_source) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        bind_opt(insert, 1, worker);
+        bind_opt(insert, 2, card);
+        insert.bind(3, cmd.occurred_at);
+        insert.bind(4, cmd.event_type);
+        insert.bind(5, cmd.event_marker);
+        insert.bind(6, "APP");
+        insert.exec();
+        const std::int64_t new_id = s.db().getLastInsertRowid();
+
+        if (old_id && old_source == "USB") {
+            set_origin(s.db(), "DELETED", *old_id);
+            set_link(s.db(), *old_id, new_id);
+        } else if (old_id && old_source == "APP" && old_link) {
+            set_link(s.db(), *old_link, new_id);
+        }
+        transaction.commit();
+    } catch (const std::exception &e) {
+        return abandon(fmt::format("cant edit event: {}", e.what()));
+    }
+    return reload_and_publish(s);
+}
+
+CommandResult handle(WorkerState &s, DeleteEvent &cmd)
+{
+    const auto log = tlg::logging::get(tlg::logging::db);
+    log->info("Deleting event with ID: {}", cmd.event_id);
+    log->info("Deleting event with DB id: {}", cmd.event_id);
+    try {
+        SQLite::Statement q(s.db(), "SELECT event_source, based_on_event_id FROM events WHERE id = ?1 LIMIT 1");
+        q.bind(1, cmd.event_id);
+        if (q.executeStep()) {
+            const auto source_column = q.getColumn(0);
+            if (source_column.getType() != SQLITE_TEXT)
+                throw std::runtime_error("Invalid column type Null at index: 0, name: event_source");
+            const std::string source = source_column.getString();
+            std::optional<std::int64_t> link;
+            if (!q.getColumn(1).isNull())
+                link = q.getColumn(1).getInt64();
+            log->info("Event source: {}", source);
+            if (source == "USB") {
+                set_origin(s.db(), "DELETED", cmd.event_id);
+            } else if (source == "DELETED") {
+                // Restoring a recorder event also drops the hand-made correction of it,
+                // so the two are never shown and counted together.
+                SQLite::Transaction transaction(s.db());
+                set_origin(s.db(), "USB", cmd.event_id);
+                exec_with_id(s.db(), "DELETE FROM events WHERE based_on_event_id = ?1 AND event_source = 'APP'",
+                             cmd.event_id);
+                transaction.commit();
+            } else if (source == "APP") {
+                if (link)
+                    set_origin(s.db(), "USB", *link);
+                exec_with_id(s.db(), "DELETE FROM events WHERE id = ?1", cmd.event_id);
+            }
+        }
+    } catch (const std::exception &e) {
+        log->info("Delete event error (ignored): {}", e.what());
+    }
+    return reload_and_publish(s);
+}
+
+// Stored in chunks of one transaction each; what was stored before a failure stays.
+CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
+{
+    constexpr std::size_t chunk = 2000;
+    const auto log = tlg::logging::get(tlg::logging::db);
+    log->info("Registering {} events in database device name {} model {}", cmd.events.size(), cmd.mac,
+              cmd.model_number);
+    log->info("Inserting {} USB events into database", cmd.events.size());
+    std::string failure;
+    bool in_transaction = false;
+    try {
+        std::optional<std::int64_t> device;
+        {
+            SQLite::Statement q(s.db(), "SELECT id from devices where mac = (?1)");
+            q.bind(1, cmd.mac);
+            if (q.executeStep())
+                device = q.getColumn(0).getInt64();
+        }
+        SQLite::Statement card_create(s.db(), "INSERT OR IGNORE INTO cards (token) VALUES (?1) "
+                                              "ON CONFLICT(token) DO NOTHING");
+        SQLite::Statement card_lookup(s.db(), "SELECT id FROM cards WHERE token = ?1 LIMIT 1");
+        // A record the user deleted or corrected (now "DELETED") is not brought back.
+        SQLite::Statement insert(
+            s.db(), "INSERT OR IGNORE INTO events (card_id, occurred_at, event_type, event_marker, event_source, "
+                    "device_id) SELECT ?1, ?2, ?3, ?4, 'USB', ?5 WHERE NOT EXISTS (SELECT 1 FROM events WHERE "
+                    "card_id = ?1 AND occurred_at = ?2 AND event_type = ?3 AND event_marker = ?4 AND event_source "
+                    "IN ('USB', 'DELETED'))");
+        for (std::size_t i = 0; i < cmd.events.size(); ++i) {
+            if (i % chunk == 0) {
+                if (in_transaction)
+                    s.db().exec("COMMIT");
+                s.db().exec("BEGIN");
+                in_transaction = true;
+            }
+            const auto &row = cmd.events[i];
+            card_create.reset();
+            card_create.bind(1, row.token);
+            card_create.exec();
+            card_lookup.reset();
+            card_lookup.bind(1, row.token);
+            std::optional<std::int64_t> card;
+            if (card_lookup.executeStep())
+                card = card_lookup.getColumn(0).getInt64();
+            insert.reset();
+            bind_opt(insert, 1, card);
+            insert.bind(2, row.occurred_at);
+            insert.bind(3, row.kind);
+            insert.bind(4, row.action);
+            bind_opt(insert, 5, device);
+            insert.exec();
+        }
+    } catch (const std::exception &e) {
+        failure = e.what();
+    }
+    if (in_transaction) {
+        try {
+            s.db().exec("COMMIT");
+        } catch (const std::exception &e) {
+            if (failure.empty())
+                failure = e.what();
+            try {
+                s.db().exec("ROLLBACK");
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    auto result = reload_and_publish(s);
+    // The download popup closes on every end of a download, a failed store included.
+    if (!s.events->events_stored())
+        return ui_gone();
+    if (!failure.empty()) {
+        if (!s.events->user_error(fmt::format("Nie udało się zapisać pobranych zdarzeń: {}", failure)))
+            return ui_gone();
+        return abandon(failure);
+    }
+    return result;
+}
+
+} // namespace db

@@ -1,0 +1,34 @@
+#pragma once
+// The report engine as the database worker calls it, on the worker's thread
+// and connection. Injected so the worker does not depend on the writers.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "common/time_text.h"
+#include "db/db_command.h"
+#include "report/report_entry.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace db {
+
+class ReportEngine {
+public:
+    virtual ~ReportEngine() = default;
+    virtual tl::expected<std::vector<report::ReportEntry>, std::string>
+    worker_report_data(SQLite::Database &connection, const std::string &worker_name, std::int32_t device_type,
+                       tlg::Date from, tlg::Date to) = 0;
+    // Writes the file named by `options.path` (format by extension) and opens it.
+    virtual tl::expected<void, std::string> report_file_writer(const std::string &worker_name,
+                                                               const std::vector<report::ReportEntry> &entries,
+                                                               const ReportOptions &options, tlg::Date from,
+                                                               tlg::Date to) = 0;
+};
+
+} // namespace db

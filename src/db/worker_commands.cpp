@@ -1,0 +1,209 @@
+#include "db/worker_commands.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include "common/logging.h"
+#include "common/text.h"
+#include "db/worker_state.h"
+
+namespace db {
+
+tl::expected<Worker, std::string> insert_worker(SQLite::Database &connection, const std::string &first_name,
+                                                const std::string &last_name, const std::string &position,
+                                                const std::string &department)
+{
+    try {
+        SQLite::Statement q(connection, "INSERT INTO workers (first_name, last_name, position, department) "
+                                        "VALUES (?1, ?2, ?3, ?4)");
+        q.bind(1, first_name);
+        q.bind(2, last_name);
+        q.bind(3, position);
+        q.bind(4, department);
+        q.exec();
+        return Worker{connection.getLastInsertRowid(), first_name, last_name, position, department, {}};
+    } catch (const std::exception &e) {
+        return tl::unexpected(std::string(e.what()));
+    }
+}
+
+tl::expected<std::optional<std::int64_t>, std::string> resolve_worker(SQLite::Database &connection,
+                                                                      const std::optional<std::string> &name)
+{
+    if (!name)
+        return std::optional<std::int64_t>();
+    const auto parts = tlg::split_display_name(*name);
+    if (parts.words < 2)
+        return std::optional<std::int64_t>();
+    try {
+        SQLite::Statement q(connection, "SELECT id FROM workers WHERE first_name = ?1 AND last_name = ?2 LIMIT 1");
+        q.bind(1, parts.first);
+        q.bind(2, parts.last);
+        if (!q.executeStep())
+            return std::optional<std::int64_t>();
+        return std::optional<std::int64_t>(q.getColumn(0).getInt64());
+    } catch (const std::exception &e) {
+        return tl::unexpected(std::string(e.what()));
+    }
+}
+
+tl::expected<Card, std::string> add_card_for_worker(SQLite::Database &connection, const std::string &token,
+                                                    const std::optional<std::string> &worker_name)
+{
+    auto worker = resolve_worker(connection, worker_name);
+    if (!worker)
+        return tl::unexpected(worker.error());
+    try {
+        SQLite::Statement q(connection, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
+        q.bind(1, token);
+        if (*worker)
+            q.bind(2, **worker);
+        else
+            q.bind(2);
+        q.exec();
+        return Card{connection.getLastInsertRowid(), token, *worker, worker_name};
+    } catch (const std::exception &e) {
+        return tl::unexpected(std::string(e.what()));
+    }
+}
+
+namespace {
+
+// Names, then the three lists, then the snapshot: the tail of several card commands.
+CommandResult reload_and_publish(WorkerState &s)
+{
+    if (auto r = s.reload_names(); !r)
+        return r;
+    if (auto r = s.reload_records(); !r)
+        return r;
+    return s.publish_snapshot();
+}
+
+} // namespace
+
+CommandResult handle(WorkerState &s, AddWorker &cmd)
+{
+    tlg::logging::get(tlg::logging::db)
+        ->info("DB: Adding worker: {} {} with Position: {} and Department: {}", cmd.first_name, cmd.last_name,
+               cmd.position, cmd.department);
+    auto worker = insert_worker(s.db(), cmd.first_name, cmd.last_name, cmd.position, cmd.department);
+    if (!worker)
+        return abandon(worker.error());
+    s.names.push_back(tlg::display_name(worker->first_name, worker->last_name));
+    s.workers.push_back(std::move(*worker));
+    return s.publish_snapshot();
+}
+
+CommandResult handle(WorkerState &s, EditWorker &cmd)
+{
+    const auto old_name = tlg::split_display_name(cmd.name);
+    if (old_name.words < 2)
+        return abandon("Invalid old name format");
+    const auto new_name = tlg::split_display_name(cmd.new_name);
+    try {
+        SQLite::Statement q(s.db(), "UPDATE workers SET first_name = ?1, last_name = ?2, position = ?3, "
+                                    "department = ?4 WHERE first_name = ?5 AND last_name = ?6 AND position = ?7 "
+                                    "AND department = ?8");
+        q.bind(1, new_name.first);
+        q.bind(2, new_name.last);
+        q.bind(3, cmd.new_position);
+        q.bind(4, cmd.new_department);
+        q.bind(5, old_name.first);
+        q.bind(6, old_name.last);
+        q.bind(7, cmd.position);
+        q.bind(8, cmd.department);
+        q.exec();
+    } catch (const std::exception &e) {
+        return abandon(e.what());
+    }
+    auto it = std::find_if(s.workers.begin(), s.workers.end(), [&](const Worker &w) {
+        return w.first_name == old_name.first && w.last_name == old_name.last && w.position == cmd.position &&
+               w.department == cmd.department;
+    });
+    if (it == s.workers.end())
+        return abandon("Worker not found");
+    it->first_name = new_name.first;
+    it->last_name = new_name.last;
+    it->position = cmd.new_position;
+    it->department = cmd.new_department;
+    if (auto r = s.reload_names(); !r)
+        return r;
+    return s.publish_snapshot();
+}
+
+CommandResult handle(WorkerState &s, DeleteWorker &cmd)
+{
+    const auto name = tlg::split_display_name(cmd.name);
+    if (name.words < 2)
+        return abandon("Invalid name format");
+    try {
+        SQLite::Statement q(s.db(), "DELETE FROM workers WHERE first_name = ?1 AND last_name = ?2 AND "
+                                    "position = ?3 AND department = ?4");
+        q.bind(1, name.first);
+        q.bind(2, name.last);
+        q.bind(3, cmd.position);
+        q.bind(4, cmd.department);
+        q.exec();
+    } catch (const std::exception &e) {
+        return abandon(e.what());
+    }
+    if (auto r = s.reload_records(); !r)
+        return r;
+    return s.publish_snapshot();
+}
+
+CommandResult handle(WorkerState &s, AddCard &cmd)
+{
+    tlg::logging::get(tlg::logging::db)->info("DB: Adding card: {} for {}", cmd.token, tlg::debug_optional(cmd.worker_name));
+    auto card = add_card_for_worker(s.db(), cmd.token, cmd.worker_name);
+    if (!card)
+        return {}; // a token already stored, or any other error: nothing changes
+    s.cards.push_back(std::move(*card));
+    if (auto r = s.reload_names(); !r)
+        return r;
+    return s.publish_snapshot();
+}
+
+CommandResult handle(WorkerState &s, AssignCard &cmd)
+{
+    tlg::logging::get(tlg::logging::db)
+        ->info("DB: Assigning card: {} to {}", cmd.token, tlg::debug_optional(cmd.worker_name));
+    auto worker = resolve_worker(s.db(), cmd.worker_name);
+    if (worker) {
+        try {
+            SQLite::Statement q(s.db(), "UPDATE cards SET worker_id = ?1 WHERE token = ?2");
+            if (*worker)
+                q.bind(1, **worker);
+            else
+                q.bind(1);
+            q.bind(2, cmd.token);
+            q.exec();
+        } catch (const std::exception &) {
+            // dropped: the reload shows the table as it is
+        }
+    }
+    return reload_and_publish(s);
+}
+
+CommandResult handle(WorkerState &s, DeleteCard &cmd)
+{
+    tlg::logging::get(tlg::logging::db)->info("DB: Deleting card: {}", cmd.token);
+    try {
+        SQLite::Statement q(s.db(), "DELETE FROM cards WHERE token = ?1");
+        q.bind(1, cmd.token);
+        q.exec();
+    } catch (const std::exception &) {
+    }
+    return reload_and_publish(s);
+}
+
+CommandResult handle(WorkerState &s, LoadWorkerTokens &cmd)
+{
+    std::vector<std::string> tokens;
+    if (auto it = s.tokens_by_worker_name.find(cmd.worker_name); it != s.tokens_by_worker_name.end())
+        tokens = it->second;
+    if (!s.events->worker_tokens(std::move(tokens)))
+        return ui_gone();
+    return {};
+}
+
+} // namespace db

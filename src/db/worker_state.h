@@ -1,0 +1,76 @@
+#pragma once
+// What the database worker owns while it serves commands, shared by the
+// command handlers (internal to the db module).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SQLiteCpp/Database.h>
+#include <tl/expected.hpp>
+
+#include "db/db_command.h"
+#include "db/db_events.h"
+#include "db/loaders.h"
+#include "db/report_engine.h"
+
+namespace db {
+
+// Why a command stopped. `fatal` ends the worker (the UI is gone); otherwise
+// the command is abandoned and the loop goes on. `diagnostic` goes to stderr.
+struct CommandFailure {
+    bool fatal = false;
+    std::string diagnostic;
+};
+using CommandResult = tl::expected<void, CommandFailure>;
+
+inline tl::unexpected<CommandFailure> abandon(std::string diagnostic = {})
+{
+    return tl::unexpected(CommandFailure{false, std::move(diagnostic)});
+}
+inline tl::unexpected<CommandFailure> ui_gone() { return tl::unexpected(CommandFailure{true, {}}); }
+
+struct WorkerState {
+    std::unique_ptr<SQLite::Database> connection;
+    std::shared_ptr<DbEvents> events;
+    std::shared_ptr<ReportEngine> reports;
+    std::vector<std::string> names;
+    TokensByName tokens_by_worker_name;
+    std::vector<Worker> workers;
+    std::vector<Card> cards;
+    std::vector<EventRecord> event_records;
+
+    SQLite::Database &db() { return *connection; }
+
+    // Posts the cached lists as one snapshot (copies).
+    CommandResult publish_snapshot();
+    // load_records into the cache; failure abandons the command.
+    CommandResult reload_records();
+    CommandResult reload_names();
+    // Reloads the recorders and posts them.
+    CommandResult publish_devices();
+};
+
+CommandResult handle(WorkerState &state, AddWorker &cmd);
+CommandResult handle(WorkerState &state, EditWorker &cmd);
+CommandResult handle(WorkerState &state, DeleteWorker &cmd);
+CommandResult handle(WorkerState &state, AddCard &cmd);
+CommandResult handle(WorkerState &state, AssignCard &cmd);
+CommandResult handle(WorkerState &state, DeleteCard &cmd);
+CommandResult handle(WorkerState &state, LoadWorkerTokens &cmd);
+CommandResult handle(WorkerState &state, AddEvent &cmd);
+CommandResult handle(WorkerState &state, EditEvent &cmd);
+CommandResult handle(WorkerState &state, DeleteEvent &cmd);
+CommandResult handle(WorkerState &state, SaveDeviceEvents &cmd);
+CommandResult handle(WorkerState &state, AddDevice &cmd);
+CommandResult handle(WorkerState &state, DeleteDevice &cmd);
+CommandResult handle(WorkerState &state, RenameDevice &cmd);
+CommandResult handle(WorkerState &state, GenerateReportTable &cmd);
+CommandResult handle(WorkerState &state, GenerateReport &cmd);
+CommandResult handle(WorkerState &state, GenerateJointReport &cmd);
+CommandResult handle(WorkerState &state, ExportDatabase &cmd);
+CommandResult handle(WorkerState &state, RestoreDatabase &cmd);
+CommandResult handle(WorkerState &state, ExportWorkersCsv &cmd);
+CommandResult handle(WorkerState &state, ImportWorkers &cmd);
+
+} // namespace db
