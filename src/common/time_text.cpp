@@ -32,6 +32,41 @@ Date date_of(std::chrono::system_clock::time_point t)
                 static_cast<int>(static_cast<unsigned>(ymd.month())), static_cast<int>(ymd.year())};
 }
 
+std::optional<Date> parse_date(std::string_view t)
+{
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
+        return std::nullopt;
+    auto digits = [&](std::size_t from, std::size_t n) -> int {
+        int v = 0;
+        for (std::size_t i = from; i < from + n; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return -1;
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    const Date d{digits(8, 2), digits(5, 2), digits(0, 4)};
+    if (d.year < 0 || !is_valid_date(d))
+        return std::nullopt;
+    return d;
+}
+
+std::string weekday_abbrev(std::string_view text)
+{
+    static constexpr const char *names[] = {"PN", "WT", "ŚR", "CZ", "PT", "SO", "ND"};
+    if (text.size() < 10)
+        return {};
+    const auto d = parse_date(text.substr(0, 10));
+    if (!d)
+        return {};
+    const std::chrono::sys_days day = std::chrono::year_month_day{
+        std::chrono::year{d->year}, std::chrono::month{static_cast<unsigned>(d->month)},
+        std::chrono::day{static_cast<unsigned>(d->day)}};
+    // 1970-01-01 was a Thursday (index 3 with Monday as 0).
+    const long long n = day.time_since_epoch().count();
+    return names[((n + 3) % 7 + 7) % 7];
+}
+
 Date today_utc() { return date_of(std::chrono::system_clock::now()); }
 
 std::string utc_hms(std::chrono::system_clock::time_point t)

@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tlg {
 
@@ -18,6 +20,13 @@ struct Date {
 bool is_leap_year(int year);
 int days_in_month(int month, int year);
 bool is_valid_date(const Date &d);
+
+// Reads exactly YYYY-MM-DD (a valid Gregorian date, nothing left over).
+std::optional<Date> parse_date(std::string_view text);
+
+// Two-letter Polish weekday ("PN" .. "ND") of the date in the first ten bytes of
+// `text`; empty when they are not a valid date.
+std::string weekday_abbrev(std::string_view text);
 
 // Today's date in UTC.
 Date today_utc();
