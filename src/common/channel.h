@@ -36,8 +36,15 @@ template <typename T> class Receiver;
 template <typename T> class Sender {
 public:
     Sender() = default;
-    Sender(const Sender &other) : state_(other.state_) { acquire(); }
-    Sender(Sender &&other) noexcept : state_(std::move(other.state_)) {}
+    Sender(const Sender &other)
+        : state_(other.state_)
+    {
+        acquire();
+    }
+    Sender(Sender &&other) noexcept
+        : state_(std::move(other.state_))
+    {
+    }
     Sender &operator=(Sender other) noexcept
     {
         std::swap(state_, other.state_);
@@ -68,9 +75,12 @@ public:
     }
 
 private:
-    template <typename U>
-    friend std::pair<Sender<U>, Receiver<U>> channel();
-    explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) { acquire(); }
+    template <typename U> friend std::pair<Sender<U>, Receiver<U>> channel();
+    explicit Sender(std::shared_ptr<detail::ChannelState<T>> state)
+        : state_(std::move(state))
+    {
+        acquire();
+    }
 
     void acquire()
     {
@@ -121,8 +131,7 @@ public:
     tl::expected<std::optional<T>, std::string> recv_for(std::chrono::milliseconds timeout)
     {
         std::unique_lock lock(state_->mutex);
-        if (!state_->ready.wait_for(lock, timeout,
-                                    [&] { return !state_->items.empty() || state_->senders == 0; }))
+        if (!state_->ready.wait_for(lock, timeout, [&] { return !state_->items.empty() || state_->senders == 0; }))
             return std::optional<T>();
         auto value = take(lock);
         if (!value)
@@ -142,9 +151,11 @@ public:
     }
 
 private:
-    template <typename U>
-    friend std::pair<Sender<U>, Receiver<U>> channel();
-    explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
+    template <typename U> friend std::pair<Sender<U>, Receiver<U>> channel();
+    explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state)
+        : state_(std::move(state))
+    {
+    }
 
     tl::expected<T, std::string> take(std::unique_lock<std::mutex> &)
     {
@@ -174,7 +185,7 @@ private:
 template <typename T> std::pair<Sender<T>, Receiver<T>> channel()
 {
     auto state = std::make_shared<detail::ChannelState<T>>();
-    return {Sender<T>(state), Receiver<T>(state)};
+    return { Sender<T>(state), Receiver<T>(state) };
 }
 
 } // namespace tlg

@@ -17,11 +17,16 @@ namespace {
 std::string_view level_name(spdlog::level::level_enum level)
 {
     switch (level) {
-    case spdlog::level::trace: return "TRACE";
-    case spdlog::level::debug: return "DEBUG";
-    case spdlog::level::info: return "INFO";
-    case spdlog::level::warn: return "WARN";
-    default: return "ERROR";
+    case spdlog::level::trace:
+        return "TRACE";
+    case spdlog::level::debug:
+        return "DEBUG";
+    case spdlog::level::info:
+        return "INFO";
+    case spdlog::level::warn:
+        return "WARN";
+    default:
+        return "ERROR";
     }
 }
 
@@ -37,8 +42,8 @@ public:
         msg.color_range_end = dest.size();
         append("] ");
         if (msg.level <= spdlog::level::debug) {
-            append(fmt::format("({}) {}: ", msg.thread_id,
-                               std::string_view(msg.logger_name.data(), msg.logger_name.size())));
+            append(fmt::format(
+                "({}) {}: ", msg.thread_id, std::string_view(msg.logger_name.data(), msg.logger_name.size())));
         }
         if (msg.level == spdlog::level::trace) {
             if (msg.source.filename && msg.source.line > 0)
@@ -57,8 +62,8 @@ class TerminalSink final : public spdlog::sinks::sink {
 public:
     TerminalSink()
     {
-        for (auto *s : {static_cast<spdlog::sinks::ansicolor_sink<spdlog::details::console_mutex> *>(&out_),
-                        static_cast<spdlog::sinks::ansicolor_sink<spdlog::details::console_mutex> *>(&err_)}) {
+        for (auto *s : { static_cast<spdlog::sinks::ansicolor_sink<spdlog::details::console_mutex> *>(&out_),
+                 static_cast<spdlog::sinks::ansicolor_sink<spdlog::details::console_mutex> *>(&err_) }) {
             s->set_color(spdlog::level::err, s->red);
             s->set_color(spdlog::level::critical, s->red);
             s->set_color(spdlog::level::warn, s->yellow);
@@ -79,7 +84,7 @@ public:
         out_.flush();
         err_.flush();
     }
-    void set_pattern(const std::string &) override {}
+    void set_pattern(const std::string &) override { }
     void set_formatter(std::unique_ptr<spdlog::formatter> f) override
     {
         out_.set_formatter(f->clone());
@@ -113,7 +118,10 @@ std::shared_ptr<spdlog::logger> make_logger(const std::string &target, const std
 
 } // namespace
 
-std::unique_ptr<spdlog::formatter> make_line_formatter() { return std::make_unique<LineFormatter>(); }
+std::unique_ptr<spdlog::formatter> make_line_formatter()
+{
+    return std::make_unique<LineFormatter>();
+}
 
 std::shared_ptr<spdlog::logger> get(const std::string &target)
 {
@@ -149,7 +157,7 @@ tl::expected<void, std::string> install_program_loggers(const std::string &file_
     } catch (const std::exception &e) {
         return tl::unexpected(fmt::format("cannot create {}: {}", file_path, e.what()));
     }
-    install({terminal, file});
+    install({ terminal, file });
     return {};
 }
 

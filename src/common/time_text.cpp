@@ -4,14 +4,26 @@
 
 namespace tlg {
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool is_leap_year(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int days_in_month(int month, int year)
 {
     switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
         return 31;
-    case 4: case 6: case 9: case 11:
+    case 4:
+    case 6:
+    case 9:
+    case 11:
         return 30;
     case 2:
         return is_leap_year(year) ? 29 : 28;
@@ -27,9 +39,9 @@ bool is_valid_date(const Date &d)
 
 Date date_of(std::chrono::system_clock::time_point t)
 {
-    const std::chrono::year_month_day ymd{std::chrono::floor<std::chrono::days>(t)};
-    return Date{static_cast<int>(static_cast<unsigned>(ymd.day())),
-                static_cast<int>(static_cast<unsigned>(ymd.month())), static_cast<int>(ymd.year())};
+    const std::chrono::year_month_day ymd { std::chrono::floor<std::chrono::days>(t) };
+    return Date { static_cast<int>(static_cast<unsigned>(ymd.day())),
+        static_cast<int>(static_cast<unsigned>(ymd.month())), static_cast<int>(ymd.year()) };
 }
 
 std::optional<Date> parse_date(std::string_view t)
@@ -45,7 +57,7 @@ std::optional<Date> parse_date(std::string_view t)
         }
         return v;
     };
-    const Date d{digits(8, 2), digits(5, 2), digits(0, 4)};
+    const Date d { digits(8, 2), digits(5, 2), digits(0, 4) };
     if (d.year < 0 || !is_valid_date(d))
         return std::nullopt;
     return d;
@@ -53,26 +65,28 @@ std::optional<Date> parse_date(std::string_view t)
 
 std::string weekday_abbrev(std::string_view text)
 {
-    static constexpr const char *names[] = {"PN", "WT", "ŚR", "CZ", "PT", "SO", "ND"};
+    static constexpr const char *names[] = { "PN", "WT", "ŚR", "CZ", "PT", "SO", "ND" };
     if (text.size() < 10)
         return {};
     const auto d = parse_date(text.substr(0, 10));
     if (!d)
         return {};
-    const std::chrono::sys_days day = std::chrono::year_month_day{
-        std::chrono::year{d->year}, std::chrono::month{static_cast<unsigned>(d->month)},
-        std::chrono::day{static_cast<unsigned>(d->day)}};
+    const std::chrono::sys_days day = std::chrono::year_month_day { std::chrono::year { d->year },
+        std::chrono::month { static_cast<unsigned>(d->month) }, std::chrono::day { static_cast<unsigned>(d->day) } };
     // 1970-01-01 was a Thursday (index 3 with Monday as 0).
     const long long n = day.time_since_epoch().count();
     return names[((n + 3) % 7 + 7) % 7];
 }
 
-Date today_utc() { return date_of(std::chrono::system_clock::now()); }
+Date today_utc()
+{
+    return date_of(std::chrono::system_clock::now());
+}
 
 std::string utc_hms(std::chrono::system_clock::time_point t)
 {
     const auto day = std::chrono::floor<std::chrono::days>(t);
-    const std::chrono::hh_mm_ss hms{std::chrono::floor<std::chrono::seconds>(t - day)};
+    const std::chrono::hh_mm_ss hms { std::chrono::floor<std::chrono::seconds>(t - day) };
     return fmt::format("{:02}:{:02}:{:02}", hms.hours().count(), hms.minutes().count(), hms.seconds().count());
 }
 

@@ -64,7 +64,7 @@ struct GenerateReportTable {
     tlg::Date date_from, date_to;
     std::int32_t device_type = 0;
 };
-struct Refresh {};
+struct Refresh { };
 
 // Company data and break rules that travel with every report file command.
 struct ReportOptions {
@@ -111,8 +111,8 @@ struct RenameDevice {
 };
 
 using DbCommand = std::variant<AddWorker, EditWorker, DeleteWorker, AddEvent, AddCard, AssignCard, EditEvent,
-                               DeleteCard, SaveDeviceEvents, LoadWorkerTokens, DeleteEvent, GenerateReportTable,
-                               Refresh, GenerateReport, GenerateJointReport, ExportDatabase, RestoreDatabase,
-                               ExportWorkersCsv, ImportWorkers, AddDevice, DeleteDevice, RenameDevice>;
+    DeleteCard, SaveDeviceEvents, LoadWorkerTokens, DeleteEvent, GenerateReportTable, Refresh, GenerateReport,
+    GenerateJointReport, ExportDatabase, RestoreDatabase, ExportWorkersCsv, ImportWorkers, AddDevice, DeleteDevice,
+    RenameDevice>;
 
 } // namespace db

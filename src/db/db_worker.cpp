@@ -12,7 +12,7 @@ namespace db {
 
 CommandResult WorkerState::publish_snapshot()
 {
-    if (!events->snapshot(Snapshot{names, workers, cards, event_records}))
+    if (!events->snapshot(Snapshot { names, workers, cards, event_records }))
         return ui_gone();
     return {};
 }

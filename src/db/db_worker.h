@@ -17,8 +17,8 @@ namespace db {
 
 struct DbWorkerConfig {
     std::string path = "tlg.db";
-    std::shared_ptr<DbEvents> events;        // required
-    std::shared_ptr<ReportEngine> reports;   // may be null: report commands then say they are not available
+    std::shared_ptr<DbEvents> events; // required
+    std::shared_ptr<ReportEngine> reports; // may be null: report commands then say they are not available
 };
 
 using DbSender = tlg::Sender<DbCommand>;

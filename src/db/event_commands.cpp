@@ -75,12 +75,13 @@ CommandResult handle(WorkerState &s, AddEvent &cmd)
 {
     const auto log = tlg::logging::get(tlg::logging::db);
     log->info("DB: Adding event: {} {} {} at {}", tlg::quoted(cmd.token), tlg::quoted(cmd.worker_name), cmd.event_type,
-              cmd.occurred_at);
+        cmd.occurred_at);
     try {
         const auto card = lookup_card(s.db(), cmd.token);
         const auto worker = lookup_worker(s.db(), cmd.worker_name);
-        SQLite::Statement q(s.db(), "INSERT INTO events (card_id, worker_id, occurred_at, event_type, event_marker, "
-                                    "event_source) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        SQLite::Statement q(s.db(),
+            "INSERT INTO events (card_id, worker_id, occurred_at, event_type, event_marker, "
+            "event_source) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
         bind_opt(q, 1, card);
         bind_opt(q, 2, worker);
         q.bind(3, cmd.occurred_at);
@@ -126,8 +127,9 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
         if (old_id && old_source == "APP")
             exec_with_id(s.db(), "DELETE FROM events WHERE id = ?1", *old_id);
 
-        SQLite::Statement insert(s.db(), "INSERT INTO events (worker_id, card_id, occurred_at, event_type, "
-                                         "event_marker, event_source) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        SQLite::Statement insert(s.db(),
+            "INSERT INTO events (worker_id, card_id, occurred_at, event_type, "
+            "event_marker, event_source) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
         bind_opt(insert, 1, worker);
         bind_opt(insert, 2, card);
         insert.bind(3, cmd.occurred_at);
@@ -174,8 +176,8 @@ CommandResult handle(WorkerState &s, DeleteEvent &cmd)
                 // so the two are never shown and counted together.
                 SQLite::Transaction transaction(s.db());
                 set_origin(s.db(), "USB", cmd.event_id);
-                exec_with_id(s.db(), "DELETE FROM events WHERE based_on_event_id = ?1 AND event_source = 'APP'",
-                             cmd.event_id);
+                exec_with_id(
+                    s.db(), "DELETE FROM events WHERE based_on_event_id = ?1 AND event_source = 'APP'", cmd.event_id);
                 transaction.commit();
             } else if (source == "APP") {
                 if (link)
@@ -194,8 +196,8 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
 {
     constexpr std::size_t chunk = 2000;
     const auto log = tlg::logging::get(tlg::logging::db);
-    log->info("Registering {} events in database device name {} model {}", cmd.events.size(), cmd.mac,
-              cmd.model_number);
+    log->info(
+        "Registering {} events in database device name {} model {}", cmd.events.size(), cmd.mac, cmd.model_number);
     log->info("Inserting {} USB events into database", cmd.events.size());
     std::string failure;
     bool in_transaction = false;
@@ -207,15 +209,16 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
             if (q.executeStep())
                 device = q.getColumn(0).getInt64();
         }
-        SQLite::Statement card_create(s.db(), "INSERT OR IGNORE INTO cards (token) VALUES (?1) "
-                                              "ON CONFLICT(token) DO NOTHING");
+        SQLite::Statement card_create(s.db(),
+            "INSERT OR IGNORE INTO cards (token) VALUES (?1) "
+            "ON CONFLICT(token) DO NOTHING");
         SQLite::Statement card_lookup(s.db(), "SELECT id FROM cards WHERE token = ?1 LIMIT 1");
         // A record the user deleted or corrected (now "DELETED") is not brought back.
-        SQLite::Statement insert(
-            s.db(), "INSERT OR IGNORE INTO events (card_id, occurred_at, event_type, event_marker, event_source, "
-                    "device_id) SELECT ?1, ?2, ?3, ?4, 'USB', ?5 WHERE NOT EXISTS (SELECT 1 FROM events WHERE "
-                    "card_id = ?1 AND occurred_at = ?2 AND event_type = ?3 AND event_marker = ?4 AND event_source "
-                    "IN ('USB', 'DELETED'))");
+        SQLite::Statement insert(s.db(),
+            "INSERT OR IGNORE INTO events (card_id, occurred_at, event_type, event_marker, event_source, "
+            "device_id) SELECT ?1, ?2, ?3, ?4, 'USB', ?5 WHERE NOT EXISTS (SELECT 1 FROM events WHERE "
+            "card_id = ?1 AND occurred_at = ?2 AND event_type = ?3 AND event_marker = ?4 AND event_source "
+            "IN ('USB', 'DELETED'))");
         for (std::size_t i = 0; i < cmd.events.size(); ++i) {
             if (i % chunk == 0) {
                 if (in_transaction)

@@ -10,9 +10,21 @@ CommandResult not_available(const char *command)
 }
 } // namespace
 
-CommandResult handle(WorkerState &, ExportDatabase &) { return not_available("ExportDatabase"); }
-CommandResult handle(WorkerState &, RestoreDatabase &) { return not_available("RestoreDatabase"); }
-CommandResult handle(WorkerState &, ExportWorkersCsv &) { return not_available("ExportWorkersCsv"); }
-CommandResult handle(WorkerState &, ImportWorkers &) { return not_available("ImportWorkers"); }
+CommandResult handle(WorkerState &, ExportDatabase &)
+{
+    return not_available("ExportDatabase");
+}
+CommandResult handle(WorkerState &, RestoreDatabase &)
+{
+    return not_available("RestoreDatabase");
+}
+CommandResult handle(WorkerState &, ExportWorkersCsv &)
+{
+    return not_available("ExportWorkersCsv");
+}
+CommandResult handle(WorkerState &, ImportWorkers &)
+{
+    return not_available("ImportWorkers");
+}
 
 } // namespace db

@@ -19,8 +19,8 @@ struct FormError : std::runtime_error {
 // Parses exactly one JSON value; a key repeated within one object is an error.
 Json parse_strict(std::string_view text)
 {
-    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
+    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB
+        && static_cast<unsigned char>(text[2]) == 0xBF)
         throw FormError("a byte-order mark is not allowed");
     std::vector<std::set<std::string>> keys;
     auto callback = [&](int, Json::parse_event_t event, Json &parsed) {
@@ -49,10 +49,10 @@ Json parse_strict(std::string_view text)
 
 // The values of a record's keys, from its object or its array form; nullptr for a missing key.
 template <std::size_t N>
-std::array<const Json *, N> record_fields(const Json &value, const std::array<const char *, N> &names,
-                                          std::size_t min_array, const char *record)
+std::array<const Json *, N> record_fields(
+    const Json &value, const std::array<const char *, N> &names, std::size_t min_array, const char *record)
 {
-    std::array<const Json *, N> out{};
+    std::array<const Json *, N> out {};
     if (value.is_object()) {
         for (auto it = value.begin(); it != value.end(); ++it)
             for (std::size_t i = 0; i < N; ++i)
@@ -124,8 +124,8 @@ std::uint64_t to_u64(const Json *value, const char *key)
 
 template <typename Info, typename ReadVersion> Info read_info(const Json &value, const char *record, ReadVersion rv)
 {
-    static constexpr std::array<const char *, 5> names = {"version", "download_url", "checksum_sha256",
-                                                          "file_size_bytes", "release_notes"};
+    static constexpr std::array<const char *, 5> names
+        = { "version", "download_url", "checksum_sha256", "file_size_bytes", "release_notes" };
     const auto f = record_fields(value, names, names.size(), record);
     Info info;
     info.version = rv(f[0]);
@@ -140,9 +140,8 @@ std::optional<FirmwareInfo> read_firmware_info(const Json *value)
 {
     if (!value || value->is_null())
         return std::nullopt;
-    return read_info<FirmwareInfo>(*value, "FirmwareInfo", [](const Json *v) {
-        return static_cast<std::uint8_t>(to_signed(v, "version", 0, 255));
-    });
+    return read_info<FirmwareInfo>(*value, "FirmwareInfo",
+        [](const Json *v) { return static_cast<std::uint8_t>(to_signed(v, "version", 0, 255)); });
 }
 
 void append_json_string(std::string &out, const std::string &text)
@@ -151,13 +150,27 @@ void append_json_string(std::string &out, const std::string &text)
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
         default:
             if (c < 0x20)
                 out += fmt::format("\\u{:04x}", c);
@@ -172,9 +185,8 @@ void append_json_string(std::string &out, const std::string &text)
 
 tl::expected<Settings, std::string> read_settings(std::string_view text)
 {
-    static constexpr std::array<const char *, 8> names = {"auto_update",  "company_name", "company_addr",
-                                                          "company_tin",  "company_logo", "count_break",
-                                                          "count_remote", "break_time"};
+    static constexpr std::array<const char *, 8> names = { "auto_update", "company_name", "company_addr", "company_tin",
+        "company_logo", "count_break", "count_remote", "break_time" };
     try {
         const Json value = parse_strict(text);
         const auto f = record_fields(value, names, names.size(), "Settings");
@@ -217,14 +229,14 @@ std::string write_settings(const Settings &s)
 
 tl::expected<UpdateManifest, std::string> read_manifest(std::string_view body)
 {
-    static constexpr std::array<const char *, 2> names = {"app", "firmware"};
-    static constexpr std::array<const char *, 2> models = {"mx71a", "mx72a"};
+    static constexpr std::array<const char *, 2> names = { "app", "firmware" };
+    static constexpr std::array<const char *, 2> models = { "mx71a", "mx72a" };
     try {
         const Json value = parse_strict(body);
         const auto f = record_fields(value, names, 1, "UpdateManifest");
         UpdateManifest m;
-        m.app = read_info<AppUpdateInfo>(required(f[0], names[0]), "AppUpdateInfo",
-                                         [](const Json *v) { return to_text(v, "version"); });
+        m.app = read_info<AppUpdateInfo>(
+            required(f[0], names[0]), "AppUpdateInfo", [](const Json *v) { return to_text(v, "version"); });
         if (f[1] && !f[1]->is_null()) {
             const auto fw = record_fields(*f[1], models, models.size(), "FirmwareManifest");
             FirmwareManifest firmware;

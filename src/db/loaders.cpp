@@ -22,8 +22,8 @@ std::int64_t req_int(SQLite::Statement &q, int i)
 {
     const auto c = q.getColumn(i);
     if (c.getType() != SQLITE_INTEGER)
-        throw ColumnError(fmt::format("Invalid column type {} at index {}, name \"{}\"",
-                                      c.isNull() ? "Null" : "non-integer", i, c.getName()));
+        throw ColumnError(fmt::format(
+            "Invalid column type {} at index {}, name \"{}\"", c.isNull() ? "Null" : "non-integer", i, c.getName()));
     return c.getInt64();
 }
 
@@ -31,8 +31,8 @@ std::string req_text(SQLite::Statement &q, int i)
 {
     const auto c = q.getColumn(i);
     if (c.getType() != SQLITE_TEXT)
-        throw ColumnError(fmt::format("Invalid column type {} at index {}, name \"{}\"",
-                                      c.isNull() ? "Null" : "non-text", i, c.getName()));
+        throw ColumnError(fmt::format(
+            "Invalid column type {} at index {}, name \"{}\"", c.isNull() ? "Null" : "non-text", i, c.getName()));
     return c.getString();
 }
 
@@ -67,8 +67,9 @@ template <typename F> auto guarded(F &&body) -> tl::expected<decltype(body()), s
 
 std::vector<Worker> load_workers(SQLite::Database &connection)
 {
-    SQLite::Statement q(connection, "SELECT w.id, w.first_name, w.last_name, w.position, w.department, c.token "
-                                    "FROM workers w LEFT JOIN cards c ON w.id = c.worker_id");
+    SQLite::Statement q(connection,
+        "SELECT w.id, w.first_name, w.last_name, w.position, w.department, c.token "
+        "FROM workers w LEFT JOIN cards c ON w.id = c.worker_id");
     std::vector<Worker> workers;
     std::unordered_map<std::int64_t, std::size_t> by_id;
     while (q.executeStep()) {
@@ -97,8 +98,9 @@ std::vector<Worker> load_workers(SQLite::Database &connection)
 
 std::vector<Card> load_cards(SQLite::Database &connection)
 {
-    SQLite::Statement q(connection, "SELECT c.id, c.token, c.worker_id, w.first_name, w.last_name "
-                                    "FROM cards c LEFT JOIN workers w ON c.worker_id = w.id");
+    SQLite::Statement q(connection,
+        "SELECT c.id, c.token, c.worker_id, w.first_name, w.last_name "
+        "FROM cards c LEFT JOIN workers w ON c.worker_id = w.id");
     std::vector<Card> cards;
     while (q.executeStep()) {
         Card c;
@@ -116,12 +118,12 @@ std::vector<Card> load_cards(SQLite::Database &connection)
 
 // An event without a card takes its worker from events.worker_id (hand-entered
 // events), so it shows a worker and reaches reports; otherwise the card's worker.
-constexpr const char *events_query =
-    "SELECT e.id, e.card_id, CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END, e.occurred_at, "
-    "e.event_type, e.event_marker, e.event_source, w.first_name, w.last_name, c.token, d.model_number "
-    "FROM events e LEFT JOIN cards c ON e.card_id = c.id "
-    "LEFT JOIN workers w ON w.id = CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END "
-    "LEFT JOIN devices d ON e.device_id = d.id ORDER BY occurred_at DESC";
+constexpr const char *events_query
+    = "SELECT e.id, e.card_id, CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END, e.occurred_at, "
+      "e.event_type, e.event_marker, e.event_source, w.first_name, w.last_name, c.token, d.model_number "
+      "FROM events e LEFT JOIN cards c ON e.card_id = c.id "
+      "LEFT JOIN workers w ON w.id = CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END "
+      "LEFT JOIN devices d ON e.device_id = d.id ORDER BY occurred_at DESC";
 
 std::vector<EventRecord> load_event_rows(SQLite::Database &connection)
 {
@@ -212,8 +214,9 @@ tl::expected<std::vector<DeviceEntry>, std::string> load_devices(SQLite::Databas
 tl::expected<TokensByName, std::string> load_tokens_by_worker_name(SQLite::Database &connection)
 {
     return guarded([&] {
-        SQLite::Statement q(connection, "SELECT w.id, w.first_name, w.last_name, c.token FROM workers w "
-                                        "LEFT JOIN cards c ON w.id = c.worker_id");
+        SQLite::Statement q(connection,
+            "SELECT w.id, w.first_name, w.last_name, c.token FROM workers w "
+            "LEFT JOIN cards c ON w.id = c.worker_id");
         TokensByName map;
         while (q.executeStep()) {
             auto token = opt_text(q, 3);

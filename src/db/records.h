@@ -35,8 +35,8 @@ struct EventRecord {
     std::string event_type;
     std::string event_marker;
     std::string event_source; // empty when NULL
-    std::string worker_name;  // empty when there is no worker
-    std::string token;        // empty when there is no card
+    std::string worker_name; // empty when there is no worker
+    std::string token; // empty when there is no card
     std::int32_t model_number = -1; // -1 when the event has no recorder
     friend bool operator==(const EventRecord &, const EventRecord &) = default;
 };

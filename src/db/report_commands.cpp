@@ -39,8 +39,8 @@ CommandResult handle(WorkerState &s, GenerateReport &cmd)
         return {};
     auto entries = s.reports->worker_report_data(s.db(), cmd.worker_name, cmd.device_type, cmd.date_from, cmd.date_to);
     if (!entries) {
-        if (!s.events->user_error(fmt::format("Nie udało się wygenerować raportu dla {}: {}", cmd.worker_name,
-                                              entries.error())))
+        if (!s.events->user_error(
+                fmt::format("Nie udało się wygenerować raportu dla {}: {}", cmd.worker_name, entries.error())))
             return ui_gone();
         return abandon();
     }

@@ -21,14 +21,13 @@ namespace db {
 class ReportEngine {
 public:
     virtual ~ReportEngine() = default;
-    virtual tl::expected<std::vector<report::ReportEntry>, std::string>
-    worker_report_data(SQLite::Database &connection, const std::string &worker_name, std::int32_t device_type,
-                       tlg::Date from, tlg::Date to) = 0;
+    virtual tl::expected<std::vector<report::ReportEntry>, std::string> worker_report_data(SQLite::Database &connection,
+        const std::string &worker_name, std::int32_t device_type, tlg::Date from, tlg::Date to)
+        = 0;
     // Writes the file named by `options.path` (format by extension) and opens it.
     virtual tl::expected<void, std::string> report_file_writer(const std::string &worker_name,
-                                                               const std::vector<report::ReportEntry> &entries,
-                                                               const ReportOptions &options, tlg::Date from,
-                                                               tlg::Date to) = 0;
+        const std::vector<report::ReportEntry> &entries, const ReportOptions &options, tlg::Date from, tlg::Date to)
+        = 0;
 };
 
 } // namespace db

@@ -11,8 +11,8 @@ tl::expected<std::unique_ptr<SQLite::Database>, std::string> open_with(const std
         auto connection = std::make_unique<SQLite::Database>(path, flags, 5000);
         int enabled = 0;
         // Enforced per connection through the config call, so no PRAGMA is issued.
-        if (sqlite3_db_config(connection->getHandle(), SQLITE_DBCONFIG_ENABLE_FKEY, 1, &enabled) != SQLITE_OK ||
-            enabled != 1)
+        if (sqlite3_db_config(connection->getHandle(), SQLITE_DBCONFIG_ENABLE_FKEY, 1, &enabled) != SQLITE_OK
+            || enabled != 1)
             return tl::unexpected(std::string("cannot enforce foreign keys"));
         return connection;
     } catch (const std::exception &e) {

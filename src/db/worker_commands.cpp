@@ -9,25 +9,25 @@
 namespace db {
 
 tl::expected<Worker, std::string> insert_worker(SQLite::Database &connection, const std::string &first_name,
-                                                const std::string &last_name, const std::string &position,
-                                                const std::string &department)
+    const std::string &last_name, const std::string &position, const std::string &department)
 {
     try {
-        SQLite::Statement q(connection, "INSERT INTO workers (first_name, last_name, position, department) "
-                                        "VALUES (?1, ?2, ?3, ?4)");
+        SQLite::Statement q(connection,
+            "INSERT INTO workers (first_name, last_name, position, department) "
+            "VALUES (?1, ?2, ?3, ?4)");
         q.bind(1, first_name);
         q.bind(2, last_name);
         q.bind(3, position);
         q.bind(4, department);
         q.exec();
-        return Worker{connection.getLastInsertRowid(), first_name, last_name, position, department, {}};
+        return Worker { connection.getLastInsertRowid(), first_name, last_name, position, department, {} };
     } catch (const std::exception &e) {
         return tl::unexpected(std::string(e.what()));
     }
 }
 
-tl::expected<std::optional<std::int64_t>, std::string> resolve_worker(SQLite::Database &connection,
-                                                                      const std::optional<std::string> &name)
+tl::expected<std::optional<std::int64_t>, std::string> resolve_worker(
+    SQLite::Database &connection, const std::optional<std::string> &name)
 {
     if (!name)
         return std::optional<std::int64_t>();
@@ -46,8 +46,8 @@ tl::expected<std::optional<std::int64_t>, std::string> resolve_worker(SQLite::Da
     }
 }
 
-tl::expected<Card, std::string> add_card_for_worker(SQLite::Database &connection, const std::string &token,
-                                                    const std::optional<std::string> &worker_name)
+tl::expected<Card, std::string> add_card_for_worker(
+    SQLite::Database &connection, const std::string &token, const std::optional<std::string> &worker_name)
 {
     auto worker = resolve_worker(connection, worker_name);
     if (!worker)
@@ -60,7 +60,7 @@ tl::expected<Card, std::string> add_card_for_worker(SQLite::Database &connection
         else
             q.bind(2);
         q.exec();
-        return Card{connection.getLastInsertRowid(), token, *worker, worker_name};
+        return Card { connection.getLastInsertRowid(), token, *worker, worker_name };
     } catch (const std::exception &e) {
         return tl::unexpected(std::string(e.what()));
     }
@@ -84,7 +84,7 @@ CommandResult handle(WorkerState &s, AddWorker &cmd)
 {
     tlg::logging::get(tlg::logging::db)
         ->info("DB: Adding worker: {} {} with Position: {} and Department: {}", cmd.first_name, cmd.last_name,
-               cmd.position, cmd.department);
+            cmd.position, cmd.department);
     auto worker = insert_worker(s.db(), cmd.first_name, cmd.last_name, cmd.position, cmd.department);
     if (!worker)
         return abandon(worker.error());
@@ -100,9 +100,10 @@ CommandResult handle(WorkerState &s, EditWorker &cmd)
         return abandon("Invalid old name format");
     const auto new_name = tlg::split_display_name(cmd.new_name);
     try {
-        SQLite::Statement q(s.db(), "UPDATE workers SET first_name = ?1, last_name = ?2, position = ?3, "
-                                    "department = ?4 WHERE first_name = ?5 AND last_name = ?6 AND position = ?7 "
-                                    "AND department = ?8");
+        SQLite::Statement q(s.db(),
+            "UPDATE workers SET first_name = ?1, last_name = ?2, position = ?3, "
+            "department = ?4 WHERE first_name = ?5 AND last_name = ?6 AND position = ?7 "
+            "AND department = ?8");
         q.bind(1, new_name.first);
         q.bind(2, new_name.last);
         q.bind(3, cmd.new_position);
@@ -116,8 +117,8 @@ CommandResult handle(WorkerState &s, EditWorker &cmd)
         return abandon(e.what());
     }
     auto it = std::find_if(s.workers.begin(), s.workers.end(), [&](const Worker &w) {
-        return w.first_name == old_name.first && w.last_name == old_name.last && w.position == cmd.position &&
-               w.department == cmd.department;
+        return w.first_name == old_name.first && w.last_name == old_name.last && w.position == cmd.position
+            && w.department == cmd.department;
     });
     if (it == s.workers.end())
         return abandon("Worker not found");
@@ -136,8 +137,9 @@ CommandResult handle(WorkerState &s, DeleteWorker &cmd)
     if (name.words < 2)
         return abandon("Invalid name format");
     try {
-        SQLite::Statement q(s.db(), "DELETE FROM workers WHERE first_name = ?1 AND last_name = ?2 AND "
-                                    "position = ?3 AND department = ?4");
+        SQLite::Statement q(s.db(),
+            "DELETE FROM workers WHERE first_name = ?1 AND last_name = ?2 AND "
+            "position = ?3 AND department = ?4");
         q.bind(1, name.first);
         q.bind(2, name.last);
         q.bind(3, cmd.position);
@@ -153,7 +155,8 @@ CommandResult handle(WorkerState &s, DeleteWorker &cmd)
 
 CommandResult handle(WorkerState &s, AddCard &cmd)
 {
-    tlg::logging::get(tlg::logging::db)->info("DB: Adding card: {} for {}", cmd.token, tlg::debug_optional(cmd.worker_name));
+    tlg::logging::get(tlg::logging::db)
+        ->info("DB: Adding card: {} for {}", cmd.token, tlg::debug_optional(cmd.worker_name));
     auto card = add_card_for_worker(s.db(), cmd.token, cmd.worker_name);
     if (!card)
         return {}; // a token already stored, or any other error: nothing changes

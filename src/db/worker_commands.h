@@ -12,14 +12,13 @@
 namespace db {
 
 tl::expected<Worker, std::string> insert_worker(SQLite::Database &connection, const std::string &first_name,
-                                                const std::string &last_name, const std::string &position,
-                                                const std::string &department);
+    const std::string &last_name, const std::string &position, const std::string &department);
 
 // The first worker with the first two words of `name`; none for fewer than two words.
-tl::expected<std::optional<std::int64_t>, std::string> resolve_worker(SQLite::Database &connection,
-                                                                      const std::optional<std::string> &name);
+tl::expected<std::optional<std::int64_t>, std::string> resolve_worker(
+    SQLite::Database &connection, const std::optional<std::string> &name);
 
-tl::expected<Card, std::string> add_card_for_worker(SQLite::Database &connection, const std::string &token,
-                                                    const std::optional<std::string> &worker_name);
+tl::expected<Card, std::string> add_card_for_worker(
+    SQLite::Database &connection, const std::string &token, const std::optional<std::string> &worker_name);
 
 } // namespace db

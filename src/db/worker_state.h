@@ -26,9 +26,12 @@ using CommandResult = tl::expected<void, CommandFailure>;
 
 inline tl::unexpected<CommandFailure> abandon(std::string diagnostic = {})
 {
-    return tl::unexpected(CommandFailure{false, std::move(diagnostic)});
+    return tl::unexpected(CommandFailure { false, std::move(diagnostic) });
 }
-inline tl::unexpected<CommandFailure> ui_gone() { return tl::unexpected(CommandFailure{true, {}}); }
+inline tl::unexpected<CommandFailure> ui_gone()
+{
+    return tl::unexpected(CommandFailure { true, {} });
+}
 
 struct WorkerState {
     std::unique_ptr<SQLite::Database> connection;

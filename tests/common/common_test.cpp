@@ -1,0 +1,166 @@
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "common/channel.h"
+#include "common/text.h"
+#include "common/time_text.h"
+#include "log_capture.h"
+
+namespace {
+
+TEST(Channel, ClosesWhenEverySenderIsGoneAfterDrainingTheQueue)
+{
+    auto [tx, rx] = tlg::channel<int>();
+    auto copy = tx;
+    ASSERT_TRUE(tx.send(1));
+    ASSERT_TRUE(copy.send(2));
+    tx.reset();
+    copy.reset();
+    EXPECT_EQ(rx.recv().value(), 1);
+    EXPECT_EQ(rx.recv().value(), 2);
+    auto closed = rx.recv();
+    ASSERT_FALSE(closed.has_value());
+    EXPECT_EQ(closed.error(), "receiving on a closed channel");
+    EXPECT_EQ(rx.try_recv().error(), tlg::TryRecvError::disconnected);
+}
+
+TEST(Channel, SendFailsOnceTheReceiverIsGone)
+{
+    auto [tx, rx] = tlg::channel<std::string>();
+    {
+        auto gone = std::move(rx);
+    }
+    EXPECT_FALSE(tx.send("lost").has_value());
+}
+
+TEST(Channel, ManyProducersDeliverEveryValueOnceAndInOrderPerProducer)
+{
+    auto [tx, rx] = tlg::channel<std::pair<int, int>>();
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 4; ++p)
+        producers.emplace_back([p, tx]() {
+            for (int i = 0; i < 1000; ++i)
+                (void)tx.send({ p, i });
+        });
+    tx.reset();
+    std::vector<int> next(4, 0);
+    int total = 0;
+    while (auto v = rx.recv()) {
+        EXPECT_EQ(v->second, next[v->first]++);
+        ++total;
+    }
+    for (auto &t : producers)
+        t.join();
+    EXPECT_EQ(total, 4000);
+}
+
+TEST(Channel, TimedReceiveReturnsNothingWhenIdle)
+{
+    auto [tx, rx] = tlg::channel<int>();
+    auto got = rx.recv_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(got.has_value());
+    EXPECT_FALSE(got->has_value());
+    (void)tx.send(7);
+    EXPECT_EQ(rx.recv_for(std::chrono::milliseconds(20)).value().value(), 7);
+}
+
+TEST(Text, SplitsAtEveryKindOfUnicodeWhiteSpace)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> words;
+    } cases[] = {
+        { "Jan Kowalski", { "Jan", "Kowalski" } },
+        { "  Jan \t\n Kowalski  ", { "Jan", "Kowalski" } },
+        { "Anna\xC2\xA0Maria\xE3\x80\x80Nowak", { "Anna", "Maria", "Nowak" } }, // no-break and ideographic space
+        { "Zo\xC5\xBA\xE2\x80\x83\xC5\x81ucja", { "Zoź", "Łucja" } }, // em space between Polish letters
+        { "", {} },
+        { " \xE2\x80\xA8 ", {} }, // line separator only
+        { "Nowak", { "Nowak" } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(tlg::split_words(c.text), c.words) << c.text;
+    const auto parts = tlg::split_display_name("Anna Maria Nowak");
+    EXPECT_EQ(parts.first, "Anna");
+    EXPECT_EQ(parts.last, "Maria");
+    EXPECT_EQ(parts.words, 3u);
+}
+
+TEST(Text, QuotedAndOptionalNotations)
+{
+    EXPECT_EQ(tlg::quoted("a\"b\\c\n"), "\"a\\\"b\\\\c\\n\"");
+    EXPECT_EQ(tlg::debug_optional(std::nullopt), "None");
+    EXPECT_EQ(tlg::debug_optional(std::string("Jan Kowalski")), "Some(\"Jan Kowalski\")");
+}
+
+TEST(Time, DaysInMonthAndWeekdays)
+{
+    EXPECT_EQ(tlg::days_in_month(2, 2024), 29);
+    EXPECT_EQ(tlg::days_in_month(2, 2023), 28);
+    EXPECT_EQ(tlg::days_in_month(2, 1900), 28);
+    EXPECT_EQ(tlg::days_in_month(2, 2000), 29);
+    EXPECT_EQ(tlg::days_in_month(4, 2023), 30);
+    EXPECT_EQ(tlg::days_in_month(8, 2023), 31);
+    struct Case {
+        const char *text;
+        const char *abbrev;
+    } cases[] = { { "2024-02-29", "CZ" }, { "2023-02-29", "" }, { "2000-01-03", "PN" },
+        { "2024-03-05T07:58:00Z", "WT" }, { "2024-03-1", "" }, { "1999-12-31", "PT" }, { "2026-12-13", "ND" },
+        { "2024-13-01", "" }, { "2024/03/05", "" } };
+    for (const auto &c : cases)
+        EXPECT_EQ(tlg::weekday_abbrev(c.text), c.abbrev) << c.text;
+}
+
+TEST(Time, UtcTexts)
+{
+    using namespace std::chrono;
+    const sys_seconds t = sys_days { 2024y / 2 / 29 } + 23h + 5min + 9s;
+    EXPECT_EQ(tlg::utc_hms(t), "23:05:09");
+    EXPECT_EQ(tlg::utc_timestamp(t), "2024-02-29T23:05:09Z");
+    EXPECT_EQ(tlg::date_of(t), (tlg::Date { 29, 2, 2024 }));
+}
+
+TEST(Logging, LinesCarryThreadAndTargetOnlyForDebug)
+{
+    test::LogCapture capture;
+    tlg::logging::get("tlg_desk")->info("Adding worker: {} {}", "Jan", "Kowalski");
+    tlg::logging::get("tlg_desk::usb")->debug("Read buf: {}", 3);
+    tlg::logging::get("tlg_desk::db")->error("DB worker error: {}", "x");
+    tlg::logging::get("tlg_desk")->trace("never written");
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d\d:\d\d:\d\d \[INFO\] Adding worker: Jan Kowalski)")))
+        << lines[0];
+    EXPECT_TRUE(
+        std::regex_match(lines[1], std::regex(R"(\d\d:\d\d:\d\d \[DEBUG\] \(\d+\) tlg_desk::usb: Read buf: 3)")))
+        << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\d\d:\d\d:\d\d \[ERROR\] DB worker error: x)"))) << lines[2];
+}
+
+TEST(Logging, FileLoggerTruncatesAndFailsOnUnwritablePath)
+{
+    const auto path = std::filesystem::temp_directory_path() / "tlg-log-test.log";
+    {
+        std::ofstream(path) << "old content\n";
+    }
+    ASSERT_TRUE(tlg::logging::install_program_loggers(path.string()).has_value());
+    tlg::logging::get("tlg_desk")->info("fresh");
+    tlg::logging::install({});
+    std::ifstream in(path);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(content.find("old content"), std::string::npos);
+    EXPECT_NE(content.find("[INFO] fresh"), std::string::npos);
+    std::filesystem::remove(path);
+    // A folder that cannot hold files: its "parent" is a regular file.
+    const auto blocker = std::filesystem::temp_directory_path() / "tlg-log-blocker";
+    std::ofstream(blocker) << "x";
+    EXPECT_FALSE(tlg::logging::install_program_loggers((blocker / "tlg.log").string()).has_value());
+    std::filesystem::remove(blocker);
+}
+
+} // namespace

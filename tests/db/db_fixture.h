@@ -1,0 +1,55 @@
+#pragma once
+// Starts a real database worker on a tlg.db in a fresh temporary folder.
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include "db/db_worker.h"
+#include "db/schema.h"
+#include "recording_sink.h"
+
+namespace test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path &path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class DbWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void start(std::shared_ptr<db::ReportEngine> reports = nullptr);
+    // Sends `command` and waits until the worker has handled it. Returns the
+    // notices it posted of its own (the loop head's snapshot after it excluded).
+    std::vector<Note> run(db::DbCommand command);
+    // The last snapshot the worker published.
+    db::Snapshot state();
+    // A second connection to the same file, for arranging and inspecting rows.
+    SQLite::Database &raw();
+    void stop();
+
+    TempDir dir;
+    std::filesystem::path db_path;
+    std::shared_ptr<RecordingSink> sink;
+    db::DbSender tx;
+    std::thread worker;
+    std::unique_ptr<SQLite::Database> raw_;
+    int sync_counter = 0;
+};
+
+// Convenience accessors for notes.
+const db::Snapshot *as_snapshot(const Note &n);
+std::vector<db::Snapshot> snapshots(const std::vector<Note> &notes);
+
+} // namespace test

@@ -1,0 +1,157 @@
+// The worker's life: start-up posts, the loop head, failures and the closed queue.
+
+#include <fstream>
+
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include "db/loaders.h"
+#include "db_fixture.h"
+#include "log_capture.h"
+
+namespace {
+
+using namespace test;
+
+TEST_F(DbWorkerTest, StartCreatesTheFileAndPostsSnapshotDevicesSnapshot)
+{
+    ASSERT_FALSE(std::filesystem::exists(db_path));
+    start();
+    ASSERT_TRUE(std::filesystem::exists(db_path));
+    const auto notes = sink->notes();
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_TRUE(as_snapshot(notes[0]));
+    ASSERT_TRUE(std::holds_alternative<DevicesNote>(notes[1]));
+    EXPECT_TRUE(std::get<DevicesNote>(notes[1]).devices.empty());
+    ASSERT_TRUE(as_snapshot(notes[2]));
+    EXPECT_EQ(*as_snapshot(notes[0]), db::Snapshot {});
+    EXPECT_EQ(*as_snapshot(notes[2]), db::Snapshot {});
+}
+
+TEST_F(DbWorkerTest, SchemaTextMatchesTheFourStatements)
+{
+    start();
+    SQLite::Statement q(raw(),
+        "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name != "
+        "'sqlite_sequence' ORDER BY rowid");
+    std::vector<std::string> names, sql;
+    while (q.executeStep()) {
+        names.push_back(q.getColumn(0).getString());
+        sql.push_back(q.getColumn(1).getString());
+    }
+    EXPECT_EQ(names, (std::vector<std::string> { "workers", "cards", "devices", "events" }));
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        std::string expected = db::schema_statements[i];
+        expected.pop_back(); // the stored text has no semicolon
+        expected.replace(0, std::string("CREATE TABLE IF NOT EXISTS").size(), "CREATE TABLE");
+        EXPECT_EQ(sql[i], expected);
+    }
+}
+
+TEST_F(DbWorkerTest, RefreshPostsTwoIdenticalSnapshots)
+{
+    start();
+    run(db::AddWorker { "Jan", "Kowalski", "", "" });
+    const auto own = snapshots(run(db::Refresh {}));
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0], state());
+    EXPECT_EQ(state().names, std::vector<std::string> { "Jan Kowalski" });
+    // Its own snapshot is the one loaded before the wait; the reload after it sees the change.
+    raw().exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('Anna','Nowak','','')");
+    const auto stale = snapshots(run(db::Refresh {}));
+    ASSERT_EQ(stale.size(), 1u);
+    EXPECT_EQ(stale[0].names.size(), 1u);
+    EXPECT_EQ(state().names.size(), 2u);
+}
+
+TEST_F(DbWorkerTest, ChangingCommandPostsItsOwnSnapshotThenTheReload)
+{
+    start();
+    const auto own = snapshots(run(db::AddWorker { "Jan", "Kowalski", "", "" }));
+    ASSERT_EQ(own.size(), 1u);
+    ASSERT_EQ(own[0].workers.size(), 1u);
+    EXPECT_EQ(own[0].workers[0].first_name, "Jan");
+    EXPECT_TRUE(own[0].workers[0].temp_tokens.empty());
+    EXPECT_EQ(state().workers, own[0].workers);
+}
+
+TEST_F(DbWorkerTest, CommandsThatChangeNothingAreStillFollowedByASnapshot)
+{
+    start();
+    for (db::DbCommand cmd : { db::DbCommand { db::LoadWorkerTokens { "Jan Kowalski" } },
+             db::DbCommand { db::GenerateReport {} }, db::DbCommand { db::ExportWorkersCsv {} } }) {
+        const std::size_t before = sink->size();
+        run(cmd);
+        const auto notes = sink->notes();
+        ASSERT_GT(notes.size(), before);
+        EXPECT_TRUE(as_snapshot(notes.back()));
+    }
+}
+
+TEST_F(DbWorkerTest, ClosingTheLastSenderEndsTheWorkerWithTheErrorLine)
+{
+    LogCapture log;
+    start();
+    auto copy = tx;
+    copy.reset();
+    tx.reset();
+    worker.join();
+    EXPECT_TRUE(log.contains("[ERROR] DB worker error: receiving on a closed channel")) << log.text();
+}
+
+TEST_F(DbWorkerTest, AFailedCommandIsAbandonedAndTheNextOneServed)
+{
+    start();
+    run(db::AddWorker { "Jan", "Kowalski", "", "" });
+    run(db::AddEvent { "Start", "Jan Kowalski", "", "RFID", "2024-03-05T07:58:00Z" });
+    const auto first = state().events.at(0).id;
+    run(db::AddEvent { "Stop", "Jan Kowalski", "", "RFID", "2024-03-05T16:00:00Z" });
+    // Correcting the first event to exactly the second one's key fails on the events key.
+    run(db::EditEvent { first, "Jan Kowalski", "", "RFID", "2024-03-05T16:00:00Z", "Stop" });
+    EXPECT_EQ(state().events.size(), 2u);
+    run(db::AddWorker { "Anna", "Nowak", "", "" });
+    EXPECT_EQ(state().workers.size(), 2u);
+}
+
+TEST_F(DbWorkerTest, AFileThatIsNotADatabaseEndsTheWorkerWithoutPosting)
+{
+    std::ofstream(db_path) << "this is not a database, it is a text file with enough bytes to have a header";
+    auto started = db::start_db_thread(db::DbWorkerConfig { db_path.string(), sink, nullptr });
+    ASSERT_TRUE(started.has_value());
+    started->second.join(); // ends on its own
+    EXPECT_EQ(sink->size(), 0u);
+    EXPECT_FALSE(started->first.send(db::Refresh {}).has_value());
+}
+
+TEST_F(DbWorkerTest, WorkerEndsWhenTheUiStopsTakingPosts)
+{
+    start();
+    sink->refuse_posts();
+    ASSERT_TRUE(tx.send(db::Refresh {}).has_value());
+    worker.join();
+    EXPECT_FALSE(tx.send(db::Refresh {}).has_value());
+}
+
+TEST(Loaders, NullWhereARecordNeedsAValueFailsTheLoad)
+{
+    TempDir dir;
+    auto c = db::open_connection((dir.path() / "x.db").string());
+    ASSERT_TRUE(c && db::create_schema(**c));
+    auto &db = **c;
+    db.exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('A','B',NULL,'')");
+    EXPECT_FALSE(db::load_records(db).has_value());
+    db.exec("UPDATE workers SET position = ''");
+    EXPECT_TRUE(db::load_records(db).has_value());
+    db.exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA', NULL, NULL)");
+    EXPECT_FALSE(db::load_devices(db).has_value());
+}
+
+TEST(Loaders, ForeignKeysAreEnforcedOnEveryConnection)
+{
+    TempDir dir;
+    auto c = db::open_connection((dir.path() / "x.db").string());
+    ASSERT_TRUE(c && db::create_schema(**c));
+    EXPECT_THROW((*c)->exec("INSERT INTO cards (token, worker_id) VALUES ('AB', 99)"), std::exception);
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+// Events: hand-entered events, corrections, delete and restore, downloads.
+
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include "db_fixture.h"
+#include "log_capture.h"
+
+namespace {
+
+using namespace test;
+
+struct Row {
+    std::int64_t id;
+    std::string source;
+    std::optional<std::int64_t> link;
+    std::string occurred_at;
+    std::string marker;
+};
+
+class EventCommands : public DbWorkerTest {
+protected:
+    void SetUp() override
+    {
+        DbWorkerTest::SetUp();
+        start();
+        run(db::AddWorker { "Jan", "Kowalski", "", "" });
+        run(db::AddDevice { "AA:BB", 720 });
+        run(db::AddCard { "00000000AB", std::string("Jan Kowalski") });
+    }
+    void download(std::vector<tlg::DeviceEventRow> rows)
+    {
+        run(db::SaveDeviceEvents { 720, std::move(rows), "AA:BB" });
+    }
+    std::vector<Row> rows()
+    {
+        SQLite::Statement q(raw(),
+            "SELECT id, event_source, based_on_event_id, occurred_at, event_marker FROM "
+            "events ORDER BY id");
+        std::vector<Row> out;
+        while (q.executeStep())
+            out.push_back({ q.getColumn(0).getInt64(), q.getColumn(1).isNull() ? "" : q.getColumn(1).getString(),
+                q.getColumn(2).isNull() ? std::nullopt : std::optional(q.getColumn(2).getInt64()),
+                q.getColumn(3).getString(), q.getColumn(4).getString() });
+        return out;
+    }
+    std::string sources()
+    {
+        std::string out;
+        for (const auto &r : rows())
+            out += (out.empty() ? "" : ",") + r.source;
+        return out;
+    }
+};
+
+const tlg::DeviceEventRow start_row { "2024-03-05T07:58:00Z", "Start", "RFID", "00000000AB" };
+const tlg::DeviceEventRow stop_row { "2024-03-05T16:02:10Z", "Stop", "RFID", "00000000AB" };
+
+TEST_F(EventCommands, HandEnteredEventWithoutCardShowsItsWorker)
+{
+    LogCapture log;
+    run(db::AddEvent { "Start", "Jan Kowalski", "", "RFID", "2024-03-05T08:00:00Z" });
+    EXPECT_TRUE(log.contains("[INFO] DB: Adding event: \"\" \"Jan Kowalski\" RFID at 2024-03-05T08:00:00Z"));
+    ASSERT_EQ(state().events.size(), 1u);
+    const auto &e = state().events[0];
+    EXPECT_FALSE(e.card_id.has_value());
+    EXPECT_EQ(e.worker_id, std::optional<std::int64_t>(1));
+    EXPECT_EQ(e.worker_name, "Jan Kowalski");
+    EXPECT_EQ(e.token, "");
+    EXPECT_EQ(e.event_source, "APP");
+    EXPECT_EQ(e.model_number, -1);
+}
+
+TEST_F(EventCommands, DuplicateHandEnteredEventFailsOnTheKeyOnlyWithACard)
+{
+    const db::AddEvent with_card { "Start", "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z" };
+    run(with_card);
+    LogCapture log;
+    run(with_card);
+    EXPECT_TRUE(log.contains("Add event error (ignored): UNIQUE constraint failed")) << log.text();
+    const db::AddEvent without_card { "Start", "Jan Kowalski", "", "RFID", "2024-03-05T08:00:00Z" };
+    run(without_card);
+    run(without_card);
+    EXPECT_EQ(state().events.size(), 3u);
+}
+
+TEST_F(EventCommands, DisplayNamesResolveByTheirFirstTwoWords)
+{
+    run(db::AddWorker { "Nowak", "", "", "" });
+    run(db::AddWorker { "Anna", "Maria", "", "" });
+    struct Case {
+        std::string name;
+        std::optional<std::int64_t> worker;
+    } cases[] = { { "Anna Maria Nowak", 3 }, { "Nowak", 2 }, { "", std::nullopt }, { "Jan  Kowalski", 1 } };
+    for (const auto &c : cases) {
+        raw().exec("DELETE FROM events");
+        run(db::AddEvent { "Start", c.name, "", "RFID", "2024-03-05T08:00:00Z" });
+        SQLite::Statement q(raw(), "SELECT worker_id FROM events");
+        ASSERT_TRUE(q.executeStep());
+        EXPECT_EQ(q.getColumn(0).isNull() ? std::nullopt : std::optional(q.getColumn(0).getInt64()), c.worker)
+            << c.name;
+    }
+}
+
+TEST_F(EventCommands, CorrectingADownloadedEventMarksItDeletedAndLinksTheCorrection)
+{
+    download({ start_row });
+    const auto usb_id = rows().at(0).id;
+    run(db::EditEvent { usb_id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
+    auto r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].source, "DELETED");
+    EXPECT_EQ(r[1].source, "APP");
+    EXPECT_EQ(r[1].link, usb_id);
+    // Deleting the correction brings the recorder event back.
+    run(db::DeleteEvent { r[1].id });
+    r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].source, "USB");
+}
+
+TEST_F(EventCommands, CorrectingACorrectionKeepsTheLinkToTheRecorderEvent)
+{
+    download({ start_row });
+    const auto usb_id = rows().at(0).id;
+    run(db::EditEvent { usb_id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
+    const auto first_fix = rows().at(1).id;
+    run(db::EditEvent { first_fix, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:05:00Z", "Start" });
+    auto r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].occurred_at, "2024-03-05T08:05:00Z");
+    EXPECT_EQ(r[1].link, usb_id);
+    run(db::DeleteEvent { r[1].id });
+    EXPECT_EQ(sources(), "USB");
+}
+
+TEST_F(EventCommands, SavingAnUnchangedHandEnteredEventReplacesIt)
+{
+    run(db::AddEvent { "Start", "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z" });
+    const auto id = rows().at(0).id;
+    run(db::EditEvent { id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
+    auto r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NE(r[0].id, id);
+    EXPECT_EQ(r[0].source, "APP");
+}
+
+TEST_F(EventCommands, AFailedCorrectionChangesNothing)
+{
+    download({ start_row, stop_row });
+    const auto start_id = rows().at(0).id;
+    run(db::EditEvent { start_id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
+    const auto before = sources();
+    // A second correction of the recorder event collides with the first on the events key.
+    run(db::EditEvent { start_id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
+    EXPECT_EQ(sources(), before);
+    EXPECT_EQ(rows().size(), 3u);
+}
+
+TEST_F(EventCommands, EditingAnUnknownIdStoresOnlyTheNewRow)
+{
+    for (std::int64_t id : { -1, 999 }) {
+        run(db::EditEvent { id, "Jan Kowalski", "--", "RFID", "2024-03-05T08:00:00Z", "Break" });
+    }
+    EXPECT_EQ(sources(), "APP,APP");
+}
+
+TEST_F(EventCommands, DeleteAndRestoreOfARecorderEvent)
+{
+    download({ start_row });
+    const auto id = rows().at(0).id;
+    LogCapture log;
+    run(db::DeleteEvent { id });
+    EXPECT_EQ(sources(), "DELETED");
+    EXPECT_TRUE(log.contains(fmt::format("[INFO] Deleting event with ID: {}", id)));
+    EXPECT_TRUE(log.contains("[INFO] Event source: USB"));
+    run(db::DeleteEvent { id });
+    EXPECT_EQ(sources(), "USB");
+}
+
+TEST_F(EventCommands, RestoringACorrectedEventRemovesItsCorrection)
+{
+    download({ start_row });
+    const auto id = rows().at(0).id;
+    run(db::EditEvent { id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
+    run(db::DeleteEvent { id });
+    EXPECT_EQ(sources(), "USB");
+    EXPECT_EQ(state().events.size(), 1u);
+}
+
+TEST_F(EventCommands, DeletingUnknownIdsOnlyLogs)
+{
+    download({ start_row });
+    LogCapture log;
+    run(db::DeleteEvent { -1 });
+    run(db::DeleteEvent { 12345 });
+    EXPECT_EQ(sources(), "USB");
+    EXPECT_TRUE(log.contains("Deleting event with DB id: -1"));
+    EXPECT_FALSE(log.contains("Event source"));
+}
+
+TEST_F(EventCommands, DownloadStoresEachRecordOnceAndCreatesUnknownCards)
+{
+    LogCapture log;
+    const std::vector<tlg::DeviceEventRow> download_rows
+        = { start_row, stop_row, { "2024-03-05T00:00:00Z", "NA", "Date", "0000000000" },
+              { "2024-03-06T07:00:00Z", "Start", "RFID", "0000000FFF" } };
+    const auto own = run(db::SaveDeviceEvents { 720, download_rows, "AA:BB" });
+    EXPECT_TRUE(log.contains("[INFO] Registering 4 events in database device name AA:BB model 720"));
+    EXPECT_TRUE(log.contains("[INFO] Inserting 4 USB events into database"));
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_TRUE(as_snapshot(own[0]));
+    EXPECT_TRUE(std::holds_alternative<StoredNote>(own[1]));
+    run(db::SaveDeviceEvents { 720, download_rows, "AA:BB" });
+    EXPECT_EQ(state().events.size(), 4u);
+    EXPECT_EQ(state().cards.size(), 3u);
+    for (const auto &e : state().events)
+        EXPECT_EQ(e.model_number, 720);
+    const auto after = state();
+    const auto &newest = after.events.front();
+    EXPECT_EQ(newest.occurred_at, "2024-03-06T07:00:00Z");
+    EXPECT_EQ(newest.worker_name, "");
+    EXPECT_EQ(newest.token, "0000000FFF");
+}
+
+TEST_F(EventCommands, DeletedOrCorrectedRecordsAreNotBroughtBackByALaterDownload)
+{
+    download({ start_row, stop_row });
+    const auto r = rows();
+    run(db::DeleteEvent { r[0].id });
+    run(db::EditEvent { r[1].id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T16:00:00Z", "Stop" });
+    download({ start_row, stop_row });
+    EXPECT_EQ(sources(), "DELETED,DELETED,APP");
+}
+
+TEST_F(EventCommands, UnregisteredRecorderAndEmptyDownload)
+{
+    run(db::SaveDeviceEvents { 0, { start_row }, "CC:DD" });
+    EXPECT_EQ(state().events.at(0).model_number, -1);
+    const auto own = run(db::SaveDeviceEvents { 720, {}, "AA:BB" });
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<StoredNote>(own[1]));
+}
+
+TEST_F(EventCommands, AFailedStoreKeepsEarlierRecordsAndStillEndsTheDownload)
+{
+    // A trigger makes the third insert fail the way a full disk would.
+    raw().exec("CREATE TRIGGER fail_third BEFORE INSERT ON events WHEN NEW.occurred_at = '2024-03-07T00:00:00Z' "
+               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    const auto own = run(db::SaveDeviceEvents { 720,
+        { start_row, stop_row, { "2024-03-07T00:00:00Z", "Start", "RFID", "00000000AB" },
+            { "2024-03-08T00:00:00Z", "Start", "RFID", "00000000AB" } },
+        "AA:BB" });
+    EXPECT_EQ(rows().size(), 2u);
+    bool stored = false, told = false;
+    for (const auto &n : own) {
+        stored |= std::holds_alternative<StoredNote>(n);
+        if (auto e = std::get_if<UserErrorNote>(&n))
+            told = e->text.find("disk full") != std::string::npos;
+    }
+    EXPECT_TRUE(stored);
+    EXPECT_TRUE(told);
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// Workers and cards: edits and deletes by display name, card lookups and cascades.
+
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include "db_fixture.h"
+#include "log_capture.h"
+
+namespace {
+
+using namespace test;
+
+struct WorkerRow {
+    std::string first, last, position, department;
+    bool operator==(const WorkerRow &) const = default;
+};
+
+class WorkerCommands : public DbWorkerTest {
+protected:
+    void SetUp() override
+    {
+        DbWorkerTest::SetUp();
+        start();
+    }
+    std::vector<WorkerRow> rows()
+    {
+        std::vector<WorkerRow> out;
+        for (const auto &w : state().workers)
+            out.push_back({ w.first_name, w.last_name, w.position, w.department });
+        return out;
+    }
+    std::int64_t count(const char *sql) { return raw().execAndGet(sql).getInt64(); }
+};
+
+TEST_F(WorkerCommands, EditSplitsTheNewNameAndKeepsOnlyTwoWords)
+{
+    struct Case {
+        std::string stored_first, stored_last, edit_name, new_name;
+        std::vector<WorkerRow> after;
+    } cases[] = {
+        { "Jan", "Kowalski", "Jan Kowalski", "Jan Maria Kowalski", { { "Jan", "Maria", "Kierownik", "IT" } } },
+        { "Jan", "Kowalski", "Jan Kowalski", "Janek", { { "Janek", "", "Kierownik", "IT" } } },
+        { "Jan", "Kowalski", "  Jan\tKowalski ", "Piotr\xC2\xA0Zieliński",
+            { { "Piotr", "Zieliński", "Kierownik", "IT" } } },
+        // Stored with a blank in the first name: looked for as Anna / Maria, so nothing matches.
+        { "Anna Maria", "Nowak", "Anna Maria Nowak", "Anna Nowak", { { "Anna Maria", "Nowak", "Księgowa", "IT" } } },
+    };
+    for (const auto &c : cases) {
+        raw().exec("DELETE FROM workers");
+        const std::string position = c.stored_first == "Anna Maria" ? "Księgowa" : "Kierownik";
+        run(db::AddWorker { c.stored_first, c.stored_last, position, "IT" });
+        run(db::EditWorker { c.edit_name, position, "IT", c.new_name, "Kierownik", "IT" });
+        EXPECT_EQ(rows(), c.after) << c.new_name;
+    }
+}
+
+TEST_F(WorkerCommands, OneWordNamesAreRefusedByEditAndDeleteAndTheRowStays)
+{
+    run(db::AddWorker { "Janek", "", "", "" });
+    run(db::EditWorker { "Janek ", "", "", "Jan Nowy", "", "" });
+    run(db::DeleteWorker { "Janek ", "", "" });
+    EXPECT_EQ(rows(), (std::vector<WorkerRow> { { "Janek", "", "", "" } }));
+}
+
+TEST_F(WorkerCommands, TwinWorkersAreEditedAndDeletedTogether)
+{
+    run(db::AddWorker { "Jan", "Kowalski", "Magazynier", "Logistyka" });
+    run(db::AddWorker { "Jan", "Kowalski", "Magazynier", "Logistyka" });
+    const auto own = snapshots(
+        run(db::EditWorker { "Jan Kowalski", "Magazynier", "Logistyka", "Jan Nowak", "Kierowca", "Logistyka" }));
+    ASSERT_EQ(own.size(), 1u);
+    // The command's own snapshot changes only the first cached worker; the reload shows both.
+    EXPECT_EQ(own[0].workers[0].last_name, "Nowak");
+    EXPECT_EQ(own[0].workers[1].last_name, "Kowalski");
+    EXPECT_EQ(rows(),
+        (std::vector<WorkerRow> {
+            { "Jan", "Nowak", "Kierowca", "Logistyka" }, { "Jan", "Nowak", "Kierowca", "Logistyka" } }));
+    run(db::DeleteWorker { "Jan Nowak", "Kierowca", "Logistyka" });
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(WorkerCommands, DeletingAWorkerTakesTheirCardsAndEvents)
+{
+    run(db::AddWorker { "Jan", "Kowalski", "", "" });
+    run(db::AddCard { "AB12", std::string("Jan Kowalski") });
+    run(db::AddEvent { "Start", "Jan Kowalski", "AB12", "RFID", "2024-03-05T07:58:00Z" });
+    run(db::AddEvent { "Stop", "Jan Kowalski", "", "RFID", "2024-03-05T16:00:00Z" }); // names the worker directly
+    ASSERT_EQ(state().events.size(), 2u);
+    const auto own = snapshots(run(db::DeleteWorker { "Jan Kowalski", "", "" }));
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].names, std::vector<std::string> { "Jan Kowalski" }); // names as before the command
+    EXPECT_TRUE(state().names.empty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
+}
+
+TEST_F(WorkerCommands, CardsResolveTheirWorkerByTheFirstTwoWords)
+{
+    run(db::AddWorker { "Jan", "Kowalski", "", "" });
+    struct Case {
+        std::string token;
+        std::optional<std::string> name;
+        std::optional<std::string> own_name; // as the command's snapshot lists it
+        std::optional<std::string> reloaded; // after the reload
+    } cases[] = {
+        { "A1", std::string("Jan Kowalski"), std::string("Jan Kowalski"), std::string("Jan Kowalski") },
+        { "A2", std::string("Jan Kowalski Junior"), std::string("Jan Kowalski Junior"), std::string("Jan Kowalski") },
+        { "A3", std::string(""), std::string(""), std::nullopt },
+        { "A4", std::string("Nikt Taki"), std::string("Nikt Taki"), std::nullopt },
+        { "A5", std::nullopt, std::nullopt, std::nullopt },
+    };
+    for (const auto &c : cases) {
+        const auto own = snapshots(run(db::AddCard { c.token, c.name }));
+        ASSERT_EQ(own.size(), 1u) << c.token;
+        EXPECT_EQ(own[0].cards.back().token, c.token);
+        EXPECT_EQ(own[0].cards.back().worker_name, c.own_name) << c.token;
+        EXPECT_EQ(state().cards.back().worker_name, c.reloaded) << c.token;
+    }
+    EXPECT_EQ(state().workers[0].temp_tokens, (std::vector<std::string> { "A1", "A2" }));
+}
+
+TEST_F(WorkerCommands, AddingAStoredTokenChangesAndPostsNothingOfItsOwn)
+{
+    run(db::AddCard { "A1", std::string("") });
+    LogCapture log;
+    const auto own = run(db::AddCard { "A1", std::string("") });
+    EXPECT_TRUE(own.empty());
+    EXPECT_EQ(state().cards.size(), 1u);
+    EXPECT_TRUE(log.contains("[INFO] DB: Adding card: A1 for Some(\"\")"));
+}
+
+TEST_F(WorkerCommands, AssignDetachesForOneWordUnknownOrMissingNames)
+{
+    run(db::AddWorker { "Jan", "Kowalski", "", "" });
+    for (const std::optional<std::string> &name :
+        { std::optional<std::string>("Jan"), std::optional<std::string>("Nikt Taki"), std::optional<std::string>() }) {
+        run(db::AssignCard { "A1", std::string("Jan Kowalski") });
+        run(db::AddCard { "A1", std::string("Jan Kowalski") });
+        ASSERT_TRUE(state().cards.at(0).worker_id.has_value());
+        run(db::AssignCard { "A1", name });
+        EXPECT_FALSE(state().cards.at(0).worker_id.has_value()) << name.value_or("(none)");
+    }
+    run(db::AssignCard { "UNKNOWN", std::string("Jan Kowalski") });
+    EXPECT_EQ(state().cards.size(), 1u);
+}
+
+TEST_F(WorkerCommands, DetachedCardKeepsItsEventsAndDeletedCardTakesThem)
+{
+    run(db::AddWorker { "Jan", "Kowalski", "", "" });
+    run(db::AddCard { "A1", std::string("Jan Kowalski") });
+    run(db::SaveDeviceEvents { 720, { { "2024-03-05T07:58:00Z", "Start", "RFID", "A1" } }, "AA:BB" });
+    run(db::AssignCard { "A1", std::nullopt });
+    ASSERT_EQ(state().events.size(), 1u);
+    EXPECT_EQ(state().events[0].worker_name, "");
+    run(db::DeleteCard { "A1" });
+    EXPECT_TRUE(state().events.empty());
+    EXPECT_TRUE(state().cards.empty());
+}
+
+TEST_F(WorkerCommands, LoadWorkerTokensPostsTheMapEntryOrAnEmptyList)
+{
+    run(db::AddWorker { "Jan", "Kowalski", "", "" });
+    run(db::AddWorker { "Jan", "Kowalski", "", "" });
+    run(db::AddWorker { "Anna", "Nowak", "", "" });
+    run(db::AddCard { "A1", std::string("Jan Kowalski") });
+    raw().exec("INSERT INTO cards (token, worker_id) VALUES ('A2', 2)");
+    struct Case {
+        std::string name;
+        std::vector<std::string> tokens;
+    } cases[] = { { "Jan Kowalski", { "A1", "A2" } }, { "Anna Nowak", {} }, { "Nikt Taki", {} } };
+    run(db::Refresh {}); // the map is the one rebuilt before the command
+    for (const auto &c : cases) {
+        const auto own = run(db::LoadWorkerTokens { c.name });
+        ASSERT_EQ(own.size(), 1u);
+        ASSERT_TRUE(std::holds_alternative<TokensNote>(own[0]));
+        EXPECT_EQ(std::get<TokensNote>(own[0]).tokens, c.tokens) << c.name;
+    }
+}
+
+TEST_F(WorkerCommands, AddWorkerLogsAndStoresEmptyTexts)
+{
+    LogCapture log;
+    run(db::AddWorker { "Jan", "Kowalski", "", "" });
+    EXPECT_TRUE(log.contains("[INFO] DB: Adding worker: Jan Kowalski with Position:  and Department: "));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM workers WHERE position = '' AND department = ''"), 1);
+}
+
+} // namespace
