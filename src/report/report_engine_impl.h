@@ -1,0 +1,48 @@
+#pragma once
+// The report engine the database worker calls: work-time computation, the
+// CSV/XLSX/PDF writers and the preview rows of the reports page.
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/report_engine.h"
+#include "report/report_entry.h"
+
+namespace report {
+
+// Opens a finished report for the user; must not wait for the viewer.
+using Opener = std::function<void(const std::string &path)>;
+// The current time in UTC; entries still open when computed end at it.
+using Clock = std::function<DateTime()>;
+
+struct TypesettingOptions {
+    std::string root_dir = "."; // files the document names are looked up below it
+    std::optional<std::string> package_cache_dir; // unset: CACHE_DIRECTORY, else the system temp dir
+    std::string registry_url; // package registry base; empty: the deployment's default
+    std::string ca_file; // extra trusted CA for package downloads (tests); empty: the system store
+};
+
+struct EngineOptions {
+    Opener opener; // empty: spawn xdg-open with the path as one argument
+    Clock clock; // empty: the system clock
+    TypesettingOptions typesetting;
+};
+
+std::shared_ptr<db::ReportEngine> make_report_engine(EngineOptions options = {});
+
+// Starts the system opener (xdg-open) on `path` without a shell and without waiting.
+void open_with_system_viewer(const std::string &path);
+
+// One preview row: name, start, end, duration, kind, remarks.
+using PreviewRow = std::array<std::string, 6>;
+std::vector<PreviewRow> report_table_rows(std::vector<ReportEntry> entries);
+
+// A worker's name made into one safe file-name part (no separators, no "..", no controls).
+std::string safe_file_name_part(const std::string &name);
+
+} // namespace report
