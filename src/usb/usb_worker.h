@@ -1,0 +1,36 @@
+#pragma once
+// The recorder worker: one thread that finds an attached recorder, talks to it
+// and reports to the window through UsbEvents.
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <tl/expected.hpp>
+
+#include "common/channel.h"
+#include "update/update_command.h"
+#include "usb/usb_command.h"
+#include "usb/usb_events.h"
+
+namespace usb {
+
+class Platform;
+
+using UsbSender = tlg::Sender<UsbCommand>;
+
+struct UsbWorkerConfig {
+    std::string trace_path = "log.txt";
+    // Transports and discovery; null means the real hidapi/QSerialPort/QStorageInfo ones.
+    std::shared_ptr<Platform> platform;
+};
+
+struct UsbWorker {
+    UsbSender tx;
+    std::jthread thread; // destruction requests stop and joins
+};
+
+tl::expected<UsbWorker, std::string> start_usb_worker(
+    std::shared_ptr<UsbEvents> events, tlg::Sender<update::UpdateCommand> update_tx, UsbWorkerConfig config = {});
+
+} // namespace usb
