@@ -23,6 +23,9 @@ struct NameParts {
 // First and second word of a display name; missing words are empty.
 NameParts split_display_name(std::string_view name);
 
+// Whether `text` is well-formed UTF-8 (no overlongs, no surrogates).
+bool is_valid_utf8(std::string_view text);
+
 // "first last", nothing trimmed.
 std::string display_name(std::string_view first, std::string_view last);
 

@@ -1,0 +1,275 @@
+#include "db/workers_csv.h"
+
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <csv.h>
+#include <fmt/format.h>
+
+#include "common/logging.h"
+#include "common/text.h"
+#include "db/worker_commands.h"
+#include "db/worker_state.h"
+
+namespace db {
+
+std::string csv_field(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string workers_csv_text(const std::vector<Worker> &workers)
+{
+    std::string out;
+    if (workers.empty())
+        return out;
+    out += "id,firstName,lastName,position,department,temp_tokens\n";
+    for (const auto &w : workers) {
+        out += std::to_string(w.id);
+        for (const auto *f : { &w.first_name, &w.last_name, &w.position, &w.department })
+            out += "," + csv_field(*f);
+        for (const auto &t : w.temp_tokens)
+            out += "," + csv_field(t);
+        out += '\n';
+    }
+    return out;
+}
+
+tl::expected<std::vector<std::vector<std::string>>, std::string> parse_csv(std::string_view text)
+{
+    struct Ctx {
+        std::vector<std::vector<std::string>> records;
+        std::vector<std::string> current;
+    } ctx;
+    csv_parser parser;
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
+        return tl::unexpected(std::string("cannot start the CSV reader"));
+    // Fields are taken exactly as they stand: no blank is trimmed.
+    csv_set_space_func(&parser, [](unsigned char) { return 0; });
+    auto on_field = [](void *field, std::size_t len, void *data) {
+        static_cast<Ctx *>(data)->current.emplace_back(static_cast<const char *>(field), len);
+    };
+    auto on_record = [](int, void *data) {
+        auto *c = static_cast<Ctx *>(data);
+        c->records.push_back(std::move(c->current));
+        c->current.clear();
+    };
+    const bool parsed = csv_parse(&parser, text.data(), text.size(), on_field, on_record, &ctx) == text.size()
+        && csv_fini(&parser, on_field, on_record, &ctx) == 0;
+    std::string error = parsed ? std::string() : csv_strerror(csv_error(&parser));
+    csv_free(&parser);
+    if (!parsed)
+        return tl::unexpected(fmt::format("CSV error: {}", error));
+    return std::move(ctx.records);
+}
+
+tl::expected<std::vector<Worker>, std::string> parse_workers_csv(std::string_view text)
+{
+    auto records = parse_csv(text);
+    if (!records)
+        return tl::unexpected(records.error());
+    std::vector<Worker> workers;
+    if (records->empty())
+        return workers;
+    static constexpr const char *names[] = { "id", "firstName", "lastName", "position", "department", "temp_tokens" };
+    std::map<std::string, std::size_t> column;
+    const auto &header = records->front();
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        for (const char *n : names)
+            if (header[i] == n && !column.emplace(n, i).second)
+                return tl::unexpected(fmt::format("the header names the column {} twice", n));
+    }
+    for (const char *n : names)
+        if (!column.count(n))
+            return tl::unexpected(fmt::format("the header lacks the column {}", n));
+    for (std::size_t r = 1; r < records->size(); ++r) {
+        const auto &rec = (*records)[r];
+        for (const auto &f : rec)
+            if (!tlg::is_valid_utf8(f))
+                return tl::unexpected(fmt::format("record {} is not valid UTF-8", r + 1));
+        auto field = [&](const char *n) -> const std::string * {
+            const auto i = column[n];
+            return i < rec.size() ? &rec[i] : nullptr;
+        };
+        for (const char *n : { "id", "firstName", "lastName", "position", "department" })
+            if (!field(n))
+                return tl::unexpected(fmt::format("record {} lacks the column {}", r + 1, n));
+        Worker w;
+        const auto &id = *field("id");
+        const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), w.id);
+        if (ec != std::errc() || end != id.data() + id.size() || id.empty())
+            return tl::unexpected(fmt::format("record {}: the id {} is not a number", r + 1, id));
+        w.first_name = *field("firstName");
+        w.last_name = *field("lastName");
+        w.position = *field("position");
+        w.department = *field("department");
+        for (std::size_t i = column["temp_tokens"]; i < rec.size(); ++i)
+            w.temp_tokens.push_back(rec[i]);
+        workers.push_back(std::move(w));
+    }
+    return workers;
+}
+
+tl::expected<std::vector<LegacyWorker>, std::string> parse_legacy_workers(std::string_view text)
+{
+    auto records = parse_csv(text);
+    if (!records)
+        return tl::unexpected(records.error());
+    std::vector<LegacyWorker> out;
+    if (records->empty())
+        return out;
+    const std::size_t width = records->front().size();
+    for (std::size_t r = 1; r < records->size(); ++r) {
+        const auto &rec = (*records)[r];
+        if (rec.size() != width || rec.size() < 3)
+            return tl::unexpected(
+                fmt::format("line {} has {} fields, expected {} and at least 3", r + 1, rec.size(), width));
+        for (const auto &f : rec)
+            if (!tlg::is_valid_utf8(f))
+                return tl::unexpected(fmt::format("line {} is not valid UTF-8", r + 1));
+        out.push_back({ rec[0], rec[1], rec[2] });
+    }
+    return out;
+}
+
+namespace {
+
+CommandResult refuse(WorkerState &s, const std::string &log_text, const std::string &user_text)
+{
+    tlg::logging::get(tlg::logging::db)->error("{}", log_text);
+    if (!s.events->user_error(user_text))
+        return ui_gone();
+    return abandon(log_text);
+}
+
+tl::expected<std::string, std::string> read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return tl::unexpected(fmt::format("cannot open {}", path));
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad())
+        return tl::unexpected(fmt::format("cannot read {}", path));
+    return buffer.str();
+}
+
+std::string extension_of(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return path.substr(dot + 1);
+}
+
+// Replaces the register in one transaction. Cards and events are detached from the
+// old workers first, so their history survives the replacement.
+void replace_register(SQLite::Database &db, const std::vector<Worker> &workers)
+{
+    SQLite::Transaction transaction(db);
+    db.exec("UPDATE cards SET worker_id = NULL");
+    db.exec("UPDATE events SET worker_id = NULL");
+    db.exec("delete from workers");
+    SQLite::Statement find(db, "SELECT id from cards where token = ?1 limit 1");
+    SQLite::Statement link(db, "update cards set worker_id = ?1 where id = ?2");
+    SQLite::Statement insert(db, "insert into cards (token, worker_id) values (?1,?2)");
+    for (const auto &w : workers) {
+        auto added = insert_worker(db, w.first_name, w.last_name, w.position, w.department);
+        if (!added)
+            throw std::runtime_error(added.error());
+        for (const auto &token : w.temp_tokens) {
+            find.reset();
+            find.bind(1, token);
+            if (find.executeStep()) {
+                link.reset();
+                link.bind(1, added->id);
+                link.bind(2, find.getColumn(0).getInt64());
+                link.exec();
+            } else {
+                insert.reset();
+                insert.bind(1, token);
+                insert.bind(2, added->id);
+                insert.exec();
+            }
+        }
+    }
+    transaction.commit();
+}
+
+} // namespace
+
+CommandResult handle(WorkerState &s, ExportWorkersCsv &cmd)
+{
+    std::ofstream out(cmd.path, std::ios::binary | std::ios::trunc);
+    if (out) {
+        out << workers_csv_text(s.workers);
+        out.flush();
+    }
+    if (!out)
+        return refuse(s, fmt::format("Export workers error: cannot write {}", cmd.path),
+            fmt::format("Nie udało się zapisać pliku {}", cmd.path));
+    return {};
+}
+
+CommandResult handle(WorkerState &s, ImportWorkers &cmd)
+{
+    auto text = read_file(cmd.path);
+    if (!text)
+        return refuse(s, fmt::format("Import workers error: {}", text.error()),
+            fmt::format("Nie udało się otworzyć pliku {}", cmd.path));
+    const auto ext = extension_of(cmd.path);
+    if (ext == "csv") {
+        auto workers = parse_workers_csv(*text);
+        if (!workers)
+            return refuse(s, fmt::format("Import workers error: {}", workers.error()),
+                fmt::format("Nie udało się wczytać pliku pracowników: {}", workers.error()));
+        // An empty file would wipe the register: refused.
+        if (workers->empty())
+            return refuse(s, "Import workers error: the file holds no worker",
+                "Plik nie zawiera żadnego pracownika; rejestr pracowników nie został zmieniony");
+        try {
+            replace_register(s.db(), *workers);
+        } catch (const std::exception &e) {
+            return refuse(s, fmt::format("Import workers error: {}", e.what()),
+                fmt::format("Import pracowników nie powiódł się, nic nie zostało zmienione: {}", e.what()));
+        }
+        return {};
+    }
+    if (ext == "txt") {
+        // The whole file is checked before anything is added.
+        auto lines = parse_legacy_workers(*text);
+        if (!lines)
+            return refuse(s, fmt::format("Import workers error: {}", lines.error()),
+                fmt::format("Nie udało się wczytać pliku danych pracowników: {}", lines.error()));
+        const auto names_before = s.names;
+        for (const auto &line : *lines) {
+            auto added = insert_worker(s.db(), line.first_name, line.last_name, "", "");
+            if (!added)
+                return refuse(s, fmt::format("Import workers error: {}", added.error()),
+                    fmt::format("Import pracowników przerwany: {}", added.error()));
+            (void)add_card_for_worker(s.db(), line.token, tlg::display_name(line.first_name, line.last_name));
+            if (auto r = s.reload_records(); !r)
+                return r;
+            if (!s.events->snapshot(Snapshot { names_before, s.workers, s.cards, s.event_records }))
+                return ui_gone();
+        }
+        return {};
+    }
+    return {}; // another extension: nothing is read or changed
+}
+
+} // namespace db

@@ -1,0 +1,31 @@
+#pragma once
+// The workers file: header id,firstName,lastName,position,department,temp_tokens,
+// then one record per worker whose fields after department are its tokens.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "db/records.h"
+
+namespace db {
+
+// A field quoted only when it holds a comma, a double quote or a line break.
+std::string csv_field(std::string_view text);
+// Header and records, each ended by a line feed; empty text for no workers.
+std::string workers_csv_text(const std::vector<Worker> &workers);
+
+// Records of any length; fails on broken quoting.
+tl::expected<std::vector<std::vector<std::string>>, std::string> parse_csv(std::string_view text);
+// Workers by the header names; fails on a missing or repeated column, a bad id or invalid UTF-8.
+tl::expected<std::vector<Worker>, std::string> parse_workers_csv(std::string_view text);
+
+struct LegacyWorker {
+    std::string first_name, last_name, token;
+};
+// The previous generation's worker data file: header line skipped; first, last name, token by position.
+tl::expected<std::vector<LegacyWorker>, std::string> parse_legacy_workers(std::string_view text);
+
+} // namespace db

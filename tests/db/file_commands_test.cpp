@@ -1,0 +1,231 @@
+// Worker files and database copies: exact CSV form, refused inputs, anonymised copies.
+
+#include <fstream>
+#include <sstream>
+
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include "db/workers_csv.h"
+#include "db_fixture.h"
+#include "log_capture.h"
+
+namespace {
+
+using namespace test;
+
+std::string slurp(const std::filesystem::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write(const std::filesystem::path &p, const std::string &text)
+{
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+class FileCommands : public DbWorkerTest {
+protected:
+    void SetUp() override
+    {
+        DbWorkerTest::SetUp();
+        start();
+    }
+    std::string file(const char *name) { return (dir.path() / name).string(); }
+    std::int64_t count(const char *sql) { return raw().execAndGet(sql).getInt64(); }
+    bool told(const std::vector<Note> &own)
+    {
+        for (const auto &n : own)
+            if (std::holds_alternative<UserErrorNote>(n))
+                return true;
+        return false;
+    }
+    void seed()
+    {
+        run(db::AddWorker { "Jan", "Kowalski", "Magazynier, starszy", "Logistyka" });
+        run(db::AddWorker { "Anna \"Ania\"", "Nowak", "", "Biuro" });
+        run(db::AddCard { "0000000001", std::string("Jan Kowalski") });
+        run(db::AddCard { "0000000002", std::string("Jan Kowalski") });
+        run(db::SaveDeviceEvents { 720, { { "2024-03-05T07:58:00Z", "Start", "RFID", "0000000001" } }, "AA" });
+    }
+};
+
+TEST_F(FileCommands, ExportWritesTheExactCsvForm)
+{
+    run(db::ExportWorkersCsv { file("empty.csv") });
+    EXPECT_TRUE(std::filesystem::exists(file("empty.csv")));
+    EXPECT_EQ(slurp(file("empty.csv")), "");
+    seed();
+    run(db::ExportWorkersCsv { file("employees.csv") });
+    EXPECT_EQ(slurp(file("employees.csv")),
+        "id,firstName,lastName,position,department,temp_tokens\n"
+        "1,Jan,Kowalski,\"Magazynier, starszy\",Logistyka,0000000001,0000000002\n"
+        "2,\"Anna \"\"Ania\"\"\",Nowak,,Biuro\n");
+}
+
+TEST_F(FileCommands, ExportImportExportGivesTheSameBytesInAFreshDatabase)
+{
+    seed();
+    run(db::ExportWorkersCsv { file("a.csv") });
+    stop();
+    std::filesystem::remove(db_path);
+    sink = std::make_shared<RecordingSink>();
+    start();
+    run(db::ImportWorkers { file("a.csv") });
+    run(db::ExportWorkersCsv { file("b.csv") });
+    EXPECT_EQ(slurp(file("a.csv")), slurp(file("b.csv")));
+    EXPECT_EQ(state().cards.size(), 2u);
+    EXPECT_EQ(state().cards[0].worker_name, std::optional<std::string>("Jan Kowalski"));
+}
+
+TEST_F(FileCommands, ImportReplacesTheRegisterButKeepsCardsAndEvents)
+{
+    seed();
+    write(file("new.csv"),
+        "id,firstName,lastName,position,department,temp_tokens\r\n"
+        "7,Piotr,Zieliński,Kierowca,Logistyka,0000000001\r\n"
+        "8,Ewa,Wiśniewska,,,0000000009,0000000001\r\n"
+        "9,Ola,Mała,,,\r\n");
+    run(db::ImportWorkers { file("new.csv") });
+    const auto st = state();
+    ASSERT_EQ(st.names, (std::vector<std::string> { "Piotr Zieliński", "Ewa Wiśniewska", "Ola Mała" }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 1); // history survives the replacement
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE token = '0000000002' AND worker_id IS NULL"), 1);
+    // A token listed twice ends with the later worker; an empty trailing field is a token too.
+    EXPECT_EQ(raw()
+                  .execAndGet("SELECT w.first_name FROM cards c JOIN workers w ON c.worker_id = w.id WHERE "
+                              "c.token = '0000000001'")
+                  .getString(),
+        "Ewa");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE token = ''"), 1);
+}
+
+TEST_F(FileCommands, RefusedWorkerFilesChangeNothing)
+{
+    seed();
+    struct Case {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        { "empty.csv", "" },
+        { "header.csv", "id,firstName,lastName,position,department,temp_tokens\n" },
+        { "quotes.csv", "id,firstName,lastName,position,department,temp_tokens\n1,\"Jan,Kowalski,,,\n" },
+        { "column.csv", "id,firstName,lastName,position,temp_tokens\n1,Jan,Kowalski,,\n" },
+        { "twice.csv", "id,firstName,firstName,lastName,position,department,temp_tokens\n1,J,J,K,,\n" },
+        { "short.csv", "id,firstName,lastName,position,department,temp_tokens\n1,Jan,Kowalski\n" },
+        { "id.csv", "id,firstName,lastName,position,department,temp_tokens\nx1,Jan,Kowalski,,,\n" },
+        { "utf8.csv", "id,firstName,lastName,position,department,temp_tokens\n1,Jan\xC3,Kowalski,,,\n" },
+        { "legacy.txt", "imie,nazwisko,karta\nJan,Kowalski,01\nAnna,Nowak\n" },
+    };
+    const auto before = state();
+    for (const auto &c : cases) {
+        write(file(c.name), c.text);
+        LogCapture log;
+        EXPECT_TRUE(told(run(db::ImportWorkers { file(c.name) }))) << c.name;
+        EXPECT_TRUE(log.contains("[ERROR] Import workers error")) << c.name;
+        EXPECT_EQ(state(), before) << c.name;
+    }
+    EXPECT_TRUE(told(run(db::ImportWorkers { file("missing.csv") })));
+    write(file("workers.CSV"), "id,firstName,lastName,position,department,temp_tokens\n1,X,Y,,,\n");
+    EXPECT_FALSE(told(run(db::ImportWorkers { file("workers.CSV") })));
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(FileCommands, LegacyWorkerFileAddsWorkersWithOneCardEach)
+{
+    write(file("old.txt"), "Imie,Nazwisko,Karta,Dzial\nJan,Kowalski,00000000A1,x\nAnna Maria,Nowak,00000000A2,y\n");
+    const auto own = snapshots(run(db::ImportWorkers { file("old.txt") }));
+    EXPECT_EQ(own.size(), 2u); // one per line
+    auto st = state();
+    ASSERT_EQ(st.workers.size(), 2u);
+    EXPECT_EQ(st.workers[0].temp_tokens, std::vector<std::string> { "00000000A1" });
+    // "Anna Maria Nowak" is looked up as Anna / Maria: the card stays without a worker.
+    EXPECT_EQ(st.workers[1].first_name, "Anna Maria");
+    EXPECT_TRUE(st.workers[1].temp_tokens.empty());
+    run(db::ImportWorkers { file("old.txt") });
+    st = state();
+    EXPECT_EQ(st.workers.size(), 4u);
+    EXPECT_TRUE(st.workers[2].temp_tokens.empty());
+    EXPECT_EQ(st.cards.size(), 2u);
+}
+
+TEST_F(FileCommands, ExportedCopyHoldsNoRealNameAnywhereInTheFile)
+{
+    seed();
+    run(db::ExportDatabase { file("TLG.db") });
+    const auto bytes = slurp(file("TLG.db"));
+    ASSERT_FALSE(bytes.empty());
+    for (const char *name : { "Kowalski", "Nowak", "Ania" })
+        EXPECT_EQ(bytes.find(name), std::string::npos) << name;
+    auto copy = db::open_read_only(file("TLG.db"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(
+        (*copy)->execAndGet("SELECT first_name || '/' || last_name FROM workers WHERE id = 2").getString(), "2/2");
+    EXPECT_EQ((*copy)->execAndGet("SELECT COUNT(*) FROM cards").getInt64(), 2);
+    EXPECT_EQ((*copy)->execAndGet("SELECT COUNT(*) FROM events").getInt64(), 1);
+    EXPECT_EQ(state().names[0], "Jan Kowalski"); // the open database is unchanged
+}
+
+TEST_F(FileCommands, CopyOntoAnExistingFileIsRefusedAndTheFileKept)
+{
+    seed();
+    write(file("busy.db"), "keep me");
+    EXPECT_TRUE(told(run(db::ExportDatabase { file("busy.db") })));
+    EXPECT_EQ(slurp(file("busy.db")), "keep me");
+}
+
+TEST_F(FileCommands, RestoreFromACopyShowsItAndTheWorkerGoesOn)
+{
+    seed();
+    run(db::ExportDatabase { file("TLG.db") });
+    run(db::AddWorker { "Ktoś", "Nowy", "", "" });
+    const auto own = run(db::RestoreDatabase { file("TLG.db") });
+    for (const auto &n : own)
+        EXPECT_FALSE(std::holds_alternative<DevicesNote>(n));
+    EXPECT_EQ(state().names, (std::vector<std::string> { "1 1", "2 2" }));
+    EXPECT_EQ(state().events.size(), 1u);
+    run(db::AddWorker { "Po", "Przywróceniu", "", "" });
+    EXPECT_EQ(state().names.back(), "Po Przywróceniu");
+}
+
+TEST_F(FileCommands, RestoreRefusesFilesThatAreNotCopiesOfThisDatabase)
+{
+    seed();
+    write(file("text.db"), std::string(4096, 'x'));
+    {
+        auto other = db::open_connection(file("other.db"));
+        ASSERT_TRUE(other);
+        (*other)->exec("CREATE TABLE something (a)");
+    }
+    {
+        auto nulls = db::open_connection(file("nulls.db"));
+        ASSERT_TRUE(nulls && db::create_schema(**nulls));
+        (*nulls)->exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('A','B',NULL,'')");
+    }
+    const auto before = state();
+    for (const char *name : { "text.db", "other.db", "nulls.db", "absent.db" }) {
+        LogCapture log;
+        EXPECT_TRUE(told(run(db::RestoreDatabase { file(name) }))) << name;
+        EXPECT_TRUE(log.contains("[ERROR] Restore database refused")) << name;
+        EXPECT_EQ(state(), before) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("absent.db")));
+}
+
+TEST(WorkersCsv, FieldsAreQuotedOnlyWhenNeeded)
+{
+    struct Case {
+        const char *in, *out;
+    } cases[] = { { "plain", "plain" }, { "a,b", "\"a,b\"" }, { "say \"hi\"", "\"say \"\"hi\"\"\"" },
+        { "two\nlines", "\"two\nlines\"" }, { "cr\r", "\"cr\r\"" }, { " blank ", " blank " }, { "", "" } };
+    for (const auto &c : cases)
+        EXPECT_EQ(db::csv_field(c.in), c.out) << c.in;
+    const auto records = db::parse_csv("a, b ,\"c,\"\"d\"\"\"\r\nx\n\ny,z");
+    ASSERT_TRUE(records);
+    EXPECT_EQ(*records, (std::vector<std::vector<std::string>> { { "a", " b ", "c,\"d\"" }, { "x" }, { "y", "z" } }));
+}
+
+} // namespace
