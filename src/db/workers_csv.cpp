@@ -39,10 +39,14 @@ std::string workers_csv_text(const std::vector<Worker> &workers)
     out += "id,firstName,lastName,position,department,temp_tokens\n";
     for (const auto &w : workers) {
         out += std::to_string(w.id);
-        for (const auto *f : { &w.first_name, &w.last_name, &w.position, &w.department })
-            out += "," + csv_field(*f);
-        for (const auto &t : w.temp_tokens)
-            out += "," + csv_field(t);
+        for (const auto *f : { &w.first_name, &w.last_name, &w.position, &w.department }) {
+            out += ',';
+            out += csv_field(*f);
+        }
+        for (const auto &t : w.temp_tokens) {
+            out += ',';
+            out += csv_field(t);
+        }
         out += '\n';
     }
     return out;

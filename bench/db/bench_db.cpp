@@ -1,0 +1,247 @@
+// The database worker with 100,000 events, 1,000 workers and 2,000 cards:
+// one loop iteration (command, reload, snapshot) and storing a 100,000-record
+// download, each beside the sqlite3 shell running the same SQL.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include <SQLiteCpp/Statement.h>
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "common/time_text.h"
+#include "db/db_worker.h"
+#include "db/loaders.h"
+#include "db/schema.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int workers = 1000, cards = 2000, events = 100000;
+
+fs::path bench_dir()
+{
+    static const fs::path dir = [] {
+        auto d = fs::temp_directory_path() / "tlg-bench-db";
+        fs::remove_all(d);
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+std::string token_of(int card)
+{
+    return fmt::format("{:010X}", 0xA000000 + card);
+}
+
+std::string moment(int i)
+{
+    using namespace std::chrono;
+    const sys_seconds t = sys_days { 2024y / 1 / 1 } + seconds(static_cast<long long>(i) * 317);
+    return tlg::utc_timestamp(t);
+}
+
+// A database with the register and `events` downloaded events.
+fs::path make_database(const char *name, int event_count)
+{
+    const auto path = bench_dir() / name;
+    if (fs::exists(path))
+        return path;
+    auto db = db::open_connection(path.string()).value();
+    (void)db::create_schema(*db);
+    db->exec("BEGIN");
+    db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:FF', 'Hala', 720)");
+    SQLite::Statement w(*db, "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1,?2,?3,?4)");
+    for (int i = 0; i < workers; ++i) {
+        w.reset();
+        w.bind(1, fmt::format("Imię{}", i));
+        w.bind(2, fmt::format("Nazwisko{}", i));
+        w.bind(3, "Magazynier");
+        w.bind(4, "Logistyka");
+        w.exec();
+    }
+    SQLite::Statement c(*db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
+    for (int i = 0; i < cards; ++i) {
+        c.reset();
+        c.bind(1, token_of(i));
+        c.bind(2, i % workers + 1);
+        c.exec();
+    }
+    SQLite::Statement e(*db,
+        "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source, "
+        "device_id) VALUES (?1, ?2, 'RFID', ?3, 'USB', 1)");
+    static const char *markers[] = { "Start", "Break", "Start", "Stop" };
+    for (int i = 0; i < event_count; ++i) {
+        e.reset();
+        e.bind(1, i % cards + 1);
+        e.bind(2, moment(i));
+        e.bind(3, markers[i % 4]);
+        e.exec();
+    }
+    db->exec("COMMIT");
+    return path;
+}
+
+// Wall time of a shell command, minus the time of starting the shell on the same file.
+double shell_seconds(const std::string &db, const fs::path &sql)
+{
+    auto run = [](const std::string &cmd) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (std::system(cmd.c_str()) != 0)
+            return -1.0;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const double start_only = run(fmt::format("sqlite3 '{}' 'select 1' > /dev/null", db));
+    const double total = run(fmt::format("sqlite3 '{}' < '{}' > /dev/null", db, sql.string()));
+    return total - start_only;
+}
+
+class CountingSink : public db::DbEvents {
+public:
+    bool snapshot(db::Snapshot s) override
+    {
+        benchmark::DoNotOptimize(s.events.data());
+        {
+            std::lock_guard lock(mutex);
+            ++snapshots;
+        }
+        changed.notify_all();
+        return true;
+    }
+    bool devices(std::vector<db::DeviceEntry>) override { return true; }
+    bool worker_tokens(std::vector<std::string>) override { return true; }
+    bool report_table(std::vector<report::ReportEntry>, std::string) override { return true; }
+    bool events_stored() override
+    {
+        {
+            std::lock_guard lock(mutex);
+            ++stored;
+        }
+        changed.notify_all();
+        return true;
+    }
+    bool user_error(std::string) override { return true; }
+    void wait_snapshots(long n)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return snapshots >= n; });
+    }
+    void wait_stored(long n)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stored >= n; });
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    long snapshots = 0, stored = 0;
+};
+
+// A Refresh through the real worker: its own snapshot, the reload and the loop head's snapshot.
+void BM_LoopIteration(benchmark::State &state)
+{
+    const auto path = make_database("loop.db", events);
+    auto sink = std::make_shared<CountingSink>();
+    auto [tx, thread] = db::start_db_thread({ path.string(), sink, nullptr }).value();
+    sink->wait_snapshots(2);
+    long expected = 2;
+    for (auto _ : state) {
+        (void)tx.send(db::Refresh {});
+        expected += 2;
+        sink->wait_snapshots(expected);
+    }
+    tx.reset();
+    thread.join();
+}
+BENCHMARK(BM_LoopIteration)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// The three queries of the reload alone, in process.
+void BM_ReloadQueries(benchmark::State &state)
+{
+    auto db = db::open_connection(make_database("loop.db", events).string()).value();
+    for (auto _ : state) {
+        auto r = db::load_records(*db);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ReloadQueries)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ShellReloadQueries(benchmark::State &state)
+{
+    const auto path = make_database("loop.db", events);
+    const auto sql = bench_dir() / "reload.sql";
+    std::ofstream(sql) << "SELECT w.id, w.first_name, w.last_name, w.position, w.department, c.token FROM workers w "
+                          "LEFT JOIN cards c ON w.id = c.worker_id;\n"
+                          "SELECT c.id, c.token, c.worker_id, w.first_name, w.last_name FROM cards c LEFT JOIN "
+                          "workers w ON c.worker_id = w.id;\n"
+                          "SELECT e.id, e.card_id, c.worker_id, e.occurred_at, e.event_type, e.event_marker, "
+                          "e.event_source, w.first_name, w.last_name, c.token, d.model_number FROM events e LEFT "
+                          "JOIN cards c ON e.card_id = c.id LEFT JOIN workers w ON c.worker_id = w.id LEFT JOIN "
+                          "devices d ON e.device_id = d.id ORDER BY occurred_at DESC;\n";
+    for (auto _ : state)
+        state.SetIterationTime(shell_seconds(path.string(), sql));
+}
+BENCHMARK(BM_ShellReloadQueries)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+std::vector<tlg::DeviceEventRow> download_rows()
+{
+    std::vector<tlg::DeviceEventRow> rows;
+    rows.reserve(events);
+    for (int i = 0; i < events; ++i)
+        rows.push_back({ moment(events + i), i % 2 ? "Stop" : "Start", "RFID", token_of(i % (cards + 50)) });
+    return rows;
+}
+
+// Storing a 100,000-record download into the populated database (all records new).
+void BM_SaveDeviceEvents(benchmark::State &state)
+{
+    const auto rows = download_rows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto path = bench_dir() / "save.db";
+        fs::copy_file(make_database("base.db", 0), path, fs::copy_options::overwrite_existing);
+        auto sink = std::make_shared<CountingSink>();
+        auto [tx, thread] = db::start_db_thread({ path.string(), sink, nullptr }).value();
+        sink->wait_snapshots(2);
+        state.ResumeTiming();
+        (void)tx.send(db::SaveDeviceEvents { 720, rows, "AA:BB:CC:DD:EE:FF" });
+        sink->wait_stored(1);
+        state.PauseTiming();
+        tx.reset();
+        thread.join();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveDeviceEvents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ShellSaveInOneTransaction(benchmark::State &state)
+{
+    const auto rows = download_rows();
+    const auto sql = bench_dir() / "save.sql";
+    {
+        std::ofstream out(sql);
+        out << "BEGIN;\n";
+        for (const auto &r : rows)
+            out << "INSERT OR IGNORE INTO cards (token) VALUES ('" << r.token << "');\n"
+                << "INSERT OR IGNORE INTO events (card_id, occurred_at, event_type, event_marker, event_source, "
+                   "device_id) VALUES ((SELECT id FROM cards WHERE token = '"
+                << r.token << "'), '" << r.occurred_at << "', '" << r.kind << "', '" << r.action
+                << "', 'USB', (SELECT id FROM devices WHERE mac = 'AA:BB:CC:DD:EE:FF'));\n";
+        out << "COMMIT;\n";
+    }
+    for (auto _ : state) {
+        const auto path = bench_dir() / "save-shell.db";
+        fs::copy_file(make_database("base.db", 0), path, fs::copy_options::overwrite_existing);
+        state.SetIterationTime(shell_seconds(path.string(), sql));
+    }
+}
+BENCHMARK(BM_ShellSaveInOneTransaction)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
