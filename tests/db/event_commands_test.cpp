@@ -62,7 +62,8 @@ TEST_F(EventCommands, HandEnteredEventWithoutCardShowsItsWorker)
     run(db::AddEvent { "Start", "Jan Kowalski", "", "RFID", "2024-03-05T08:00:00Z" });
     EXPECT_TRUE(log.contains("[INFO] DB: Adding event: \"\" \"Jan Kowalski\" RFID at 2024-03-05T08:00:00Z"));
     ASSERT_EQ(state().events.size(), 1u);
-    const auto &e = state().events[0];
+    const auto st = state();
+    const auto &e = st.events[0];
     EXPECT_FALSE(e.card_id.has_value());
     EXPECT_EQ(e.worker_id, std::optional<std::int64_t>(1));
     EXPECT_EQ(e.worker_name, "Jan Kowalski");
