@@ -8,8 +8,8 @@
 
 namespace usb {
 
-struct ReadRegisters {};
-struct ReadEvents {};
+struct ReadRegisters { };
+struct ReadEvents { };
 // A verified firmware image for the recorder it was downloaded for: the worker
 // drops it when the recorder connected now is not that one.
 struct OtaUpdate {

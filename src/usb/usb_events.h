@@ -17,10 +17,11 @@ public:
     virtual bool post_no_device() = 0;
     virtual bool show_device_found() = 0;
     // model_code: 710, 720, or 0 when the model was not recognised.
-    virtual bool show_device_connected(std::string mac, std::int32_t model_code, std::uint8_t firmware_version,
-                                       std::string firmware_text) = 0;
-    virtual bool show_device_state(std::int32_t model_code, std::uint8_t firmware_version,
-                                   std::string firmware_text) = 0;
+    virtual bool show_device_connected(
+        std::string mac, std::int32_t model_code, std::uint8_t firmware_version, std::string firmware_text)
+        = 0;
+    virtual bool show_device_state(std::int32_t model_code, std::uint8_t firmware_version, std::string firmware_text)
+        = 0;
     virtual bool show_device_present() = 0;
     virtual bool show_device_disconnected() = 0;
     virtual bool show_device_disconnected_notify() = 0;

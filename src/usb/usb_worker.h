@@ -2,6 +2,8 @@
 // The recorder worker: one thread that finds an attached recorder, talks to it
 // and reports to the window through UsbEvents.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,19 +12,22 @@
 
 #include "common/channel.h"
 #include "update/update_command.h"
+#include "usb/link.h"
+#include "usb/platform.h"
 #include "usb/usb_command.h"
 #include "usb/usb_events.h"
 
 namespace usb {
 
-class Platform;
-
 using UsbSender = tlg::Sender<UsbCommand>;
 
 struct UsbWorkerConfig {
     std::string trace_path = "log.txt";
-    // Transports and discovery; null means the real hidapi/QSerialPort/QStorageInfo ones.
-    std::shared_ptr<Platform> platform;
+    // Transports and discovery; unset pieces are the real hidapi/QSerialPort/QStorageInfo ones.
+    Platform platform;
+    Timings timings;
+    // The clock written into a recorder; the system clock when unset.
+    std::function<std::chrono::system_clock::time_point()> utc_now;
 };
 
 struct UsbWorker {
