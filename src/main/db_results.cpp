@@ -1,0 +1,164 @@
+#include "main/db_results.h"
+
+#include <QSet>
+
+#include "device_entry_model.h"
+#include "devices_data.h"
+#include "events_data.h"
+#include "int_list_model.h"
+#include "report/report_engine_impl.h"
+#include "reports_data.h"
+#include "settings_data.h"
+#include "table_model.h"
+#include "text_list_model.h"
+#include "tokens_data.h"
+#include "window_data.h"
+#include "workers_data.h"
+
+#include "main/table_order.h"
+
+namespace shell {
+namespace {
+
+QString qs(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
+EventFilters current_event_filters(const Ui &ui)
+{
+    const auto *e = ui.events;
+    return EventFilters { e->filter_date_from().to_date(), e->filter_date_to().to_date(), e->filter_worker_name(),
+        e->filter_device_type(), e->filter_event_kind_index() };
+}
+
+void apply_snapshot(const Ui &ui, const db::Snapshot &s)
+{
+    Rows workers = workers_to_rows(s.workers);
+    Rows tokens = cards_to_rows(s.cards);
+    const Rows visible_workers = filtered_rows(workers, ui.workers->worker_filter());
+    const Rows visible_tokens = filtered_rows(tokens, ui.tokens->token_filter());
+    ui.workers->set_workers(new TableModel(std::move(workers)));
+    ui.tokens->set_tokens(new TableModel(std::move(tokens)));
+    ui.events->set_events(new TableModel(build_event_rows(s.events, current_event_filters(ui))));
+
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(s.names.size()));
+    for (const auto &n : s.names)
+        names.append(qs(n));
+    ui.tokens->assign_worker_names()->set_items(names);
+    ui.events->worker_names()->set_items(QStringList { QString::fromLatin1(all_workers) } + names);
+
+    // Ticks of the multi-worker dialog stay with their names across snapshots.
+    QSet<QString> ticked;
+    {
+        const QStringList old_names = ui.reports->report_worker_names()->items();
+        const QList<int> old_checks = ui.reports->report_worker_checks()->items();
+        for (qsizetype i = 0; i < old_names.size() && i < old_checks.size(); ++i) {
+            if (old_checks[i] == 1)
+                ticked.insert(old_names[i]);
+        }
+    }
+    QList<int> checks;
+    checks.reserve(names.size());
+    for (const auto &n : names)
+        checks.append(ticked.contains(n) ? 1 : 0);
+    ui.reports->report_worker_names()->set_items(names);
+    ui.reports->report_worker_checks()->set_items(std::move(checks));
+
+    ui.workers->set_visible_workers(new TableModel(visible_workers));
+    ui.tokens->set_visible_tokens(new TableModel(visible_tokens));
+
+    ui.settings->set_token_count(static_cast<int>(s.cards.size()));
+    ui.settings->set_worker_count(static_cast<int>(s.workers.size()));
+    ui.settings->set_event_count(static_cast<int>(s.events.size()));
+    ui.settings->set_last_event_text(last_event_text(s.events));
+}
+
+void apply_devices(const Ui &ui, std::vector<db::DeviceEntry> devices)
+{
+    ui.devices->devices()->set_items(std::move(devices));
+}
+
+void apply_worker_tokens(const Ui &ui, const std::vector<std::string> &tokens)
+{
+    QStringList items;
+    for (const auto &t : tokens)
+        items.append(qs(t));
+    ui.events->worker_tokens()->set_items(items);
+}
+
+void apply_report_table(const Ui &ui, std::vector<report::ReportEntry> entries, const std::string &worker_name)
+{
+    Rows rows;
+    for (const auto &r : report::report_table_rows(std::move(entries))) {
+        QStringList cells;
+        for (const auto &c : r)
+            cells.append(qs(c));
+        rows.append(cells);
+    }
+    ui.reports->set_report_rows(new TableModel(std::move(rows)));
+    ui.reports->set_report_worker_name(qs(worker_name));
+}
+
+void notify_events_stored(const Ui &ui)
+{
+    ui.window->close_download_dialog();
+}
+
+DbSink::DbSink(std::shared_ptr<UiGate> gate, UiRef ui, ErrorNotice notice)
+    : gate_(std::move(gate))
+    , ui_(std::move(ui))
+    , notice_(std::move(notice))
+{
+}
+
+bool DbSink::post(std::function<void(const Ui &)> fn)
+{
+    return gate_->post([ui = ui_, fn = std::move(fn)] {
+        if (const auto u = ui())
+            fn(*u);
+    });
+}
+
+bool DbSink::snapshot(db::Snapshot snapshot)
+{
+    auto payload = std::make_shared<db::Snapshot>(std::move(snapshot));
+    return post([payload](const Ui &ui) { apply_snapshot(ui, *payload); });
+}
+
+bool DbSink::devices(std::vector<db::DeviceEntry> devices)
+{
+    auto payload = std::make_shared<std::vector<db::DeviceEntry>>(std::move(devices));
+    return post([payload](const Ui &ui) { apply_devices(ui, std::move(*payload)); });
+}
+
+bool DbSink::worker_tokens(std::vector<std::string> tokens)
+{
+    auto payload = std::make_shared<std::vector<std::string>>(std::move(tokens));
+    return post([payload](const Ui &ui) { apply_worker_tokens(ui, *payload); });
+}
+
+bool DbSink::report_table(std::vector<report::ReportEntry> entries, std::string worker_name)
+{
+    auto payload = std::make_shared<std::vector<report::ReportEntry>>(std::move(entries));
+    return post(
+        [payload, name = std::move(worker_name)](const Ui &ui) { apply_report_table(ui, std::move(*payload), name); });
+}
+
+bool DbSink::events_stored()
+{
+    return post([](const Ui &ui) { notify_events_stored(ui); });
+}
+
+bool DbSink::user_error(std::string text)
+{
+    return post([notice = notice_, text = qs(text)](const Ui &) {
+        if (notice)
+            notice(text);
+    });
+}
+
+} // namespace shell

@@ -1,0 +1,48 @@
+#pragma once
+// The database worker's results as they land in the window, and the sink
+// through which the worker posts them to the UI thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "db/db_events.h"
+#include "main/table_rows.h"
+#include "main/ui_gate.h"
+#include "main/ui_ref.h"
+
+namespace shell {
+
+// The events page's filters as they are now.
+EventFilters current_event_filters(const Ui &ui);
+
+void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot);
+void apply_devices(const Ui &ui, std::vector<db::DeviceEntry> devices);
+void apply_worker_tokens(const Ui &ui, const std::vector<std::string> &tokens);
+void apply_report_table(const Ui &ui, std::vector<report::ReportEntry> entries, const std::string &worker_name);
+void notify_events_stored(const Ui &ui);
+
+// Shows a failure the user asked about (a report, an import, a restore).
+using ErrorNotice = std::function<void(const QString &text)>;
+
+class DbSink final : public db::DbEvents {
+public:
+    DbSink(std::shared_ptr<UiGate> gate, UiRef ui, ErrorNotice notice);
+    bool snapshot(db::Snapshot snapshot) override;
+    bool devices(std::vector<db::DeviceEntry> devices) override;
+    bool worker_tokens(std::vector<std::string> tokens) override;
+    bool report_table(std::vector<report::ReportEntry> entries, std::string worker_name) override;
+    bool events_stored() override;
+    bool user_error(std::string text) override;
+
+private:
+    bool post(std::function<void(const Ui &)> fn);
+    std::shared_ptr<UiGate> gate_;
+    UiRef ui_;
+    ErrorNotice notice_;
+};
+
+} // namespace shell

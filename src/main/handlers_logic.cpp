@@ -1,0 +1,265 @@
+#include "main/handlers.h"
+
+#include <QDir>
+#include <QSet>
+
+#include "common/logging.h"
+#include "common/text.h"
+#include "device_event_model.h"
+#include "device_link_data.h"
+#include "devices_data.h"
+#include "events_data.h"
+#include "main/handler_text.h"
+#include "main/settings_file.h"
+#include "main/table_order.h"
+#include "page.h"
+#include "reports_data.h"
+#include "settings_data.h"
+#include "table_model.h"
+#include "text_list_model.h"
+#include "tokens_data.h"
+#include "window_data.h"
+#include "workers_data.h"
+
+namespace shell {
+namespace {
+
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
+std::shared_ptr<spdlog::logger> log()
+{
+    return tlg::logging::get(tlg::logging::shell);
+}
+
+Rows rows_of(const TableModel *model)
+{
+    return model ? model->rows() : Rows {};
+}
+
+const QList<FileFilter> &report_filters()
+{
+    static const QList<FileFilter> filters = {
+        { QStringLiteral("Arkusz kalkulacyjny Excel"), { QStringLiteral("xlsx") } },
+        { QStringLiteral("Dokument PDF"), { QStringLiteral("pdf") } },
+        { QStringLiteral("Plik CSV"), { QStringLiteral("csv") } },
+    };
+    return filters;
+}
+
+// Company data and break rules as the settings hold them now.
+db::ReportOptions report_options(const Ui &ui)
+{
+    const auto *st = ui.settings;
+    return db::ReportOptions { {}, s(st->company_name()), s(st->company_addr()), s(st->company_tin()),
+        s(st->company_logo()), st->count_break(), st->count_remote(), st->break_time() };
+}
+
+} // namespace
+
+void on_prepare_edit_event(const Ui &ui)
+{
+    const auto *events = ui.events->events();
+    const int index = ui.events->selected_event_index();
+    if (!events || !events->has_row(index))
+        return;
+    const QStringList row = events->row_cells(index);
+    if (row.size() > 2) {
+        log()->debug("datetime {}", s(row.at(2)));
+        if (const auto m = read_edit_moment(row.at(2))) {
+            ui.events->set_edit_day(m->day);
+            ui.events->set_edit_month(m->month_index);
+            ui.events->set_edit_year(m->year_index);
+            ui.events->set_edit_hour(m->hour);
+            ui.events->set_edit_minute(m->minute);
+        }
+    }
+    if (row.size() > 3)
+        ui.events->set_edit_kind(row.at(3));
+}
+
+void on_save_device_events(const Ui &ui, const DbTx &db_tx)
+{
+    db::SaveDeviceEvents command { ui.devices->connected_model(), ui.link->downloaded_events()->items(),
+        s(ui.devices->connected_mac()) };
+    // Without a database worker nothing would ever close the popup.
+    if (!db_tx.send(std::move(command)))
+        ui.window->close_download_dialog();
+}
+
+void on_sort(const Ui &ui, int table, int column, bool ascending)
+{
+    static constexpr Table tables[] = { Table::workers, Table::tokens, Table::events, Table::report };
+    const Table t = tables[table];
+    const TableModel *source = t == Table::workers ? ui.workers->workers()
+        : t == Table::tokens                       ? ui.tokens->tokens()
+        : t == Table::events                       ? ui.events->events()
+                                                   : ui.reports->report_rows();
+    auto sorted = sorted_rows(rows_of(source), t, column, ascending);
+    if (!sorted) {
+        tlg::logging::get(tlg::logging::shell)->error("{}", s(sorted.error()));
+        return;
+    }
+    switch (t) {
+    case Table::workers: {
+        Rows visible = filtered_rows(*sorted, ui.workers->worker_filter());
+        ui.workers->set_workers(new TableModel(std::move(*sorted)));
+        ui.workers->set_visible_workers(new TableModel(std::move(visible)));
+        break;
+    }
+    case Table::tokens: {
+        Rows visible = filtered_rows(*sorted, ui.tokens->token_filter());
+        ui.tokens->set_tokens(new TableModel(std::move(*sorted)));
+        ui.tokens->set_visible_tokens(new TableModel(std::move(visible)));
+        break;
+    }
+    case Table::events:
+        ui.events->set_events(new TableModel(std::move(*sorted)));
+        break;
+    case Table::report:
+        ui.reports->set_report_rows(new TableModel(std::move(*sorted)));
+        break;
+    }
+}
+
+void on_filter_workers(const Ui &ui, const QString &text)
+{
+    ui.workers->set_visible_workers(new TableModel(filtered_rows(rows_of(ui.workers->workers()), text)));
+}
+
+void on_filter_tokens(const Ui &ui, const QString &text)
+{
+    ui.tokens->set_visible_tokens(new TableModel(filtered_rows(rows_of(ui.tokens->tokens()), text)));
+}
+
+void on_page_changed(const Ui &ui, int page, const TodayFn &today, const DbTx &db_tx)
+{
+    if (page == Page::Events) {
+        const Period p = current_month(today());
+        ui.events->set_filter_date_from(DateValue::from(p.first));
+        ui.events->set_filter_date_to(DateValue::from(p.second));
+        ui.events->set_filter_worker_name(QString::fromLatin1(all_workers));
+        ui.events->set_filter_device_type(0);
+        (void)db_tx.send(db::Refresh {});
+    } else if (page == Page::Reports) {
+        const Period p = current_month(today());
+        ui.reports->set_report_date_from(DateValue::from(p.first));
+        ui.reports->set_report_date_to(DateValue::from(p.second));
+        ui.reports->set_report_device_type(0);
+    }
+}
+
+void on_refresh_report(const Ui &ui, const DbTx &db_tx)
+{
+    const int device_type = ui.reports->report_device_type();
+    const tlg::Date from = ui.reports->report_date_from().to_date();
+    const tlg::Date to = ui.reports->report_date_to().to_date();
+    const QString name = ui.reports->report_worker_name();
+    if (tlg::split_words(s(name)).size() < 2)
+        return;
+    log()->info("Generate report for worker: {}", s(name));
+    (void)db_tx.send(db::GenerateReportTable { s(name), from, to, device_type });
+}
+
+void on_worker_report(const Ui &ui, const HandlerServices &services, const DbTx &db_tx, const QString &worker)
+{
+    // Everything is read before the dialog: posted results run while it is open.
+    db::ReportOptions options = report_options(ui);
+    const int device_type = ui.reports->report_device_type();
+    const tlg::Date from = ui.reports->report_date_from().to_date();
+    const tlg::Date to = ui.reports->report_date_to().to_date();
+    const QString proposed = worker_file_name(worker, from, to);
+    log()->info("Generate report for worker: {}", s(worker));
+    if (!services.files)
+        return;
+    const auto path = services.files->save_file(report_filters(), proposed);
+    if (!path)
+        return;
+    options.path = s(*path);
+    (void)db_tx.send(db::GenerateReport { s(worker), from, to, device_type, std::move(options) });
+}
+
+void on_collective_report(
+    const Ui &ui, const HandlerServices &services, const DbTx &db_tx, const QList<int> &checks, bool joint)
+{
+    db::ReportOptions options = report_options(ui);
+    const int device_type = ui.reports->report_device_type();
+    const tlg::Date from = ui.reports->report_date_from().to_date();
+    const tlg::Date to = ui.reports->report_date_to().to_date();
+    const QStringList names = ui.reports->report_worker_names()->items();
+    // Each display name once: two workers of one name are one report subject.
+    QStringList chosen;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < checks.size(); ++i) {
+        if (checks[i] != 1)
+            continue;
+        const QString name = i < names.size() ? names[i] : QString();
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            chosen.append(name);
+        }
+    }
+    if (!services.files)
+        return;
+    if (joint) {
+        const auto path = services.files->save_file(report_filters(), joint_file_name(from, to));
+        if (!path)
+            return;
+        std::vector<std::string> worker_names;
+        for (const auto &n : chosen)
+            worker_names.push_back(s(n));
+        options.path = s(*path);
+        (void)db_tx.send(
+            db::GenerateJointReport { std::move(worker_names), from, to, device_type, std::move(options) });
+        return;
+    }
+    const auto folder = services.files->choose_folder(QStringLiteral("~"));
+    if (!folder)
+        return;
+    // Separate reports are written as workbooks, the format the save dialogs propose first.
+    const QString extension = report_filters().first().extensions.first();
+    for (const auto &name : chosen) {
+        const auto path = path_in_folder(*folder, worker_file_name(name, from, to), extension);
+        if (!path) {
+            if (services.notice)
+                services.notice(QStringLiteral("Nie można utworzyć pliku raportu dla %1").arg(name));
+            continue;
+        }
+        db::ReportOptions per_worker = options;
+        per_worker.path = s(*path);
+        (void)db_tx.send(db::GenerateReport { s(name), from, to, device_type, std::move(per_worker) });
+    }
+}
+
+void on_save_settings(const Ui &ui, const HandlerServices &services)
+{
+    const auto *st = ui.settings;
+    const db::Settings settings { st->auto_update(), s(st->company_name()), s(st->company_addr()), s(st->company_tin()),
+        s(st->company_logo()), st->count_break(), st->count_remote(), st->break_time() };
+    const QString path = QDir(services.work_dir).filePath(QString::fromLatin1(settings_file_name));
+    if (auto saved = save_settings(settings, path); !saved)
+        tlg::logging::get(tlg::logging::shell)->error("Failed to save settings: {}", s(saved.error()));
+}
+
+void on_choose_company_logo(const Ui &ui, const HandlerServices &services)
+{
+    if (!services.files)
+        return;
+    const auto picked = services.files->open_file(
+        { { QStringLiteral("Obrazy"), { QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg") } } },
+        QString());
+    if (!picked)
+        return;
+    auto copied = copy_company_logo(*picked, services.work_dir);
+    if (!copied) {
+        tlg::logging::get(tlg::logging::shell)->error("Failed to copy the company logo: {}", s(copied.error()));
+        if (services.notice)
+            services.notice(QStringLiteral("Nie udało się skopiować logo firmy."));
+        return;
+    }
+    ui.settings->set_company_logo(*copied);
+    ui.settings->save_settings();
+}
+
+} // namespace shell

@@ -1,0 +1,189 @@
+#include "main/table_rows.h"
+
+#include <algorithm>
+
+namespace shell {
+namespace {
+
+QString qs(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+bool before(const tlg::Date &a, const tlg::Date &b)
+{
+    if (a.year != b.year)
+        return a.year < b.year;
+    if (a.month != b.month)
+        return a.month < b.month;
+    return a.day < b.day;
+}
+
+bool is_system_event(const db::EventRecord &e)
+{
+    return e.event_type == "Date" || e.event_type == "PowerON";
+}
+
+} // namespace
+
+QStringList worker_row(const db::Worker &w)
+{
+    QStringList tokens;
+    tokens.reserve(static_cast<qsizetype>(w.temp_tokens.size()));
+    for (const auto &t : w.temp_tokens)
+        tokens.append(qs(t));
+    return { qs(w.first_name) + QLatin1Char(' ') + qs(w.last_name), qs(w.position), qs(w.department),
+        tokens.join(QLatin1Char('\n')) };
+}
+
+Rows workers_to_rows(const std::vector<db::Worker> &workers)
+{
+    Rows rows;
+    rows.reserve(static_cast<qsizetype>(workers.size()));
+    for (const auto &w : workers)
+        rows.append(worker_row(w));
+    return rows;
+}
+
+Rows cards_to_rows(const std::vector<db::Card> &cards)
+{
+    Rows rows;
+    rows.reserve(static_cast<qsizetype>(cards.size()));
+    for (const auto &c : cards)
+        rows.append({ qs(c.token), c.worker_name ? qs(*c.worker_name) : QString() });
+    return rows;
+}
+
+QString event_kind_text(const std::string &type, const std::string &marker)
+{
+    if (type == "PowerON")
+        return QStringLiteral("Uruchomienie");
+    if (type == "Date")
+        return QStringLiteral("Zmiana daty");
+    if (type != "RFID")
+        return qs(type);
+    if (marker == "Start")
+        return QStringLiteral("Wejście");
+    if (marker == "Stop")
+        return QStringLiteral("Wyjście");
+    if (marker == "Break")
+        return QStringLiteral("Przerwa");
+    if (marker == "Remote")
+        return QStringLiteral("Praca zdalna");
+    return qs(marker);
+}
+
+QString event_source_text(const std::string &source)
+{
+    if (source == "USB")
+        return QStringLiteral("Rejestrator - USB");
+    if (source == "APP")
+        return QStringLiteral("Dodane ręcznie");
+    if (source == "DELETED")
+        return QStringLiteral("Usunięte");
+    return qs(source);
+}
+
+QString event_date_cell(const std::string &at)
+{
+    if (at.size() < 16)
+        return qs(at);
+    // Characters, not bytes: stored stamps are ASCII, anything else is cut on code points.
+    const QString text = qs(at);
+    return qs(tlg::weekday_abbrev(at)) + QLatin1Char(' ') + text.left(10) + QLatin1Char(' ') + text.mid(11, 5);
+}
+
+tlg::Date event_date(std::string_view t)
+{
+    static constexpr tlg::Date fallback { 1, 1, 2020 };
+    if (t.size() != 20 || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != 'Z')
+        return fallback;
+    const auto d = tlg::parse_date(t.substr(0, 10));
+    if (!d)
+        return fallback;
+    auto two = [&](std::size_t at) {
+        if (t[at] < '0' || t[at] > '9' || t[at + 1] < '0' || t[at + 1] > '9')
+            return -1;
+        return (t[at] - '0') * 10 + (t[at + 1] - '0');
+    };
+    const int h = two(11), m = two(14), s = two(17);
+    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
+        return fallback;
+    return *d;
+}
+
+bool event_passes(const db::EventRecord &e, const EventFilters &f)
+{
+    const tlg::Date date = event_date(e.occurred_at);
+    const bool system = is_system_event(e);
+    if (f.kind_index == 0 && system)
+        return false;
+    if (f.kind_index == 1 && !system)
+        return false;
+    if (f.kind_index != 1 && !f.worker_name.isEmpty() && f.worker_name != QLatin1String(all_workers)) {
+        const QByteArray wanted = f.worker_name.toUtf8();
+        if (wanted != QByteArray::fromRawData(e.worker_name.data(), static_cast<qsizetype>(e.worker_name.size())))
+            return false;
+    }
+    if (before(date, f.from) || before(f.to, date))
+        return false;
+    if (f.device_type != 0 && e.model_number != f.device_type)
+        return false;
+    return true;
+}
+
+QStringList event_row(const db::EventRecord &e)
+{
+    const bool no_card = e.token.empty() || e.token == "0000000000";
+    return { qs(e.worker_name), no_card ? QStringLiteral("--") : qs(e.token), event_date_cell(e.occurred_at),
+        event_kind_text(e.event_type, e.event_marker), event_source_text(e.event_source), QString::number(e.id) };
+}
+
+Rows build_event_rows(const std::vector<db::EventRecord> &events, const EventFilters &filters)
+{
+    Rows rows;
+    for (const auto &e : events) {
+        if (event_passes(e, filters))
+            rows.append(event_row(e));
+    }
+    return rows;
+}
+
+QString last_event_text(const std::vector<db::EventRecord> &events)
+{
+    const std::string *newest = nullptr;
+    for (const auto &e : events) {
+        if (!e.occurred_at.empty() && (!newest || *newest < e.occurred_at))
+            newest = &e.occurred_at;
+    }
+    if (!newest)
+        return QString(QChar(0x2014));
+    if (newest->size() < 16)
+        return qs(*newest);
+    const QString text = qs(*newest);
+    return text.left(10) + QLatin1Char(' ') + text.mid(11, 5);
+}
+
+QString kind_to_marker(const QString &kind)
+{
+    struct Pair {
+        const char16_t *text;
+        const char *marker;
+    };
+    static constexpr Pair pairs[] = {
+        { u"Start", "Start" },
+        { u"Stop", "Stop" },
+        { u"Przerwa", "Break" },
+        { u"Wyjście służbowe", "Remote" },
+        { u"Wejście", "Start" },
+        { u"Wyjście", "Stop" },
+        { u"Praca zdalna", "Remote" },
+    };
+    for (const auto &p : pairs) {
+        if (kind == QStringView(p.text))
+            return QString::fromLatin1(p.marker);
+    }
+    return kind;
+}
+
+} // namespace shell

@@ -1,0 +1,157 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "main/settings_file.h"
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    QString path() const { return dir.filePath(QStringLiteral("settings.json")); }
+    void write(const QByteArray &bytes)
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndCreatesNothing)
+{
+    const db::Settings s = shell::load_settings(path());
+    EXPECT_EQ(s, db::Settings {});
+    EXPECT_TRUE(s.auto_update && s.count_break && s.count_remote);
+    EXPECT_EQ(s.break_time, 15);
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(SettingsFileTest, DefectiveFilesGiveAllDefaults)
+{
+    const QByteArray full = R"({"auto_update":false,"company_name":"A","company_addr":"B","company_tin":"C",)"
+                            R"("company_logo":"L","count_break":false,"count_remote":false,"break_time":30})";
+    const QByteArray cases[] = {
+        R"({"auto_update":false,"company_name":"A","company_addr":"B","company_tin":"C",)"
+        R"("company_logo":"L","count_break":false,"count_remote":false})", // break_time missing
+        QByteArray(full).replace("30", "15.5"),
+        QByteArray("\xEF\xBB\xBF") + full, // byte-order mark
+        full.left(full.size() / 2), // cut short by a failed write
+        QByteArray(full).replace("\"A\"", "\"\xC3\x28\""), // invalid UTF-8
+        QByteArray(),
+    };
+    for (const auto &bytes : cases) {
+        write(bytes);
+        EXPECT_EQ(shell::load_settings(path()), db::Settings {}) << bytes.toStdString();
+        EXPECT_EQ(read(), bytes) << "loading must never repair the file";
+    }
+    write(full);
+    const auto s = shell::load_settings(path());
+    EXPECT_FALSE(s.auto_update);
+    EXPECT_EQ(s.company_logo, "L");
+    EXPECT_EQ(s.break_time, 30);
+}
+
+TEST_F(SettingsFileTest, SaveRoundTripsAndDropsUnknownMembers)
+{
+    write(R"({"language":"pl","auto_update":true,"company_name":"Zakład \"Łódź\"","company_addr":"ul. Długa 1\n",)"
+          R"("company_tin":"123","company_logo":"company_image.png","count_break":true,"count_remote":false,)"
+          R"("break_time":-5})");
+    db::Settings s = shell::load_settings(path());
+    EXPECT_EQ(s.break_time, -5);
+    EXPECT_EQ(s.company_name, "Zakład \"Łódź\"");
+    ASSERT_TRUE(shell::save_settings(s, path()));
+    const QByteArray saved = read();
+    EXPECT_FALSE(saved.contains("language"));
+    EXPECT_TRUE(saved.contains("\"break_time\":-5"));
+    EXPECT_EQ(shell::load_settings(path()), s);
+
+    ASSERT_TRUE(shell::save_settings(db::Settings {}, path()));
+    EXPECT_EQ(read().size(), 146);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("settings.json") })
+        << "no temporary file is left behind";
+}
+
+TEST_F(SettingsFileTest, SaveFailsWhereNoFileCanBeWritten)
+{
+    EXPECT_FALSE(shell::save_settings(db::Settings {}, dir.filePath(QStringLiteral("missing/settings.json"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("settings.json")));
+    EXPECT_FALSE(shell::save_settings(db::Settings {}, path()));
+    EXPECT_EQ(shell::load_settings(path()), db::Settings {});
+}
+
+TEST_F(SettingsFileTest, FailedSaveKeepsTheOldFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    const db::Settings old { false, "Old", "", "", "", true, true, 10 };
+    ASSERT_TRUE(shell::save_settings(old, path()));
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner));
+    db::Settings changed = old;
+    changed.company_name = "New";
+    EXPECT_FALSE(shell::save_settings(changed, path()));
+    EXPECT_EQ(shell::load_settings(path()), old);
+
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_FALSE(shell::save_settings(changed, path())) << "no temporary file can be made in the folder";
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(shell::load_settings(path()), old);
+}
+
+TEST(PickedExtension, KeepsCaseAndNeedsANonLeadingDot)
+{
+    struct Case {
+        const char *path;
+        const char *ext;
+    } cases[] = {
+        { "/tmp/logo.PNG", "PNG" },
+        { "photo.tar.jpeg", "jpeg" },
+        { "/a.b/noext", "" },
+        { "/x/.hidden", "" },
+        { "trailing.", "" },
+        { "C.d/e.jpg", "jpg" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shell::picked_extension(QString::fromUtf8(c.path)), QString::fromUtf8(c.ext)) << c.path;
+}
+
+TEST(CompanyLogo, CopiesUnderTheFixedNameAndLeavesEarlierCopies)
+{
+    QTemporaryDir src, work;
+    auto make = [&](const QString &name, const QByteArray &content) {
+        QFile f(src.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    };
+    const auto png = make(QStringLiteral("logo.PNG"), "png-bytes");
+    const auto jpg = make(QStringLiteral("photo.jpg"), "jpg-bytes");
+    EXPECT_EQ(shell::copy_company_logo(png, work.path()), QStringLiteral("company_image.PNG"));
+    EXPECT_EQ(shell::copy_company_logo(jpg, work.path()), QStringLiteral("company_image.jpg"));
+    EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("company_image.PNG"))));
+    // A second pick replaces the copy of the same name.
+    const auto jpg2 = make(QStringLiteral("other.jpg"), "newer");
+    ASSERT_TRUE(shell::copy_company_logo(jpg2, work.path()));
+    QFile copy(work.filePath(QStringLiteral("company_image.jpg")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "newer");
+
+    EXPECT_FALSE(shell::copy_company_logo(make(QStringLiteral("noext"), "x"), work.path()));
+    EXPECT_FALSE(shell::copy_company_logo(src.filePath(QStringLiteral("missing.png")), work.path()));
+    EXPECT_FALSE(shell::copy_company_logo(work.filePath(QStringLiteral("company_image.jpg")), work.path()))
+        << "the copy itself cannot be picked";
+    QFile again(work.filePath(QStringLiteral("company_image.jpg")));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), "newer");
+}
+
+} // namespace

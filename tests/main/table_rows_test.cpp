@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "main/table_rows.h"
+
+namespace {
+
+using shell::EventFilters;
+
+db::EventRecord ev(std::int64_t id, std::string at, std::string type = "RFID", std::string marker = "Start",
+    std::string worker = "Jan Kowalski", std::int32_t model = 720, std::string source = "USB")
+{
+    db::EventRecord e;
+    e.id = id;
+    e.occurred_at = std::move(at);
+    e.event_type = std::move(type);
+    e.event_marker = std::move(marker);
+    e.worker_name = std::move(worker);
+    e.model_number = model;
+    e.event_source = std::move(source);
+    e.token = "04A1B2C3D4";
+    return e;
+}
+
+std::vector<std::int64_t> ids(const shell::Rows &rows)
+{
+    std::vector<std::int64_t> out;
+    for (const auto &r : rows)
+        out.push_back(r.at(5).toLongLong());
+    return out;
+}
+
+TEST(WorkerAndTokenRows, CellsInColumnOrder)
+{
+    db::Worker w { 7, "Jan", "Kowalski", "Magazynier", "Łódź", { "04A1B2C3D4", "04A1B2C3D5" } };
+    db::Worker bare { 8, "Anna", "Nowak", "", "", {} };
+    const auto rows = shell::workers_to_rows({ w, bare });
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (QStringList { "Jan Kowalski", "Magazynier", "Łódź", "04A1B2C3D4\n04A1B2C3D5" }));
+    EXPECT_EQ(rows[1].at(3), QString());
+
+    const auto cards = shell::cards_to_rows({ db::Card { 1, "0A", 7, "Jan Kowalski" }, db::Card { 2, "0B", {}, {} } });
+    EXPECT_EQ(cards[0], (QStringList { "0A", "Jan Kowalski" }));
+    EXPECT_EQ(cards[1], (QStringList { "0B", "" }));
+}
+
+TEST(EventVocabulary, StoredTextsToDisplayTexts)
+{
+    struct Case {
+        const char *type, *marker, *shown;
+    } kinds[] = {
+        { "PowerON", "Start", "Uruchomienie" },
+        { "Date", "", "Zmiana daty" },
+        { "RFID", "Start", "Wejście" },
+        { "RFID", "Stop", "Wyjście" },
+        { "RFID", "Break", "Przerwa" },
+        { "RFID", "Remote", "Praca zdalna" },
+        { "RFID", "start", "start" },
+        { "RFID", "", "" },
+        { "Unknown", "Start", "Unknown" },
+    };
+    for (const auto &c : kinds)
+        EXPECT_EQ(shell::event_kind_text(c.type, c.marker), QString::fromUtf8(c.shown)) << c.type << c.marker;
+
+    EXPECT_EQ(shell::event_source_text("USB"), "Rejestrator - USB");
+    EXPECT_EQ(shell::event_source_text("APP"), "Dodane ręcznie");
+    EXPECT_EQ(shell::event_source_text("DELETED"), "Usunięte");
+    EXPECT_EQ(shell::event_source_text(""), "");
+    EXPECT_EQ(shell::event_source_text("usb"), "usb");
+}
+
+TEST(EventVocabulary, KindTextsMapBackToStoredActions)
+{
+    struct Case {
+        const char *kind, *marker;
+    } cases[] = {
+        { "Start", "Start" },
+        { "Stop", "Stop" },
+        { "Przerwa", "Break" },
+        { "Wyjście służbowe", "Remote" },
+        { "Wejście", "Start" },
+        { "Wyjście", "Stop" },
+        { "Praca zdalna", "Remote" },
+        { "przerwa", "przerwa" },
+        { "Zmiana daty", "Zmiana daty" },
+        { "", "" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shell::kind_to_marker(QString::fromUtf8(c.kind)), QString::fromUtf8(c.marker)) << c.kind;
+}
+
+TEST(EventRow, CellsTokenAndDateCell)
+{
+    auto e = ev(42, "2024-03-05T07:58:00Z");
+    EXPECT_EQ(shell::event_row(e),
+        (QStringList { "Jan Kowalski", "04A1B2C3D4", "WT 2024-03-05 07:58", "Wejście", "Rejestrator - USB", "42" }));
+    struct Case {
+        const char *token, *shown;
+    } tokens[]
+        = { { "", "--" }, { "0000000000", "--" }, { "000000000A", "000000000A" }, { "00000000000", "00000000000" } };
+    for (const auto &c : tokens) {
+        e.token = c.token;
+        EXPECT_EQ(shell::event_row(e).at(1), QString::fromUtf8(c.shown)) << c.token;
+    }
+    struct Stamp {
+        const char *at, *cell;
+    } stamps[] = {
+        { "2024-02-30T08:00:00Z", " 2024-02-30 08:00" },
+        { "2024-03-06T08:00:00.5Z", "ŚR 2024-03-06 08:00" },
+        { "2024-03-06T08:00", "ŚR 2024-03-06 08:00" },
+        { "2024-03-06T08:0", "2024-03-06T08:0" },
+        { "", "" },
+    };
+    for (const auto &s : stamps)
+        EXPECT_EQ(shell::event_date_cell(s.at), QString::fromUtf8(s.cell)) << s.at;
+}
+
+TEST(EventDate, OnlyAWholeValidStampCounts)
+{
+    const tlg::Date fallback { 1, 1, 2020 };
+    struct Case {
+        const char *at;
+        tlg::Date date;
+    } cases[] = {
+        { "2024-03-31T23:59:59Z", { 31, 3, 2024 } },
+        { "2024-02-29T00:00:00Z", { 29, 2, 2024 } },
+        { "2023-02-29T00:00:00Z", fallback },
+        { "2024-02-30T08:00:00Z", fallback },
+        { "2024-03-06T08:00:00.5Z", fallback },
+        { "2024-03-06T08:00:00+01:00", fallback },
+        { "2024-03-06T24:00:00Z", fallback },
+        { "2024-03-06 08:00:00Z", fallback },
+        { " 2024-03-06T08:00:00Z", fallback },
+        { "2024-03-06T08:60:00Z", fallback },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shell::event_date(c.at), c.date) << c.at;
+}
+
+TEST(BuildEventRows, FiltersInOrder)
+{
+    const std::vector<db::EventRecord> events = {
+        ev(1, "2024-03-01T00:00:00Z"), ev(2, "2024-03-31T23:59:59Z", "RFID", "Stop", "Anna Nowak"),
+        ev(3, "2024-04-01T00:00:00Z"), ev(4, "2024-03-10T10:00:00Z", "Date", "NA", "", 720),
+        ev(5, "2024-03-10T10:00:00Z", "PowerON", "NA", "", 710),
+        ev(6, "2024-03-15T10:00:00Z", "RFID", "Break", "Jan Kowalski", -1, "APP"),
+        ev(7, "2024-03-15T11:00:00Z", "Unknown", "NA", "Jan Kowalski", 710),
+        ev(8, "2024-02-30T08:00:00Z"), // counts as 2020-01-01
+    };
+    const EventFilters march { { 1, 3, 2024 }, { 31, 3, 2024 }, "wszyscy", 0, 0 };
+    struct Case {
+        const char *what;
+        EventFilters f;
+        std::vector<std::int64_t> shown;
+    } cases[] = {
+        { "work-time events of March, both ends included", march, { 1, 2, 6, 7 } },
+        { "system events ignore the worker filter", { { 1, 3, 2024 }, { 31, 3, 2024 }, "Jan Kowalski", 0, 1 },
+            { 4, 5 } },
+        { "all kinds with a worker hide system events", { { 1, 3, 2024 }, { 31, 3, 2024 }, "Jan Kowalski", 0, 2 },
+            { 1, 6, 7 } },
+        { "all kinds for everyone", { { 1, 3, 2024 }, { 31, 3, 2024 }, "wszyscy", 0, 2 }, { 1, 2, 4, 5, 6, 7 } },
+        { "empty worker name means everyone", { { 1, 3, 2024 }, { 31, 3, 2024 }, "", 0, 0 }, { 1, 2, 6, 7 } },
+        { "device 710 hides hand-entered events", { { 1, 3, 2024 }, { 31, 3, 2024 }, "wszyscy", 710, 2 }, { 5, 7 } },
+        { "unreadable stamps fall on 2020-01-01", { { 1, 1, 2020 }, { 1, 1, 2020 }, "wszyscy", 0, 2 }, { 8 } },
+        { "the worker name is compared exactly", { { 1, 1, 2000 }, { 31, 12, 2099 }, "anna nowak", 0, 0 }, {} },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ids(shell::build_event_rows(events, c.f)), c.shown) << c.what;
+}
+
+TEST(LastEventText, NewestStampShortened)
+{
+    EXPECT_EQ(shell::last_event_text({}), QString(QChar(0x2014)));
+    EXPECT_EQ(shell::last_event_text({ ev(1, ""), ev(2, "") }), QString(QChar(0x2014)));
+    EXPECT_EQ(shell::last_event_text(
+                  { ev(1, "2024-01-01T00:00:00Z"), ev(2, "2025-01-31T23:59:59Z"), ev(3, "2025-01-31T23:59:58Z") }),
+        "2025-01-31 23:59");
+    // Greatest by bytes: "2025-02-01" sorts after every 2025-01 stamp and is shown whole.
+    EXPECT_EQ(shell::last_event_text({ ev(1, "2025-01-31T23:59:59Z"), ev(2, "2025-02-01") }), "2025-02-01");
+}
+
+} // namespace
