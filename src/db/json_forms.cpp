@@ -16,24 +16,34 @@ struct FormError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Parses exactly one JSON value; a key repeated within one object is an error.
+// A member that can never come from the input (it is not UTF-8): marks an object
+// that repeated one of its keys. Only records look at it; skipped values may repeat keys.
+const std::string repeated_key_mark = "\xFF";
+
+// Parses exactly one JSON value.
 Json parse_strict(std::string_view text)
 {
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB
         && static_cast<unsigned char>(text[2]) == 0xBF)
         throw FormError("a byte-order mark is not allowed");
-    std::vector<std::set<std::string>> keys;
+    struct Keys {
+        std::set<std::string> seen;
+        bool repeated = false;
+    };
+    std::vector<Keys> keys;
     auto callback = [&](int, Json::parse_event_t event, Json &parsed) {
         switch (event) {
         case Json::parse_event_t::object_start:
             keys.emplace_back();
             break;
         case Json::parse_event_t::object_end:
+            if (keys.back().repeated)
+                parsed[repeated_key_mark] = true;
             keys.pop_back();
             break;
         case Json::parse_event_t::key:
-            if (!keys.back().insert(parsed.get<std::string>()).second)
-                throw FormError(fmt::format("duplicate key `{}`", parsed.get<std::string>()));
+            if (!keys.back().seen.insert(parsed.get<std::string>()).second)
+                keys.back().repeated = true;
             break;
         default:
             break;
@@ -54,6 +64,8 @@ std::array<const Json *, N> record_fields(
 {
     std::array<const Json *, N> out {};
     if (value.is_object()) {
+        if (value.contains(repeated_key_mark))
+            throw FormError(fmt::format("duplicate field in {}", record));
         for (auto it = value.begin(); it != value.end(); ++it)
             for (std::size_t i = 0; i < N; ++i)
                 if (it.key() == names[i])

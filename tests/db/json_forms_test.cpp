@@ -58,6 +58,8 @@ TEST(SettingsJson, StrictReading)
         { with("\"auto_update\":true", "\"auto_update\":\"true\""), false },
         { with("\"company_name\":\"\"", "\"company_name\":null"), false },
         { with("{", "{\"language\":{\"a\":[1,2,{}]},"), true },
+        { with("{", "{\"language\":{\"a\":1,\"a\":2},"), true }, // a skipped value may repeat its keys
+        { with("{", "{\"x\":{},\"x\":{},"), false }, // but a record may not
         { with("\"auto_update\"", "\"Auto_update\""), false },
         { with("{", "{\"break_time\":15,"), false }, // the same key twice
         { with("{", "{\"x\":1,\"x\":1,"), false }, // a repeated unknown key too
