@@ -6,10 +6,10 @@
 
 namespace update {
 
-struct CheckAppUpdate {};
-struct DownloadAppUpdate {};
-struct ApplyAppUpdate {};
-struct DismissAppUpdate {};
+struct CheckAppUpdate { };
+struct DownloadAppUpdate { };
+struct ApplyAppUpdate { };
+struct DismissAppUpdate { };
 struct CheckFirmware {
     std::int32_t model_number = 0;
     std::uint8_t firmware_version = 0;
@@ -19,7 +19,7 @@ struct DownloadFirmware {
     std::int32_t model_number = 0;
 };
 
-using UpdateCommand =
-    std::variant<CheckAppUpdate, DownloadAppUpdate, ApplyAppUpdate, DismissAppUpdate, CheckFirmware, DownloadFirmware>;
+using UpdateCommand = std::variant<CheckAppUpdate, DownloadAppUpdate, ApplyAppUpdate, DismissAppUpdate, CheckFirmware,
+    DownloadFirmware>;
 
 } // namespace update
