@@ -94,7 +94,7 @@ private:
     int alias_dialog_index_ = 0;
     bool connected_via_wifi_ = false;
     QString connected_mac_;
-    int connected_model_;
+    int connected_model_ {};
     QString alias_dialog_alias_;
     QString alias_dialog_mac_;
     ui::Callback<QString> delete_device_;

@@ -136,17 +136,17 @@ signals:
     void last_event_text_changed();
 
 private:
-    bool auto_update_;
-    int break_time_;
+    bool auto_update_ {};
+    int break_time_ {};
     QString company_addr_;
     QString company_logo_;
     QString company_name_;
     QString company_tin_;
-    bool count_break_;
-    bool count_remote_;
-    int token_count_;
-    int event_count_;
-    int worker_count_;
+    bool count_break_ {};
+    bool count_remote_ {};
+    int token_count_ {};
+    int event_count_ {};
+    int worker_count_ {};
     QString last_event_text_;
     ui::Callback<> export_database_;
     ui::Callback<> export_workers_;

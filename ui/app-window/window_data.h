@@ -47,6 +47,8 @@ public:
     int register_interval() const { return register_interval_; }
     void set_register_interval(int ms);
     bool register_timer_active() const { return timer_.isActive(); }
+    // Milliseconds to the next tick, -1 while stopped.
+    int register_timer_remaining() const { return timer_.remainingTime(); }
 
     // Callbacks served by the logic.
     Q_INVOKABLE void page_changed(int page);

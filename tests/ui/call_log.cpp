@@ -1,0 +1,33 @@
+#include "call_log.h"
+
+#include "app_globals.h"
+#include "app_update_data.h"
+#include "device_link_data.h"
+#include "window_data.h"
+
+CallLog::CallLog(UiGlobals &globals)
+{
+    WindowData *w = globals.window_data();
+    w->on_page_changed([this](Page::Value page) { add(QStringLiteral("page_changed:%1").arg(int(page))); });
+    w->on_request_registers([this] { add(QStringLiteral("request_registers")); });
+    w->on_request_events([this] { add(QStringLiteral("request_events")); });
+    w->on_save_device_events([this] { add(QStringLiteral("save_device_events")); });
+    AppUpdateData *u = globals.app_update_data();
+    u->on_download_update([this] { add(QStringLiteral("download_update")); });
+    u->on_apply_update([this] { add(QStringLiteral("apply_update")); });
+    u->on_dismiss_update([this] { add(QStringLiteral("dismiss_update")); });
+    DeviceLinkData *link = globals.device_link_data();
+    link->on_notify_main_window([this] { add(QStringLiteral("notify_main_window")); });
+}
+
+void CallLog::clear()
+{
+    calls_.clear();
+    emit calls_changed();
+}
+
+void CallLog::add(QString call)
+{
+    calls_ << std::move(call);
+    emit calls_changed();
+}

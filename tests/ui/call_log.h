@@ -1,0 +1,27 @@
+#pragma once
+// Registers a recording handler on the callbacks the QML tests reach, so a
+// test can see what reached the logic and in which order.
+
+#include <QObject>
+#include <QStringList>
+
+class UiGlobals;
+
+class CallLog : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList calls READ calls NOTIFY calls_changed)
+
+public:
+    explicit CallLog(UiGlobals &globals);
+
+    QStringList calls() const { return calls_; }
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE int count(const QString &call) const { return static_cast<int>(calls_.count(call)); }
+
+signals:
+    void calls_changed();
+
+private:
+    void add(QString call);
+    QStringList calls_;
+};

@@ -1,0 +1,89 @@
+// The list and table models: refilled in place (bound views follow), rows
+// read safely out of range, check flags written per row.
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "device_entry_model.h"
+#include "device_event_model.h"
+#include "int_list_model.h"
+#include "table_model.h"
+#include "text_list_model.h"
+
+namespace {
+
+TEST(ListModels, RefillReplacesAllRowsInOneReset)
+{
+    TextListModel m;
+    QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+    QSignalSpy count(&m, &TextListModel::count_changed);
+    m.set_items({ "a", "b" });
+    m.set_items({ "c", "d" });
+    EXPECT_EQ(reset.count(), 2);
+    EXPECT_EQ(count.count(), 1) << "the count changed once";
+    EXPECT_EQ(m.items(), (QStringList { "c", "d" }));
+    EXPECT_EQ(m.data(m.index(1), Qt::DisplayRole).toString(), "d");
+    EXPECT_EQ(m.get(2), QString());
+    EXPECT_EQ(m.get(-1), QString());
+    EXPECT_FALSE(m.data(m.index(0), Qt::EditRole).isValid());
+}
+
+TEST(ListModels, CheckFlagsAreWrittenPerRowAndOnlyForExistingRows)
+{
+    IntListModel m;
+    m.set_items({ 0, 0, 0 });
+    QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(m.set_value(2, 1));
+    EXPECT_TRUE(m.set_value(2, 1));
+    EXPECT_EQ(changed.count(), 1) << "an unchanged value is no change";
+    EXPECT_FALSE(m.set_value(3, 1));
+    EXPECT_FALSE(m.set_value(-1, 1));
+    EXPECT_TRUE(m.setData(m.index(0), 1, IntListModel::ValueRole));
+    EXPECT_EQ(m.items(), (QList<int> { 1, 0, 1 }));
+    EXPECT_EQ(m.get(5), 0);
+    EXPECT_TRUE(m.flags(m.index(0)) & Qt::ItemIsEditable);
+}
+
+TEST(ListModels, RecordRowsExposeTheirFieldsByRole)
+{
+    DeviceEntryModel devices;
+    devices.set_items({ { "Biuro", "AA:BB:CC", 720, 0 }, { "", "11:22", 710, 1 } });
+    const QHash<int, QByteArray> roles = devices.roleNames();
+    const auto value = [&](int row, const char *role) { return devices.data(devices.index(row), roles.key(role)); };
+    EXPECT_EQ(value(0, "alias").toString(), "Biuro");
+    EXPECT_EQ(value(0, "mac").toString(), "AA:BB:CC");
+    EXPECT_EQ(value(1, "model_number").toInt(), 710);
+    EXPECT_EQ(value(1, "connected").toInt(), 1);
+    EXPECT_EQ(devices.get(1).value("mac").toString(), "11:22");
+    EXPECT_TRUE(devices.get(2).isEmpty());
+
+    DeviceEventModel events;
+    events.set_items({ { "2024-03-05T07:09:00Z", "Start", "RFID", "00000000AB" } });
+    const QHash<int, QByteArray> eroles = events.roleNames();
+    const auto ev = [&](const char *role) { return events.data(events.index(0), eroles.key(role)).toString(); };
+    EXPECT_EQ(ev("occurred_at"), "2024-03-05T07:09:00Z");
+    EXPECT_EQ(ev("event_marker"), "Start");
+    EXPECT_EQ(ev("event_type"), "RFID");
+    EXPECT_EQ(ev("token"), "00000000AB");
+    EXPECT_EQ(events.items().size(), 1u);
+}
+
+TEST(TableModels, RaggedRowsReadAsTextCells)
+{
+    TableModel t({ { "Jan", "Kowalski", "Magazyn" }, { "Anna" }, {} });
+    EXPECT_EQ(t.rowCount(), 3);
+    EXPECT_EQ(t.columnCount(), 3) << "as wide as the widest row";
+    EXPECT_EQ(t.cell(0, 2), "Magazyn");
+    EXPECT_EQ(t.cell(1, 2), QString()) << "a short row has no such cell";
+    EXPECT_EQ(t.data(t.index(1, 0), Qt::DisplayRole).toString(), "Anna");
+    EXPECT_EQ(t.cell(5, 0), QString());
+    EXPECT_EQ(t.row_cells(1), QStringList { "Anna" });
+    EXPECT_TRUE(t.row_cells(-1).isEmpty());
+    EXPECT_TRUE(t.has_row(2));
+    EXPECT_FALSE(t.has_row(3));
+
+    TableModel initial;
+    EXPECT_EQ(initial.rows(), QList<QStringList> { QStringList {} });
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+// Runs the QML test cases against one fresh set of UI globals per test file.
+// Any warning (a QML error, a failed binding) ends the run as a failure.
+
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuickTest>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app_globals.h"
+#include "call_log.h"
+#include "theme.h"
+
+Q_IMPORT_QML_PLUGIN(AppWindowPlugin)
+#include "page_plugins.inc"
+
+namespace {
+
+QtMessageHandler previous_handler = nullptr;
+
+void fail_on_warning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (previous_handler != nullptr)
+        previous_handler(type, context, message);
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "FAIL: warning during a QML test: %s\n", qPrintable(message));
+        std::abort();
+    }
+}
+
+} // namespace
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        QGuiApplication::setPalette(Theme::light_palette());
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        if (previous_handler == nullptr)
+            previous_handler = qInstallMessageHandler(fail_on_warning);
+        // Every test file starts from freshly created globals.
+        QGuiApplication::setPalette(Theme::light_palette());
+        log_.reset();
+        globals_.reset();
+        globals_ = std::make_unique<UiGlobals>();
+        log_ = std::make_unique<CallLog>(*globals_);
+        engine->rootContext()->setContextProperty(QStringLiteral("call_log"), log_.get());
+    }
+
+    void cleanupTestCase()
+    {
+        log_.reset();
+        globals_.reset();
+    }
+
+private:
+    std::unique_ptr<UiGlobals> globals_;
+    std::unique_ptr<CallLog> log_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tlg_ui, Setup)
+
+#include "quick_test_main.moc"

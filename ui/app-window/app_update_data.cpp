@@ -1,0 +1,15 @@
+#include "app_update_data.h"
+
+#include "app_globals.h"
+
+#include <utility>
+
+AppUpdateData::AppUpdateData(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AppUpdateData *AppUpdateData::create(QQmlEngine *, QJSEngine *)
+{
+    return ui::keep_cpp_owned(UiGlobals::instance().app_update_data());
+}

@@ -1,0 +1,15 @@
+#include "firmware_data.h"
+
+#include "app_globals.h"
+
+#include <utility>
+
+FirmwareData::FirmwareData(QObject *parent)
+    : QObject(parent)
+{
+}
+
+FirmwareData *FirmwareData::create(QQmlEngine *, QJSEngine *)
+{
+    return ui::keep_cpp_owned(UiGlobals::instance().firmware_data());
+}

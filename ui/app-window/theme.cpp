@@ -1,0 +1,103 @@
+#include "theme.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+
+#include "app_globals.h"
+#include "property_helpers.h"
+
+Theme::Theme(QObject *parent)
+    : QObject(parent)
+{
+    if (qGuiApp != nullptr) {
+        qGuiApp->installEventFilter(this);
+        refresh();
+    }
+}
+
+Theme *Theme::create(QQmlEngine *, QJSEngine *)
+{
+    return ui::keep_cpp_owned(UiGlobals::instance().theme());
+}
+
+void Theme::use_dark_scheme(bool dark)
+{
+    if (qGuiApp == nullptr)
+        return;
+    QGuiApplication::setPalette(dark ? dark_palette() : light_palette());
+    // The palette change event arrives synchronously, but be sure.
+    refresh();
+}
+
+bool Theme::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+        refresh();
+    return QObject::eventFilter(watched, event);
+}
+
+void Theme::refresh()
+{
+    if (ui::assign(dark_, is_dark(QGuiApplication::palette())))
+        emit dark_changed();
+}
+
+bool Theme::is_dark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+bool Theme::startup_scheme_is_dark()
+{
+    const QByteArray scheme = qgetenv("TLG_COLOR_SCHEME").trimmed().toLower();
+    if (scheme == "dark")
+        return true;
+    if (scheme == "light")
+        return false;
+    return qGuiApp != nullptr && is_dark(QGuiApplication::palette());
+}
+
+namespace {
+
+QPalette make_palette(const char *window, const char *text, const char *base, const char *alternate, const char *button,
+    const char *light, const char *mid, const char *dark, const char *highlight, const char *disabled_text)
+{
+    QPalette p;
+    const QColor text_colour(text);
+    p.setColor(QPalette::Window, QColor(window));
+    p.setColor(QPalette::WindowText, text_colour);
+    p.setColor(QPalette::Base, QColor(base));
+    p.setColor(QPalette::AlternateBase, QColor(alternate));
+    p.setColor(QPalette::ToolTipBase, QColor(base));
+    p.setColor(QPalette::ToolTipText, text_colour);
+    p.setColor(QPalette::PlaceholderText, QColor(disabled_text));
+    p.setColor(QPalette::Text, text_colour);
+    p.setColor(QPalette::Button, QColor(button));
+    p.setColor(QPalette::ButtonText, text_colour);
+    p.setColor(QPalette::BrightText, QColor("#ff5555"));
+    p.setColor(QPalette::Light, QColor(light));
+    p.setColor(QPalette::Midlight, QColor(button).lighter(110));
+    p.setColor(QPalette::Mid, QColor(mid));
+    p.setColor(QPalette::Dark, QColor(dark));
+    p.setColor(QPalette::Shadow, QColor("#000000"));
+    p.setColor(QPalette::Highlight, QColor(highlight));
+    p.setColor(QPalette::HighlightedText, QColor("#ffffff"));
+    p.setColor(QPalette::Link, QColor(highlight));
+    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        p.setColor(QPalette::Disabled, role, QColor(disabled_text));
+    return p;
+}
+
+} // namespace
+
+QPalette Theme::light_palette()
+{
+    return make_palette(
+        "#fafafa", "#000000", "#ffffff", "#f0f0f0", "#ededed", "#ffffff", "#b8b8b8", "#9a9a9a", "#3874d8", "#8c8c8c");
+}
+
+QPalette Theme::dark_palette()
+{
+    return make_palette(
+        "#1c1c1c", "#e8e8e8", "#262626", "#2e2e2e", "#333333", "#4a4a4a", "#2a2a2a", "#141414", "#2f65ca", "#7a7a7a");
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+
+// Column titles over a table; a click sorts by that column. The mark cycles
+// as users expect: a column sorted ascending turns descending, any other
+// click sorts ascending, and only the clicked column keeps a mark.
+Item {
+    id: header
+    // [{ title, width }] in column order.
+    property var columns: []
+    // Column marked now, -1 for none, and its direction.
+    property int sort_column: -1
+    property bool sort_ascending: true
+    // Horizontal scroll of the table below, so titles stay over their cells.
+    property real content_x: 0
+
+    signal sort_requested(int column, bool ascending)
+
+    implicitHeight: 28
+    clip: true
+
+    function toggle(column) {
+        const ascending = !(header.sort_column === column && header.sort_ascending)
+        header.sort_column = column
+        header.sort_ascending = ascending
+        header.sort_requested(column, ascending)
+    }
+
+    SystemPalette { id: palette_now }
+
+    Row {
+        x: -header.content_x
+        height: parent.height
+
+        Repeater {
+            model: header.columns
+
+            Rectangle {
+                id: cell
+                required property int index
+                required property var modelData
+                readonly property bool marked: header.sort_column === index
+                objectName: "header_cell_" + index
+                width: modelData.width
+                height: parent.height
+                color: tap.pressed ? palette_now.mid : palette_now.button
+                border.width: 1
+                border.color: palette_now.mid
+
+                Text {
+                    anchors.left: parent.left
+                    anchors.right: mark.left
+                    anchors.leftMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: cell.modelData.title
+                    color: palette_now.buttonText
+                    elide: Text.ElideRight
+                    font.bold: cell.marked
+                }
+                Text {
+                    id: mark
+                    objectName: "header_mark_" + cell.index
+                    anchors.right: parent.right
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: cell.marked ? (header.sort_ascending ? "\u25B2" : "\u25BC") : ""
+                    color: palette_now.buttonText
+                    font.pixelSize: 9
+                }
+
+                TapHandler {
+                    id: tap
+                    onTapped: header.toggle(cell.index)
+                }
+
+                Accessible.role: Accessible.ColumnHeader
+                Accessible.name: modelData.title
+                Accessible.onPressAction: header.toggle(cell.index)
+            }
+        }
+    }
+}

@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+
+// A table of text cells under a sortable header. The owner keeps the current
+// row: the table shows `current_row` and reports the user's choice through
+// row_chosen, so a global can stay the one place that row is stored.
+Item {
+    id: table
+    // [{ title, width }]: column i shows cell i of each row.
+    property var columns: []
+    property alias model: view.model
+    property int current_row: -1
+    readonly property alias sort_column: header.sort_column
+    readonly property alias sort_ascending: header.sort_ascending
+    readonly property alias view: view
+    readonly property alias header: header
+    readonly property int row_count: view.rows
+
+    signal row_chosen(int row)
+    signal sort_requested(int column, bool ascending)
+
+    implicitWidth: columns_width()
+    implicitHeight: header.implicitHeight + 200
+
+    function columns_width() {
+        let w = 0
+        for (const c of columns)
+            w += c.width
+        return w
+    }
+    function choose(row) {
+        if (row < 0 || row >= view.rows)
+            return
+        view.positionViewAtRow(row, TableView.Contain)
+        table.row_chosen(row)
+    }
+
+    Accessible.role: Accessible.Table
+
+    SystemPalette { id: palette_now }
+
+    Rectangle {
+        anchors.fill: parent
+        color: palette_now.base
+        border.width: 1
+        border.color: palette_now.mid
+    }
+
+    SortableHeader {
+        id: header
+        objectName: "table_header"
+        x: 0
+        y: 0
+        width: parent.width
+        columns: table.columns
+        content_x: view.contentX
+        onSort_requested: (column, ascending) => table.sort_requested(column, ascending)
+    }
+
+    TableView {
+        id: view
+        objectName: "table_view"
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        focus: true
+        boundsBehavior: Flickable.StopAtBounds
+        columnWidthProvider: (column) => column < table.columns.length ? table.columns[column].width : 0
+        ScrollBar.vertical: ScrollBar {}
+        Accessible.role: Accessible.List
+
+        // Rebuilt rows have other heights; a stale layout would overlap them.
+        onModelChanged: forceLayout()
+
+        Keys.onUpPressed: table.choose(table.current_row < 0 ? 0 : table.current_row - 1)
+        Keys.onDownPressed: table.choose(table.current_row + 1)
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Home)
+                table.choose(0)
+            else if (event.key === Qt.Key_End)
+                table.choose(view.rows - 1)
+            else
+                return
+            event.accepted = true
+        }
+
+        delegate: Rectangle {
+            id: cell
+            required property int row
+            required property int column
+            required property var display
+            readonly property bool current: row === table.current_row
+            implicitWidth: 200
+            implicitHeight: cell_text.implicitHeight + 8
+            color: current ? palette_now.highlight : (row % 2 ? palette_now.alternateBase : palette_now.base)
+
+            Text {
+                id: cell_text
+                x: 6
+                width: parent.width - 12
+                anchors.verticalCenter: parent.verticalCenter
+                text: cell.display === undefined ? "" : cell.display
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: cell.current ? palette_now.highlightedText : palette_now.text
+            }
+
+            TapHandler {
+                onTapped: {
+                    view.forceActiveFocus()
+                    table.choose(cell.row)
+                }
+            }
+        }
+    }
+}
