@@ -14,9 +14,9 @@ struct ReportEntry {
     std::string worker_name;
     std::string kind; // "Work", "Break", "Remote" or "Błąd"
     std::string remarks;
-    std::chrono::nanoseconds duration{0};
-    DateTime start{};
-    DateTime end{};
+    std::chrono::nanoseconds duration { 0 };
+    DateTime start {};
+    DateTime end {};
     std::int64_t worker_id = 0;
     friend bool operator==(const ReportEntry &, const ReportEntry &) = default;
 };

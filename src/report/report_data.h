@@ -1,0 +1,51 @@
+#pragma once
+// A worker's events folded into work, break and remote intervals.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "common/time_text.h"
+#include "db/records.h"
+#include "report/report_entry.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace report {
+
+inline constexpr const char *remark_double_start = "Błąd: podwójny Start";
+inline constexpr const char *remark_double_break = "Błąd: podwójna Przerwa";
+inline constexpr const char *remark_double_remote = "Błąd: podwójny Zdalny";
+inline constexpr const char *remark_stop_without_start = "Błąd: Stop bez poprzedzającego Start";
+inline constexpr const char *remark_break_without_start = "Błąd: Przerwa bez poprzedzającego Start";
+inline constexpr const char *remark_remote_without_start = "Błąd: Zdalny bez poprzedzającego Start";
+inline constexpr const char *remark_no_stop = "Błąd: brak Stop (sesja niezamknięta)";
+
+// Exactly YYYY-MM-DDTHH:MM:SSZ, a valid UTC moment; anything else is no time stamp.
+std::optional<DateTime> parse_timestamp(std::string_view text);
+
+DateTime start_of_day(tlg::Date d);
+
+// The events of `worker_id` that a report of `device_type` over [from, to] uses,
+// oldest first (stable for equal stamps), with their parsed times.
+struct TimedEvent {
+    DateTime at;
+    std::string marker;
+};
+std::vector<TimedEvent> select_events(const std::vector<db::EventRecord> &events, std::int64_t worker_id,
+    std::int32_t device_type, tlg::Date from, tlg::Date to);
+
+// The entries for `device_type`: 720 folds the actions, 710 lists readings, others give none.
+std::vector<ReportEntry> build_entries(const std::vector<TimedEvent> &events, std::int32_t device_type,
+    const std::string &worker_name, std::int64_t worker_id, tlg::Date to, DateTime now);
+
+tl::expected<std::vector<ReportEntry>, std::string> worker_report_data(SQLite::Database &connection,
+    const std::string &worker_name, std::int32_t device_type, tlg::Date from, tlg::Date to, DateTime now);
+
+} // namespace report

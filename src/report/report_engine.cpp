@@ -1,0 +1,96 @@
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "common/logging.h"
+#include "report/report_data.h"
+#include "report/report_engine_impl.h"
+#include "report/report_writer.h"
+
+extern char **environ;
+
+namespace report {
+namespace {
+
+class Engine final : public db::ReportEngine {
+public:
+    explicit Engine(EngineOptions options)
+        : options_(std::move(options))
+    {
+        if (!options_.opener)
+            options_.opener = open_with_system_viewer;
+        if (!options_.clock)
+            options_.clock = [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); };
+    }
+
+    tl::expected<std::vector<ReportEntry>, std::string> worker_report_data(SQLite::Database &connection,
+        const std::string &worker_name, std::int32_t device_type, tlg::Date from, tlg::Date to) override
+    {
+        return report::worker_report_data(connection, worker_name, device_type, from, to, options_.clock());
+    }
+
+    tl::expected<void, std::string> report_file_writer(const std::string &worker_name,
+        const std::vector<ReportEntry> &entries, const db::ReportOptions &options, tlg::Date from,
+        tlg::Date to) override
+    {
+        ReportRequest r;
+        r.worker_name = worker_name;
+        r.path = options.path;
+        r.company = { options.company_name, options.company_addr, options.company_tin, options.company_logo };
+        r.count_break = options.count_break;
+        r.count_remote = options.count_remote;
+        r.from = from;
+        r.to = to;
+        // The setting is unsigned minutes; a negative one counts no break at all.
+        r.break_time = options.break_time < 0 ? 0u : static_cast<std::uint32_t>(options.break_time);
+        return write_report_file(r, entries, options_.opener, options_.typesetting);
+    }
+
+private:
+    EngineOptions options_;
+};
+
+} // namespace
+
+std::shared_ptr<db::ReportEngine> make_report_engine(EngineOptions options)
+{
+    return std::make_shared<Engine>(std::move(options));
+}
+
+void open_with_system_viewer(const std::string &path)
+{
+    // The path is one argument of the opener; no shell ever sees it.
+    std::string program = "xdg-open";
+    std::string arg = path;
+    char *argv[] = { program.data(), arg.data(), nullptr };
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+        return; // a viewer that cannot start is not the report's failure
+    // Reap it on a side thread so no zombie stays behind; the report does not wait.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    }).detach();
+}
+
+std::string safe_file_name_part(const std::string &name)
+{
+    std::string out;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<'
+            || c == '>' || c == '|' || c == ' ')
+            out += '_';
+        else
+            out += c;
+    }
+    // No hidden name, and no "." or "..".
+    std::size_t lead = 0;
+    while (lead < out.size() && out[lead] == '.')
+        ++lead;
+    out.erase(0, lead);
+    return out.empty() ? std::string("pracownik") : out;
+}
+
+} // namespace report

@@ -1,0 +1,60 @@
+#pragma once
+// Writes a report file in the format its extension names and opens it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "common/time_text.h"
+#include "report/day_grouping.h"
+#include "report/report_engine_impl.h"
+#include "report/report_entry.h"
+
+namespace report {
+
+struct ReportCompany {
+    std::string company_name;
+    std::string company_addr;
+    std::string company_tin;
+    std::string company_logo;
+};
+
+struct ReportRequest {
+    std::string worker_name; // empty for a joint report
+    std::string path;
+    ReportCompany company;
+    bool count_break = true;
+    bool count_remote = true;
+    tlg::Date from;
+    tlg::Date to;
+    std::uint32_t break_time = 15; // minutes
+};
+
+inline constexpr const char *unsupported_extension = "Unsupported file extension for report generation";
+inline constexpr const char *over_24h_remark = "Przekroczono czas pracy. Możliwy błąd w odbiciu pracownika.";
+
+// The part of the last path component after its last dot; none for ".csv" or "raport".
+std::optional<std::string> file_extension(const std::string &path);
+
+// Writes `bytes` to a private temporary file beside `path` and renames it over
+// `path`, so a failure never leaves a partial report. The error is the system's text.
+tl::expected<void, std::string> write_file_replacing(const std::string &path, const std::string &bytes);
+
+std::string csv_report(const ReportRequest &request, const std::vector<DaySummary> &days);
+tl::expected<void, std::string> write_xlsx_report(const ReportRequest &request, const std::vector<DaySummary> &days);
+// The markup document of the PDF report.
+std::string pdf_report_markup(const ReportRequest &request, const std::vector<DaySummary> &days);
+tl::expected<void, std::string> write_pdf_report(
+    const ReportRequest &request, const std::vector<DaySummary> &days, const TypesettingOptions &typesetting);
+
+// Escapes an outside text for markup mode: a backslash before everything that is
+// neither a letter, a digit nor white space.
+std::string escape_markup(const std::string &text);
+
+tl::expected<void, std::string> write_report_file(const ReportRequest &request, const std::vector<ReportEntry> &entries,
+    const Opener &opener, const TypesettingOptions &typesetting);
+
+} // namespace report
