@@ -36,10 +36,11 @@ void set_connected(const Ui &ui, bool connected)
 void show_device_identified(const Ui &ui, const QString &mac, std::int32_t model_code, std::uint8_t firmware_version,
     const QString &firmware_text)
 {
+    // The model goes in first: the add_device handler registers the recorder with it.
+    ui.devices->set_connected_model(model_code == 710 || model_code == 720 ? model_code : 0);
     ui.devices->add_device(mac);
     ui.devices->set_connected_mac(mac);
     ui.devices->set_connected_via_wifi(false);
-    ui.devices->set_connected_model(model_code == 710 || model_code == 720 ? model_code : 0);
     ui.firmware->set_installed_version(firmware_version);
     ui.firmware->set_installed_version_text(firmware_text);
     ui.firmware->set_update_available(false);
