@@ -1,0 +1,180 @@
+// The file writer's format choice, its log line and the CSV report byte for byte.
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "log_capture.h"
+#include "report/report_writer.h"
+#include "report_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using report::ReportEntry;
+using report::ReportRequest;
+
+ReportEntry work(const std::string &from, const std::string &to, const std::string &kind = "Work")
+{
+    const auto s = test::at(from), e = test::at(to);
+    return ReportEntry { "Jan Kowalski", kind, "", e - s, s, e, 1 };
+}
+
+class ReportFile : public ::testing::Test {
+protected:
+    ReportRequest request(const std::string &name)
+    {
+        ReportRequest r;
+        r.worker_name = "Jan Kowalski";
+        r.path = dir.file(name);
+        r.from = { 1, 5, 2025 };
+        r.to = { 31, 5, 2025 };
+        return r;
+    }
+    std::string write(const ReportRequest &r, const std::vector<ReportEntry> &entries)
+    {
+        auto result = report::write_report_file(r, entries, [&](const std::string &p) { opened.push_back(p); }, {});
+        return result ? std::string() : result.error();
+    }
+    test::TempFolder dir;
+    std::vector<std::string> opened;
+};
+
+const std::string bom = "\xEF\xBB\xBF";
+const std::string header = "Od;Do;Czas pracy;Czas przerw;Czas wyjść służbowych;Całkowity czas pracy;Uwagi;\n";
+
+TEST_F(ReportFile, ChoosesTheFormatByTheExactExtension)
+{
+    struct Case {
+        std::string name;
+        bool written;
+        std::string log_ext;
+    };
+    const Case cases[] = {
+        { "raport.csv", true, "Some(\"csv\")" },
+        { "raport.maj.csv", true, "Some(\"csv\")" },
+        { "raport.xlsx", true, "Some(\"xlsx\")" },
+        { "raport.pdf", true, "Some(\"pdf\")" },
+        { "raport.CSV", false, "Some(\"CSV\")" },
+        { "raport.Pdf", false, "Some(\"Pdf\")" },
+        { "raport.xls", false, "Some(\"xls\")" },
+        { "raport", false, "None" },
+        { ".csv", false, "None" },
+        { "raport.", false, "Some(\"\")" },
+    };
+    for (const auto &c : cases) {
+        opened.clear();
+        test::LogCapture log;
+        const auto r = request(c.name);
+        EXPECT_EQ(write(r, {}), c.written ? "" : report::unsupported_extension) << c.name;
+        EXPECT_EQ(std::filesystem::exists(r.path), c.written) << c.name;
+        EXPECT_EQ(opened, c.written ? std::vector<std::string> { r.path } : std::vector<std::string> {});
+        EXPECT_TRUE(log.contains("[INFO] Generating report file: " + r.path + " with extension: " + c.log_ext))
+            << log.text();
+    }
+}
+
+TEST_F(ReportFile, CsvIsWrittenByteForByte)
+{
+    const auto r = request("raport.csv");
+    std::vector<ReportEntry> entries = {
+        work("2025-02-01T08:00:00Z", "2025-02-01T09:00:00Z"),
+        work("2025-01-31T07:58:00Z", "2025-01-31T12:00:00Z"),
+        work("2025-01-31T12:00:00Z", "2025-01-31T12:30:00Z", "Break"),
+        work("2025-01-31T12:30:00Z", "2025-01-31T14:00:00Z", "Remote"),
+        work("2025-01-31T14:00:00Z", "2025-01-31T16:03:59Z"),
+        work("2025-03-01T00:00:00Z", "2025-03-02T00:00:00Z"), // exactly 24 h
+        work("2025-03-03T00:00:00Z", "2025-03-04T00:00:01Z"), // one second more
+        work("2025-03-05T09:00:00Z", "2025-03-09T13:00:00Z"), // 100 h
+        work("2025-03-10T09:00:00Z", "2025-03-10T09:00:59Z"), // 59 s
+        work("2025-03-11T10:00:00Z", "2025-03-11T10:00:00Z", "Błąd"),
+    };
+    ASSERT_EQ(write(r, entries), "");
+    const std::string want = bom + "Pracownik: Jan Kowalski Okres: 01.05.2025 - 31.05.2025\n" + header
+        + "2025-01-31 07:58;2025-01-31 16:03;06:05;00:30;01:30;08:05; ;\n"
+          "2025-02-01 08:00;2025-02-01 09:00;01:00;00:00;00:00;01:00; ;\n"
+          "2025-03-01 00:00;2025-03-02 00:00;24:00;00:00;00:00;24:00; ;\n"
+          "2025-03-03 00:00;2025-03-04 00:00;24:00;00:00;00:00;24:00;Przekroczono czas pracy. Możliwy błąd w odbiciu "
+          "pracownika.;\n"
+          "2025-03-05 09:00;2025-03-09 13:00;100:00;00:00;00:00;100:00;Przekroczono czas pracy. Możliwy błąd w "
+          "odbiciu pracownika.;\n"
+          "2025-03-10 09:00;2025-03-10 09:00;00:00;00:00;00:00;00:00; ;\n"
+          "2025-03-11 10:00;2025-03-11 10:00;00:00;00:00;00:00;00:00; ;\n";
+    EXPECT_EQ(test::read_file(r.path), want);
+}
+
+TEST_F(ReportFile, CsvOfAJointReportAndOfNoEntries)
+{
+    auto r = request("wspolny.csv");
+    r.worker_name = "";
+    std::vector<ReportEntry> both = { work("2025-05-05T08:00:00Z", "2025-05-05T16:00:00Z"),
+        work("2025-05-05T08:00:00Z", "2025-05-05T16:00:00Z") };
+    both[1].worker_name = "Anna Nowak";
+    ASSERT_EQ(write(r, both), "");
+    EXPECT_EQ(test::read_file(r.path),
+        bom + "Pracownik:  Okres: 01.05.2025 - 31.05.2025\n" + header
+            + "2025-05-05 08:00;2025-05-05 16:00;16:00;00:00;00:00;16:00; ;\n");
+    auto empty = request("pusty.csv");
+    ASSERT_EQ(write(empty, {}), "");
+    EXPECT_EQ(test::read_file(empty.path), bom + "Pracownik: Jan Kowalski Okres: 01.05.2025 - 31.05.2025\n" + header);
+}
+
+TEST_F(ReportFile, CsvTitleCannotBeSplitByTheName)
+{
+    auto r = request("t.csv");
+    r.worker_name = "Jan;=HYPERLINK(1)\r\nKowalski";
+    ASSERT_EQ(write(r, {}), "");
+    const auto text = test::read_file(r.path);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+        bom + "Pracownik: Jan =HYPERLINK(1)  Kowalski Okres: 01.05.2025 - 31.05.2025\n");
+}
+
+TEST_F(ReportFile, AFailedWriteLeavesNoPartialFileAndOpensNothing)
+{
+    struct Case {
+        std::string name;
+        std::string error;
+    };
+    std::filesystem::create_directory(dir.path() / "folder.csv");
+    const Case cases[] = {
+        { "folder.csv", "Is a directory" },
+        { "brak/raport.csv", "No such file or directory" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(write(request(c.name), { work("2025-05-05T08:00:00Z", "2025-05-05T16:00:00Z") }), c.error);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "folder.csv"));
+    std::size_t files = 0;
+    for (const auto &f : std::filesystem::directory_iterator(dir.path()))
+        files += f.is_regular_file();
+    EXPECT_EQ(files, 0u);
+}
+
+// The system opener gets the path as one argument, whatever it holds, and no shell sees it.
+TEST_F(ReportFile, SystemOpenerTakesThePathAsOneArgument)
+{
+    const auto bin = dir.path() / "bin";
+    std::filesystem::create_directory(bin);
+    const auto log = dir.file("args.txt");
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > " << log << ".tmp && /bin/mv " << log << ".tmp " << log
+               << "\n";
+    }
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", bin.c_str(), 1);
+    const std::string path = dir.file("a b; $(touch pwned) & c.csv");
+    report::open_with_system_viewer(path);
+    ::setenv("PATH", (dir.path() / "none").c_str(), 1);
+    report::open_with_system_viewer(path); // no opener at all: nothing happens
+    ::setenv("PATH", old_path.c_str(), 1);
+    for (int i = 0; i < 200 && !std::filesystem::exists(log); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(test::read_file(log), "1|" + path + "|");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
+}
+
+} // namespace
