@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::puts(PROBE_WORD);
+    return 0;
+}
