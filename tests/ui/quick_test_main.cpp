@@ -1,5 +1,7 @@
 // Runs the QML test cases against one fresh set of UI globals per test file.
-// Any warning (a QML error, a failed binding) ends the run as a failure.
+// Warnings fail: every TestCase's init() calls failOnWarning(/.?/), and the
+// handler below ends the run on a warning that QtTest's own handler does not
+// see (it takes over only once the first TestCase runs).
 
 #include <QGuiApplication>
 #include <QQmlContext>
@@ -54,6 +56,7 @@ public slots:
         globals_.reset();
         globals_ = std::make_unique<UiGlobals>();
         log_ = std::make_unique<CallLog>(*globals_);
+        engine->addImportPath(QStringLiteral("qrc:/"));
         engine->rootContext()->setContextProperty(QStringLiteral("call_log"), log_.get());
     }
 

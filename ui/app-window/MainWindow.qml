@@ -20,13 +20,13 @@ ApplicationWindow {
     function page_area_minimum_width() {
         let w = 0
         for (const c of containers)
-            w = Math.max(w, c.Layout.minimumWidth)
+            w = Math.max(w, c.minimum_width)
         return w
     }
     function page_area_minimum_height() {
         let h = 0
         for (const c of containers)
-            h = Math.max(h, c.Layout.minimumHeight)
+            h = Math.max(h, c.minimum_height)
         return h
     }
 
@@ -53,13 +53,21 @@ ApplicationWindow {
             Layout.preferredWidth: 200
         }
 
-        // Declared in display order; each holds its page only while it is shown.
-        PageContainer { id: workers_container; objectName: "workers_container"; page: Page.Workers }
-        PageContainer { id: events_container; objectName: "events_container"; page: Page.Events }
-        PageContainer { id: tokens_container; objectName: "tokens_container"; page: Page.Tokens }
-        PageContainer { id: devices_container; objectName: "devices_container"; page: Page.Devices }
-        PageContainer { id: reports_container; objectName: "reports_container"; page: Page.Reports }
-        PageContainer { id: settings_container; objectName: "settings_container"; page: Page.Settings }
+        // The page's cell: the rest of the row.
+        Item {
+            id: page_area
+            objectName: "page_area"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            // Declared in display order; each holds its page only while it is shown.
+            PageContainer { id: workers_container; objectName: "workers_container"; page: Page.Workers }
+            PageContainer { id: events_container; objectName: "events_container"; page: Page.Events }
+            PageContainer { id: tokens_container; objectName: "tokens_container"; page: Page.Tokens }
+            PageContainer { id: devices_container; objectName: "devices_container"; page: Page.Devices }
+            PageContainer { id: reports_container; objectName: "reports_container"; page: Page.Reports }
+            PageContainer { id: settings_container; objectName: "settings_container"; page: Page.Settings }
+        }
     }
 
     RootPopupSlot {

@@ -1,23 +1,27 @@
 import QtQuick
-import AppWindow
 import QtQuick.Layouts
+import AppWindow
 
 // One page's container: it holds its page exactly while the page is shown,
 // created afresh each time and dropped when another page is chosen. The page
 // comes from its own module (WindowData.page_source), or is a placeholder
 // until that module exists; the window never changes when a page arrives.
+// The page fills the page area within its own size limits, from its left edge.
 Loader {
     id: container
     required property int page
+
+    readonly property real minimum_width: item ? item.Layout.minimumWidth : 0
+    readonly property real maximum_width: item ? item.Layout.maximumWidth : Number.POSITIVE_INFINITY
+    readonly property real minimum_height: item ? item.Layout.minimumHeight : 0
+    readonly property real maximum_height: item ? item.Layout.maximumHeight : Number.POSITIVE_INFINITY
 
     active: WindowData.current_page === page
     visible: active
     source: WindowData.page_source(page)
 
-    Layout.fillWidth: true
-    Layout.fillHeight: true
-    Layout.minimumWidth: item ? item.Layout.minimumWidth : 0
-    Layout.maximumWidth: item ? item.Layout.maximumWidth : Number.POSITIVE_INFINITY
-    Layout.minimumHeight: item ? item.Layout.minimumHeight : 0
-    Layout.maximumHeight: item ? item.Layout.maximumHeight : Number.POSITIVE_INFINITY
+    x: 0
+    y: 0
+    width: Math.max(minimum_width, Math.min(parent.width, maximum_width))
+    height: Math.max(minimum_height, Math.min(parent.height, maximum_height))
 }

@@ -22,17 +22,17 @@ UiGlobals::UiGlobals()
 {
     if (live != nullptr)
         qFatal("a second set of UI globals was created");
-    devices_ = std::make_unique<DevicesData>();
-    events_ = std::make_unique<EventsData>();
-    firmware_ = std::make_unique<FirmwareData>();
-    reports_ = std::make_unique<ReportsData>();
-    settings_ = std::make_unique<SettingsData>();
-    tokens_ = std::make_unique<TokensData>();
-    app_update_ = std::make_unique<AppUpdateData>();
-    device_link_ = std::make_unique<DeviceLinkData>();
-    workers_ = std::make_unique<WorkersData>();
-    theme_ = std::make_unique<Theme>();
-    window_ = std::make_unique<WindowData>(device_link_.get());
+    devices_ = std::make_unique<DevicesData>(nullptr);
+    events_ = std::make_unique<EventsData>(nullptr);
+    firmware_ = std::make_unique<FirmwareData>(nullptr);
+    reports_ = std::make_unique<ReportsData>(nullptr);
+    settings_ = std::make_unique<SettingsData>(nullptr);
+    tokens_ = std::make_unique<TokensData>(nullptr);
+    app_update_ = std::make_unique<AppUpdateData>(nullptr);
+    device_link_ = std::make_unique<DeviceLinkData>(nullptr);
+    workers_ = std::make_unique<WorkersData>(nullptr);
+    theme_ = std::make_unique<Theme>(nullptr);
+    window_ = std::make_unique<WindowData>(device_link_.get(), nullptr);
     live = this;
 }
 

@@ -29,7 +29,9 @@ class AppUpdateData : public QObject {
     Q_PROPERTY(bool update_available READ update_available WRITE set_update_available NOTIFY update_available_changed)
 
 public:
-    explicit AppUpdateData(QObject *parent = nullptr);
+    // No default constructor: QML would then make its own instance instead
+    // of asking create() for this one.
+    explicit AppUpdateData(QObject *parent);
     // The instance of the current UiGlobals, kept owned by C++.
     static AppUpdateData *create(QQmlEngine *, QJSEngine *);
 

@@ -21,7 +21,9 @@ class DeviceLinkData : public QObject {
     Q_PROPERTY(QString new_token READ new_token WRITE set_new_token NOTIFY new_token_changed)
 
 public:
-    explicit DeviceLinkData(QObject *parent = nullptr);
+    // No default constructor: QML would then make its own instance instead
+    // of asking create() for this one.
+    explicit DeviceLinkData(QObject *parent);
     // The instance of the current UiGlobals, kept owned by C++.
     static DeviceLinkData *create(QQmlEngine *, QJSEngine *);
 

@@ -30,7 +30,9 @@ class DevicesData : public QObject {
         QString alias_dialog_mac READ alias_dialog_mac WRITE set_alias_dialog_mac NOTIFY alias_dialog_mac_changed)
 
 public:
-    explicit DevicesData(QObject *parent = nullptr);
+    // No default constructor: QML would then make its own instance instead
+    // of asking create() for this one.
+    explicit DevicesData(QObject *parent);
     // The instance of the current UiGlobals, kept owned by C++.
     static DevicesData *create(QQmlEngine *, QJSEngine *);
 

@@ -47,7 +47,9 @@ class EventsData : public QObject {
     Q_PROPERTY(TextListModel *worker_tokens READ worker_tokens CONSTANT)
 
 public:
-    explicit EventsData(QObject *parent = nullptr);
+    // No default constructor: QML would then make its own instance instead
+    // of asking create() for this one.
+    explicit EventsData(QObject *parent);
     // The instance of the current UiGlobals, kept owned by C++.
     static EventsData *create(QQmlEngine *, QJSEngine *);
 

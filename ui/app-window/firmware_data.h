@@ -37,7 +37,9 @@ class FirmwareData : public QObject {
     Q_PROPERTY(int update_progress READ update_progress WRITE set_update_progress NOTIFY update_progress_changed)
 
 public:
-    explicit FirmwareData(QObject *parent = nullptr);
+    // No default constructor: QML would then make its own instance instead
+    // of asking create() for this one.
+    explicit FirmwareData(QObject *parent);
     // The instance of the current UiGlobals, kept owned by C++.
     static FirmwareData *create(QQmlEngine *, QJSEngine *);
 

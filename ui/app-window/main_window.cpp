@@ -37,6 +37,9 @@ tl::expected<std::unique_ptr<MainWindow>, QString> MainWindow::create()
     std::unique_ptr<MainWindow> w(new MainWindow);
     w->globals_ = std::make_unique<UiGlobals>();
     w->engine_ = std::make_unique<QQmlApplicationEngine>();
+    // Our modules keep their qmldir at qrc:/<URI>/; without this, an import
+    // finds only their C++ types, not their QML components.
+    w->engine_->addImportPath(QStringLiteral("qrc:/"));
 
     QStringList problems;
     QObject::connect(w->engine_.get(), &QQmlEngine::warnings, w.get(), [&problems](const QList<QQmlError> &list) {

@@ -35,7 +35,9 @@ class ReportsData : public QObject {
         DateValue report_date_from READ report_date_from WRITE set_report_date_from NOTIFY report_date_from_changed)
 
 public:
-    explicit ReportsData(QObject *parent = nullptr);
+    // No default constructor: QML would then make its own instance instead
+    // of asking create() for this one.
+    explicit ReportsData(QObject *parent);
     // The instance of the current UiGlobals, kept owned by C++.
     static ReportsData *create(QQmlEngine *, QJSEngine *);
 

@@ -30,7 +30,9 @@ class SettingsData : public QObject {
     Q_PROPERTY(QString last_event_text READ last_event_text WRITE set_last_event_text NOTIFY last_event_text_changed)
 
 public:
-    explicit SettingsData(QObject *parent = nullptr);
+    // No default constructor: QML would then make its own instance instead
+    // of asking create() for this one.
+    explicit SettingsData(QObject *parent);
     // The instance of the current UiGlobals, kept owned by C++.
     static SettingsData *create(QQmlEngine *, QJSEngine *);
 

@@ -18,7 +18,8 @@ class Theme : public QObject {
     Q_PROPERTY(bool dark READ dark NOTIFY dark_changed)
 
 public:
-    explicit Theme(QObject *parent = nullptr);
+    // No default constructor, so QML asks create() for the shared instance.
+    explicit Theme(QObject *parent);
     static Theme *create(QQmlEngine *, QJSEngine *);
 
     bool dark() const { return dark_; }

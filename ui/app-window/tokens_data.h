@@ -26,7 +26,9 @@ class TokensData : public QObject {
             selected_token_index_changed)
 
 public:
-    explicit TokensData(QObject *parent = nullptr);
+    // No default constructor: QML would then make its own instance instead
+    // of asking create() for this one.
+    explicit TokensData(QObject *parent);
     // The instance of the current UiGlobals, kept owned by C++.
     static TokensData *create(QQmlEngine *, QJSEngine *);
 

@@ -34,7 +34,7 @@ class WindowData : public QObject {
 
 public:
     // `link` receives the card number of show_new_token.
-    explicit WindowData(DeviceLinkData *link, QObject *parent = nullptr);
+    explicit WindowData(DeviceLinkData *link, QObject *parent);
     static WindowData *create(QQmlEngine *, QJSEngine *);
 
     // A Page value; written only by the navigation entries.

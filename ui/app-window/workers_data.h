@@ -24,7 +24,9 @@ class WorkersData : public QObject {
             selected_worker_index_changed)
 
 public:
-    explicit WorkersData(QObject *parent = nullptr);
+    // No default constructor: QML would then make its own instance instead
+    // of asking create() for this one.
+    explicit WorkersData(QObject *parent);
     // The instance of the current UiGlobals, kept owned by C++.
     static WorkersData *create(QQmlEngine *, QJSEngine *);
 

@@ -1,0 +1,226 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import AppWindow
+
+// The window's own popups: at most one of each, closed only by code, and
+// the register polling paused around them.
+TestCase {
+    id: test_case
+    name: "RootPopups"
+    when: windowShown
+
+    property var win: null
+
+    function init() {
+        failOnWarning(/.?/)
+        // No register ticks in the call log while a test runs.
+        WindowData.register_interval = 3600000
+        WindowData.resume_polling()
+        Theme.use_dark_scheme(false)
+        AppUpdateData.downloading = false
+        AppUpdateData.downloaded = false
+        AppUpdateData.download_progress = 0
+        call_log.clear()
+        const component = Qt.createComponent("qrc:/AppWindow/MainWindow.qml")
+        verify(component.status === Component.Ready, component.errorString())
+        win = createTemporaryObject(component, test_case)
+        win.visible = true
+        tryCompare(win, "visible", true)
+        waitForRendering(win.contentItem)
+    }
+
+    function find(parent, name) {
+        const item = findChild(parent, name)
+        verify(item !== null, "no item " + name)
+        return item
+    }
+
+    function test_download_popup_is_replaced_not_stacked() {
+        WindowData.show_download_dialog()
+        const first = win.download_slot.popup
+        verify(first.opened || first.visible)
+        verify(!WindowData.register_polling)
+        WindowData.show_download_dialog()
+        const second = win.download_slot.popup
+        verify(second !== first)
+        verify(second.visible)
+        tryVerify(() => first === null || !first.visible, 1000, "the earlier popup is closed")
+        verify(!WindowData.register_polling)
+        // Centred in the window.
+        compare([second.x, second.y, second.width, second.height], [450, 350, 300, 200])
+    }
+
+    function test_download_popup_ignores_clicks_and_escape() {
+        WindowData.show_download_dialog()
+        const popup = win.download_slot.popup
+        tryCompare(popup, "opened", true)
+        mouseClick(win.contentItem, 5, 5)
+        mouseClick(popup.contentItem, 10, 10)
+        keyClick(Qt.Key_Escape)
+        verify(popup.visible)
+        verify(win.download_slot.shown)
+        WindowData.close_download_dialog()
+        verify(!win.download_slot.shown)
+        tryVerify(() => popup === null || !popup.visible)
+        verify(WindowData.register_polling)
+    }
+
+    function test_closing_without_a_popup_only_resumes_polling() {
+        WindowData.register_polling = false
+        WindowData.close_download_dialog()
+        verify(WindowData.register_polling)
+        verify(!win.download_slot.shown)
+        compare(call_log.calls, [])
+    }
+
+    function test_download_popup_texts_and_colours() {
+        WindowData.show_download_dialog()
+        const popup = win.download_slot.popup
+        tryCompare(popup, "opened", true)
+        const message = find(popup.contentItem, "download_message")
+        const warning = find(popup.contentItem, "download_warning")
+        compare(message.text, "Pobieranie zdarzeń z urządzenia...")
+        compare(warning.text, "Nie odłączaj urządzenia od komputera...")
+        compare(find(popup.contentItem, "dialog_frame_title").text, "Pobieranie zdarzeń")
+        const card = find(popup.background, "dialog_card")
+        compare([card.color, message.color, warning.color], ["#f0ecd9", "#000000", "#000000"])
+        Theme.use_dark_scheme(true)
+        compare([card.color, message.color, warning.color], ["#252525", "#e8e8e8", "#9e9e9e"])
+    }
+
+    function test_new_token_reaches_the_dialog_and_pauses_polling() {
+        WindowData.show_new_token("04A1B2C3D4")
+        compare(DeviceLinkData.new_token, "04A1B2C3D4")
+        verify(!WindowData.register_polling)
+        verify(win.new_token_slot.shown)
+        WindowData.show_new_token("04A1B2C3D5")
+        compare(DeviceLinkData.new_token, "04A1B2C3D5")
+        const popup = win.new_token_slot.popup
+        tryCompare(popup, "opened", true)
+        if (popup.objectName === "root_dialog_placeholder") {
+            compare(find(popup.contentItem, "dialog_frame_title").text, "Wykryto nowy RFID")
+            mouseClick(find(popup.contentItem, "placeholder_close"))
+            compare(call_log.calls, ["notify_main_window"])
+            verify(!win.new_token_slot.shown, "a dialog that closes itself leaves its slot empty")
+        }
+    }
+
+    function test_assign_dialog_leaves_polling_alone() {
+        WindowData.open_assign_new_token_dialog()
+        verify(win.assign_new_token_slot.shown)
+        verify(WindowData.register_polling)
+        if (win.assign_new_token_slot.popup.objectName === "root_dialog_placeholder")
+            compare(find(win.assign_new_token_slot.popup.contentItem, "dialog_frame_title").text,
+                    "Przypisz RFID do pracownika")
+    }
+
+    function test_downloaded_events_are_saved() {
+        WindowData.events_downloaded()
+        compare(call_log.calls, ["save_device_events"])
+    }
+
+    function open_update() {
+        WindowData.show_update_popup()
+        const popup = win.update_slot.popup
+        verify(popup !== null)
+        tryCompare(popup, "opened", true)
+        return popup
+    }
+
+    function test_update_popup_states_data() {
+        return [
+            { tag: "offer", downloading: false, downloaded: false, progress: false, note: false,
+              download: true, restart: false, dismiss: "Pozniej" },
+            { tag: "downloading", downloading: true, downloaded: false, progress: true, note: false,
+              download: false, restart: false, dismiss: "Anuluj" },
+            { tag: "downloaded", downloading: false, downloaded: true, progress: false, note: true,
+              download: false, restart: true, dismiss: "Pozniej" },
+            { tag: "both", downloading: true, downloaded: true, progress: true, note: true,
+              download: false, restart: true, dismiss: "Anuluj" },
+        ]
+    }
+
+    function test_update_popup_states(data) {
+        AppUpdateData.downloading = data.downloading
+        AppUpdateData.downloaded = data.downloaded
+        const popup = open_update()
+        compare(find(popup.contentItem, "update_download_progress").item !== null, data.progress)
+        compare(find(popup.contentItem, "update_downloaded_note").item !== null, data.note)
+        compare(find(popup.contentItem, "update_download_button").item !== null, data.download)
+        compare(find(popup.contentItem, "update_restart_button").item !== null, data.restart)
+        compare(find(popup.contentItem, "update_dismiss_button").text, data.dismiss)
+    }
+
+    function test_update_popup_follows_the_download() {
+        AppUpdateData.new_version = "4.1.0"
+        AppUpdateData.release_notes = "Poprawki"
+        const popup = open_update()
+        compare(find(popup.contentItem, "update_version_text").text, "Nowa wersja: 4.1.0")
+        compare(find(popup.contentItem, "update_notes_text").text, "Poprawki")
+        const dismiss = find(popup.contentItem, "update_dismiss_button")
+        AppUpdateData.downloading = true
+        compare(dismiss.text, "Anuluj")
+        AppUpdateData.download_progress = 57
+        compare(find(popup.contentItem, "update_progress_text").text, "57%")
+        compare(find(popup.contentItem, "update_progress_bar").value, 0.57)
+        AppUpdateData.download_progress = 130
+        compare(find(popup.contentItem, "update_progress_text").text, "130%")
+        AppUpdateData.download_progress = -1
+        compare(find(popup.contentItem, "update_progress_text").text, "-1%")
+        AppUpdateData.downloading = false
+        compare(dismiss.text, "Pozniej")
+    }
+
+    function test_update_size_in_whole_megabytes_data() {
+        return [
+            { tag: "0", bytes: 0, text: "Rozmiar: 0 MB" },
+            { tag: "just under half", bytes: 524287, text: "Rozmiar: 0 MB" },
+            { tag: "half", bytes: 524288, text: "Rozmiar: 1 MB" },
+            { tag: "one", bytes: 1048576, text: "Rozmiar: 1 MB" },
+            { tag: "one and a half", bytes: 1572864, text: "Rozmiar: 2 MB" },
+            { tag: "fifty", bytes: 52428800, text: "Rozmiar: 50 MB" },
+            { tag: "minus half", bytes: -524288, text: "Rozmiar: -1 MB" },
+        ]
+    }
+
+    function test_update_size_in_whole_megabytes(data) {
+        AppUpdateData.update_size = data.bytes
+        const popup = open_update()
+        compare(find(popup.contentItem, "update_size_text").text, data.text)
+    }
+
+    function test_update_buttons_call_the_logic() {
+        const popup = open_update()
+        mouseClick(find(popup.contentItem, "update_download_button").item)
+        mouseClick(find(popup.contentItem, "update_download_button").item)
+        compare(call_log.calls, ["download_update", "download_update"])
+        verify(win.update_slot.shown, "downloading leaves the popup open")
+        AppUpdateData.downloaded = true
+        mouseClick(find(popup.contentItem, "update_restart_button").item)
+        compare(call_log.count("apply_update"), 1)
+    }
+
+    function test_later_closes_without_a_call() {
+        const popup = open_update()
+        mouseClick(find(popup.contentItem, "update_dismiss_button"))
+        verify(!win.update_slot.shown)
+        compare(call_log.calls, [])
+    }
+
+    function test_cancel_dismisses_the_download_once_and_closes() {
+        AppUpdateData.downloading = true
+        const popup = open_update()
+        mouseClick(find(popup.contentItem, "update_dismiss_button"))
+        compare(call_log.calls, ["dismiss_update"])
+        verify(!win.update_slot.shown)
+    }
+
+    function test_second_update_popup_replaces_the_first() {
+        const first = open_update()
+        const second = open_update()
+        verify(first !== second)
+        tryVerify(() => first === null || !first.visible)
+        compare([second.x, second.y, second.width, second.height], [400, 310, 400, 280])
+    }
+}
