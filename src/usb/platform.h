@@ -79,6 +79,10 @@ std::vector<SerialPortEntry> system_serial_ports();
 tl::expected<std::unique_ptr<SerialLink>, std::string> open_qt_serial(const std::string &name);
 std::vector<Volume> mounted_volumes();
 
+// Gives the calling thread the event dispatcher that QSerialPort's notifiers
+// expect (when an application object exists); hold the result for the thread's life.
+std::shared_ptr<void> prepare_serial_thread();
+
 // Fills every unset piece with the real one.
 Platform complete_platform(Platform platform);
 

@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
@@ -70,6 +72,13 @@ private:
 };
 
 } // namespace
+
+std::shared_ptr<void> prepare_serial_thread()
+{
+    if (!QCoreApplication::instance())
+        return {};
+    return std::make_shared<QEventLoop>();
+}
 
 std::vector<SerialPortEntry> system_serial_ports()
 {

@@ -199,6 +199,7 @@ void usb_worker(std::stop_token stop, tlg::Receiver<UsbCommand> rx, WorkerState 
         return;
     }
     w.trace = std::move(*trace);
+    const auto serial_thread = prepare_serial_thread();
     const Io io { w.timings, stop };
 
     while (!stop.stop_requested() && !w.ui_gone) {
@@ -217,6 +218,7 @@ void usb_worker(std::stop_token stop, tlg::Receiver<UsbCommand> rx, WorkerState 
         if (*got)
             handle_connected(w, io, **got);
     }
+    drop_link(w); // the port goes before the thread's event dispatcher
 }
 
 } // namespace
