@@ -147,8 +147,8 @@ TEST_F(XlsxReport, SheetNamesAreCutToThirtyOneBytes)
         { "", "Raport " },
         { "Abcdefghijklmnopqrstuvwxyzabcdefg", "Raport Abcdefghijklmnopqrstuvwx" },
         // "ł" would take bytes 31 and 32.
-        { "Jan Kowalskiiiiiiiiiiił", "Raport Jan Kowalskiiiiiiiiiiii" },
-        { "Jan Kowalskiiiiiiiiiiiił", "Raport Jan Kowalskiiiiiiiiiiiii" },
+        { "Jan Kowalskiiiiiiiiiiiił", "Raport Jan Kowalskiiiiiiiiiiii" },
+        { "Jan Kowalskiiiiiiiiiiiiił", "Raport Jan Kowalskiiiiiiiiiiiii" },
     };
     for (const auto &c : cases) {
         ASSERT_EQ(write(request(c.worker), {}), "") << c.worker;
