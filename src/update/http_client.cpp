@@ -44,9 +44,15 @@ bool start_response(Transfer &t)
     if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl) == CURLE_OK && cl >= 0)
         length = static_cast<std::uint64_t>(cl);
     if (t.handler->on_response) {
-        auto r = t.handler->on_response(length);
-        if (!r) {
-            t.handler_error = r.error();
+        // Nothing may unwind through the client's C frames.
+        try {
+            auto r = t.handler->on_response(length);
+            if (!r) {
+                t.handler_error = r.error();
+                return false;
+            }
+        } catch (const std::exception &e) {
+            t.handler_error = e.what();
             return false;
         }
     }
@@ -88,9 +94,14 @@ std::size_t on_body(char *data, std::size_t size, std::size_t count, void *user)
     for (std::size_t done = 0; done < n;) {
         const std::size_t piece = std::min(body_piece_size, n - done);
         if (t.handler->on_data) {
-            auto r = t.handler->on_data({ bytes + done, piece });
-            if (!r) {
-                t.handler_error = r.error();
+            try {
+                auto r = t.handler->on_data({ bytes + done, piece });
+                if (!r) {
+                    t.handler_error = r.error();
+                    return 0;
+                }
+            } catch (const std::exception &e) {
+                t.handler_error = e.what();
                 return 0;
             }
         }
@@ -178,10 +189,7 @@ tl::expected<void, std::string> http_get(const std::string &url, const HttpSetti
     if (t.stalled)
         return tl::unexpected(timeout_text(settings.timeout));
     if (code != CURLE_OK) {
-        std::string text = curl_easy_strerror(code);
-        if (error[0] != '\0')
-            text += fmt::format(": {}", error);
-        return tl::unexpected(text);
+        return tl::unexpected(std::string(error[0] != '\0' ? error : curl_easy_strerror(code)));
     }
     return {};
 }

@@ -21,15 +21,19 @@ void run_worker(WorkerState state, tlg::Receiver<UpdateCommand> rx)
         auto cmd = rx.recv();
         if (!cmd)
             return;
-        std::visit(Overloaded {
-                       [&](const CheckAppUpdate &) { check_app_update(state); },
-                       [&](const DownloadAppUpdate &) { download_app_update(state); },
-                       [&](const ApplyAppUpdate &) { apply_app_update(state); },
-                       [&](const DismissAppUpdate &) { dismiss_app_update(state); },
-                       [&](const CheckFirmware &c) { check_firmware(state, c); },
-                       [&](const DownloadFirmware &c) { download_firmware(state, c); },
-                   },
-            *cmd);
+        // A failing command never ends the worker.
+        try {
+            std::visit(Overloaded {
+                           [&](const CheckAppUpdate &) { check_app_update(state); },
+                           [&](const DownloadAppUpdate &) { download_app_update(state); },
+                           [&](const ApplyAppUpdate &) { apply_app_update(state); },
+                           [&](const DismissAppUpdate &) { dismiss_app_update(state); },
+                           [&](const CheckFirmware &c) { check_firmware(state, c); },
+                           [&](const DownloadFirmware &c) { download_firmware(state, c); },
+                       },
+                *cmd);
+        } catch (const std::exception &) {
+        }
     }
 }
 

@@ -203,6 +203,26 @@ TEST_F(AppDownloadTest, FailuresReportAndLeaveOnlyUnverifiedTemporaryFiles)
     EXPECT_EQ(plain_requests(), 0u);
 }
 
+// The file is taken from the answer the redirects lead to, never from a redirect itself.
+TEST_F(AppDownloadTest, RedirectOverHttpsIsFollowed)
+{
+    const auto bytes = pattern_bytes(20000);
+    const auto target = serve_file("app.bin", bytes);
+    Route hop;
+    hop.location = server().url("/files/hop2");
+    hop.status = 301;
+    server().set_route("/files/hop1", hop);
+    Route hop2;
+    hop2.location = target;
+    server().set_route("/files/hop2", hop2);
+    offer(server().url("/files/hop1"), sha256_hex(bytes), bytes.size());
+    const auto split = split_progress(check_and_download());
+    EXPECT_THAT(split.statuses, ElementsAre("app_dl_started", "app_dl_done"));
+    expect_progress_rising_to(split.progress, 100);
+    EXPECT_EQ(read_file(download()), bytes);
+    EXPECT_EQ(requests_for("/files/hop1") + requests_for("/files/hop2") + requests_for("/files/app.bin"), 3u);
+}
+
 TEST_F(AppDownloadTest, EarlierVerifiedDownloadSurvivesAFailedOne)
 {
     const auto first = pattern_bytes(20000, 1);
