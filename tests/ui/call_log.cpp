@@ -1,6 +1,6 @@
 #include "call_log.h"
 
-#include "app_globals.h"
+#include "ui_globals.h"
 #include "app_update_data.h"
 #include "device_link_data.h"
 #include "window_data.h"

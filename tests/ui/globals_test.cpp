@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "app_globals.h"
+#include "ui_globals.h"
 #include "app_update_data.h"
 #include "device_link_data.h"
 #include "devices_data.h"

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app_globals.h"
+#include "ui_globals.h"
 #include "call_log.h"
 #include "theme.h"
 

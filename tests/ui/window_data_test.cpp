@@ -6,7 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app_globals.h"
+#include "ui_globals.h"
 #include "device_link_data.h"
 #include "test_app.h"
 #include "window_data.h"

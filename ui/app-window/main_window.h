@@ -11,8 +11,8 @@
 #include <memory>
 #include <tl/expected.hpp>
 
-#include "app_globals.h"
 #include "page.h"
+#include "ui_globals.h"
 
 class QQmlApplicationEngine;
 class QQuickWindow;

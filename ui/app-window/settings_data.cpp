@@ -1,6 +1,6 @@
 #include "settings_data.h"
 
-#include "app_globals.h"
+#include "ui_globals.h"
 
 #include <utility>
 

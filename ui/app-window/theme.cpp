@@ -3,8 +3,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 
-#include "app_globals.h"
 #include "property_helpers.h"
+#include "ui_globals.h"
 
 Theme::Theme(QObject *parent)
     : QObject(parent)

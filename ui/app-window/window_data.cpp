@@ -2,9 +2,9 @@
 
 #include <QFile>
 
-#include "app_globals.h"
 #include "device_link_data.h"
 #include "property_helpers.h"
+#include "ui_globals.h"
 
 WindowData::WindowData(DeviceLinkData *link, QObject *parent)
     : QObject(parent)

@@ -1,4 +1,4 @@
-#include "app_globals.h"
+#include "ui_globals.h"
 
 #include <QtGlobal>
 
