@@ -48,9 +48,12 @@ const char *action_name(std::uint8_t code)
     }
 }
 
-std::string end_not_found_text()
+// The registers begin where the event memory ends: a recorder whose memory is
+// full to its last block has nothing more to give.
+std::vector<tlg::DeviceEventRow> memory_read_to_its_end(std::vector<tlg::DeviceEventRow> rows)
 {
-    return fmt::format("no end of the event memory below 0x{:06x}", reg::event_memory_end);
+    logger()->debug("Event memory read up to 0x{:06x}", reg::event_memory_end);
+    return rows;
 }
 
 tl::expected<std::vector<tlg::DeviceEventRow>, std::string> read_events_hid(Link &link, const Io &io, TraceFile *trace)
@@ -98,7 +101,7 @@ tl::expected<std::vector<tlg::DeviceEventRow>, std::string> read_events_hid(Link
             return rows;
         logger()->debug("Read buf {}", byte_list(reply));
     }
-    return tl::unexpected(end_not_found_text());
+    return memory_read_to_its_end(std::move(rows));
 }
 
 tl::expected<std::vector<tlg::DeviceEventRow>, std::string> read_events_cdc(Link &link, const Io &io)
@@ -137,7 +140,7 @@ tl::expected<std::vector<tlg::DeviceEventRow>, std::string> read_events_cdc(Link
         logger()->debug("Send Buf: {}", byte_list(frame));
         logger()->debug("Read buf: {}", byte_list(reply));
     }
-    return tl::unexpected(end_not_found_text());
+    return memory_read_to_its_end(std::move(rows));
 }
 
 } // namespace

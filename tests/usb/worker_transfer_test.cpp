@@ -156,14 +156,14 @@ TEST(WorkerDownload, FailuresCloseThePopupAndReturnToDiscovery)
     }
 }
 
-TEST(WorkerDownload, EndsAtTheRegistersWhenTheRecorderNeverMarksTheEnd)
+TEST(WorkerDownload, AFullMemoryEndsWhereTheRegistersBegin)
 {
     WorkerRig rig;
     auto r = connect(rig);
     r->set_memory_end(sim::MemoryEnd::endless);
     const auto before = r->frames().size();
     rig.send(usb::ReadEvents {});
-    ASSERT_TRUE(rig.events->wait_count("disconnected_notify", 1, std::chrono::seconds(120)));
+    ASSERT_TRUE(rig.events->wait_count("events 131072", 1, std::chrono::seconds(120)));
     const auto frames = r->frames();
     std::vector<Bytes> blocks;
     for (auto i = before; i < frames.size(); ++i)
@@ -171,7 +171,7 @@ TEST(WorkerDownload, EndsAtTheRegistersWhenTheRecorderNeverMarksTheEnd)
             blocks.push_back(head(frames[i], 7));
     ASSERT_EQ(blocks.size(), 0x200000u / 32);
     EXPECT_EQ(blocks.back(), (Bytes { 0xFC, 0x0B, 0x00, 0x1F, 0xFF, 0xE0, 0x20 }));
-    EXPECT_TRUE(rig.events->deliveries().empty());
+    EXPECT_EQ(rig.events->count("disconnected_notify"), 0);
 }
 
 TEST(WorkerDownload, AnUnpluggedRecorderIsFoundAgainWhenPluggedBack)
