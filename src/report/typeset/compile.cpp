@@ -40,7 +40,8 @@ tl::expected<PagedDocument, std::string> compile(TypesettingEnvironment &env)
     std::optional<QFont> font = face ? env.font(*face) : std::nullopt;
     if (!font)
         return tl::unexpected(std::string("no usable font found"));
-    style.font = *font;
+    // By family only, so that bold text finds the bold face rather than a synthetic one.
+    style.font = QFont(font->family());
     style.font.setPointSizeF(style.size);
     style.font.setHintingPreference(QFont::PreferNoHinting);
     style.font.setKerning(true);

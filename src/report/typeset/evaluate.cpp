@@ -63,6 +63,7 @@ public:
         bool line_start = true;
         auto flush = [&] {
             if (!text.empty()) {
+                ctx_.content_started = true;
                 out.push_back(Text { std::move(text) });
                 text.clear();
             }
