@@ -22,6 +22,7 @@
 #include "report/report_engine_impl.h"
 #include "reports_data.h"
 #include "settings_data.h"
+#include "update/update_worker.h"
 #include "usb/usb_worker.h"
 
 namespace shell {
@@ -103,20 +104,40 @@ int run_app(const AppOptions &options)
         std::fprintf(stderr, "%s\n", db_started.error().c_str());
         return 1;
     }
-    auto [db_tx, db_thread] = std::move(*db_started);
+    db::DbSender db_tx = std::move(db_started->first);
+    std::thread db_thread = std::move(db_started->second);
 
     const db::Settings first_settings = load_settings(settings_path);
-    auto [update_tx, update_rx] = tlg::channel<update::UpdateCommand>();
+    auto update_queue = tlg::channel<update::UpdateCommand>();
+    shell::UpdateTx update_tx = std::move(update_queue.first);
     auto usb_started = usb::start_usb_worker(std::make_shared<UsbSink>(gate, ref), update_tx);
-    if (!usb_started) {
-        std::fprintf(stderr, "%s\n", usb_started.error().c_str());
+    // A worker that cannot start ends start-up; the database worker started
+    // already is let go through its closed queue.
+    auto stop_start_up = [&](const std::string &reason) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        db_tx.reset();
+        window.reset();
+        if (!join_within(db_thread, options.db_drain_limit))
+            log()->error("DB worker error: {}", "still busy at exit");
+        gate->close();
         return 1;
-    }
+    };
+    if (!usb_started)
+        return stop_start_up(usb_started.error());
     auto usb_worker = std::make_unique<usb::UsbWorker>(std::move(*usb_started));
-    // The update worker is not part of this build yet; its queue stays open
-    // while the recorder worker holds a sender, and commands wait there.
-    (void)first_settings;
-    (void)update_rx;
+
+    update::UpdateWorkerConfig update_config;
+    // Applying an update ends the program through the same shutdown as closing the window.
+    update_config.exit = [gate](int status) { (void)gate->post([status] { QCoreApplication::exit(status); }); };
+    auto update_started
+        = update::start_update_worker(std::make_shared<UpdateSink>(gate, ref), first_settings.auto_update, update_tx,
+            std::move(update_queue.second), usb_worker->tx, std::move(update_config));
+    if (!update_started) {
+        usb_worker.reset();
+        return stop_start_up(update_started.error());
+    }
+    update_tx = std::move(update_started->first);
+    std::thread update_thread = std::move(update_started->second);
 
     ui.app_update->set_app_version(QStringLiteral("4.0.1"));
     register_update_handlers(ui, services, update_tx);
@@ -141,6 +162,8 @@ int run_app(const AppOptions &options)
     const bool db_finished = join_within(db_thread, options.db_drain_limit);
     if (!db_finished)
         log()->error("DB worker error: {}", "still busy at exit");
+    // A download in progress is not waited for; the worker ends with the process.
+    (void)join_within(update_thread, std::chrono::milliseconds(500));
     gate->close();
     if (auto logger = log())
         logger->flush();

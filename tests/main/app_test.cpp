@@ -1,0 +1,193 @@
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <regex>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "db/db_worker.h"
+#include "main/app.h"
+#include "main/db_results.h"
+#include "main/settings_file.h"
+#include "main_window.h"
+#include "shell_fixture.h"
+#include "table_model.h"
+#include "ui_globals.h"
+#include "window_data.h"
+#include "workers_data.h"
+
+namespace {
+
+// Loading QML must not produce a single warning.
+QStringList qml_warnings;
+void record_message(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        qml_warnings << text;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::ensure_app();
+        qml_warnings.clear();
+        previous_ = qInstallMessageHandler(record_message);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previous_);
+        EXPECT_TRUE(qml_warnings.isEmpty()) << qml_warnings.join('\n').toStdString();
+    }
+    // Runs the event loop until `done` holds or the time is up.
+    static bool spin_until(const std::function<bool()> &done, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(WindowTest, AddedWorkerArrivesFromTheDatabase)
+{
+    QTemporaryDir dir;
+    auto window = MainWindow::create();
+    ASSERT_TRUE(window) << window.error().toStdString();
+    const shell::Ui ui = shell::ui_of(**window);
+    const shell::UiRef ref = shell::weak_ui(window->get());
+    auto gate = std::make_shared<shell::UiGate>();
+    auto started = db::start_db_thread(db::DbWorkerConfig {
+        dir.filePath("tlg.db").toStdString(), std::make_shared<shell::DbSink>(gate, ref, nullptr), nullptr });
+    ASSERT_TRUE(started);
+    auto [db_tx, thread] = std::move(*started);
+    auto [usb_tx, usb_rx] = tlg::channel<usb::UsbCommand>();
+    shell::HandlerServices services { ref, std::make_shared<test::ScriptedChooser>(),
+        [] {
+            return tlg::Date { 1, 3, 2024 };
+        },
+        nullptr, dir.path() };
+    shell::register_other_handlers(ui, services, db_tx, usb_tx);
+
+    ASSERT_TRUE(spin_until([&] { return ui.workers->workers()->row_count() == 0; })) << "first snapshot";
+    ui.workers->set_worker_filter("nowak");
+    ui.workers->add_worker("Anna", "Nowak", "Kierowca", "Łódź");
+    ASSERT_TRUE(spin_until([&] { return ui.workers->workers()->row_count() == 1; }));
+    EXPECT_EQ(ui.workers->workers()->row_cells(0), (QStringList { "Anna Nowak", "Kierowca", "Łódź", "" }));
+    EXPECT_EQ(ui.workers->visible_workers()->row_count(), 1);
+
+    db_tx.reset();
+    window->reset(); // the handlers' senders go with the window, closing the queue
+    thread.join();
+    gate->close();
+}
+
+class ProgramTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        old_dir_ = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(old_dir_);
+        WindowTest::TearDown();
+    }
+    QByteArray read(const QString &name)
+    {
+        QFile f(QDir(dir_.path()).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryDir dir_;
+    QString old_dir_;
+};
+
+TEST_F(ProgramTest, RunsAndEndsAfterTheDatabaseFinishedItsQueue)
+{
+    // No update check at start: the test has no update server.
+    ASSERT_TRUE(shell::save_settings(db::Settings { false, "Firma", "", "", "", true, true, 15 }, "settings.json"));
+    {
+        QFile old("tlg.log");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("from an earlier run\n");
+    }
+    const QByteArray settings_before = read("settings.json");
+    QString title;
+    int page = -1;
+    QString company;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!UiGlobals::exists())
+            return;
+        auto &g = UiGlobals::instance();
+        if (g.workers_data()->workers()->row_count() != 0)
+            return; // no snapshot yet
+        poll.stop();
+        for (auto *w : QGuiApplication::topLevelWindows())
+            if (auto *q = qobject_cast<QQuickWindow *>(w))
+                title = q->title();
+        page = g.window_data()->current_page();
+        company = g.settings_data()->company_name();
+        // Sent just before the window closes: must still reach tlg.db.
+        g.workers_data()->add_worker("Anna", "Nowak", "", "");
+        for (auto *w : QGuiApplication::topLevelWindows())
+            w->close();
+    });
+    poll.start();
+    shell::AppOptions options;
+    options.files = std::make_shared<test::ScriptedChooser>();
+    const int status = shell::run_app(options);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(title, "Temporion");
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(company, "Firma");
+    EXPECT_EQ(read("settings.json"), settings_before) << "start-up never writes the settings";
+
+    SQLite::Database db(QDir(dir_.path()).filePath("tlg.db").toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT first_name, last_name FROM workers");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getString(), "Anna");
+    EXPECT_EQ(q.getColumn(1).getString(), "Nowak");
+
+    const std::string log = read("tlg.log").toStdString();
+    EXPECT_EQ(log.find("from an earlier run"), std::string::npos);
+    const std::regex info(R"(^\d\d:\d\d:\d\d \[INFO\] (read registers|get events|Save events in db)$)");
+    int startup_lines = 0;
+    std::size_t last_startup = 0, first_action = std::string::npos, pos = 0;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line); ++pos) {
+        if (std::regex_match(line, info)) {
+            ++startup_lines;
+            last_startup = pos;
+        }
+        if (line.find("[INFO] Adding worker: Anna Nowak with Position:  and Department: ") != std::string::npos)
+            first_action = std::min(first_action, pos);
+    }
+    EXPECT_EQ(startup_lines, 3) << log;
+    ASSERT_NE(first_action, std::string::npos) << log;
+    EXPECT_LT(last_startup, first_action);
+    EXPECT_NE(log.find("[ERROR] DB worker error: receiving on a closed channel"), std::string::npos)
+        << "the database worker ended by its closed queue, not by the process end\n"
+        << log;
+}
+
+TEST_F(ProgramTest, LogFileThatCannotBeCreatedStopsStartUp)
+{
+    ASSERT_TRUE(QDir().mkdir("tlg.log"));
+    const int windows_before = static_cast<int>(QGuiApplication::topLevelWindows().size());
+    EXPECT_NE(shell::run_app(shell::AppOptions {}), 0);
+    EXPECT_EQ(static_cast<int>(QGuiApplication::topLevelWindows().size()), windows_before);
+    EXPECT_FALSE(QFile::exists("tlg.db"));
+}
+
+} // namespace
