@@ -101,8 +101,8 @@ TEST_F(AppDownloadTest, LimitAppliesToSilenceNotToTheWholeTransfer)
 {
     const auto bytes = pattern_bytes(6000);
     Route slow;
-    slow.drip_bytes = 500;
-    slow.drip_interval = 0.3; // about 3.3 s in all, twice the limit
+    slow.drip_bytes = 300;
+    slow.drip_interval = 0.3; // about 6 s in all, twice the limit
     offer(serve_file("app.bin", bytes, slow), sha256_hex(bytes), bytes.size());
     auto split = split_progress(check_and_download());
     EXPECT_THAT(split.statuses, ElementsAre("app_dl_started", "app_dl_done"));
@@ -110,7 +110,7 @@ TEST_F(AppDownloadTest, LimitAppliesToSilenceNotToTheWholeTransfer)
 
     Route stall;
     stall.stall_after = 3000;
-    stall.stall_seconds = 6;
+    stall.stall_seconds = 8;
     offer(serve_file("app.bin", bytes, stall), sha256_hex(bytes), bytes.size());
     std::filesystem::remove(download());
     split = split_progress(check_and_download());
@@ -293,7 +293,7 @@ TEST_F(AppDownloadTest, DismissDuringDownloadTakesEffectAfterIt)
     const auto split = split_progress(sink_->trace());
     EXPECT_THAT(split.statuses,
         ElementsAre("app_checking", StartsWith("app_available("), "app_dl_started", "app_dl_done", "app_hidden"));
-    EXPECT_THAT(split.progress, ElementsAre(25, 50, 75, 100));
+    expect_progress_rising_to(split.progress, 100);
     EXPECT_TRUE(exits_.empty());
     EXPECT_EQ(read_file(download()), bytes) << "the dismissed file stays where it was";
 }

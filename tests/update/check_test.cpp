@@ -198,7 +198,7 @@ TEST_F(CheckTest, SlowServerFailsAfterTheTimeOutWithoutData)
     Route r;
     r.body = manifest_with_app("4.0.2").dump();
     r.stall_after = 0;
-    r.stall_seconds = 6;
+    r.stall_seconds = 8;
     server().set_route("/manifest.json", r);
     start_worker();
     send(update::CheckAppUpdate {});

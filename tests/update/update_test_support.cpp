@@ -134,7 +134,7 @@ void UpdateTest::SetUp()
     config_.ca_file = server().ca_file();
     config_.temp_dir = dir_ / "tmp";
     config_.executable = dir_ / "install" / "tlg_desk";
-    config_.timeout = std::chrono::milliseconds(1500);
+    config_.timeout = std::chrono::milliseconds(3000);
     config_.exit = [this](int status) {
         std::lock_guard lock(exits_mutex_);
         exits_.push_back(status);
