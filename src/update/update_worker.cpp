@@ -54,6 +54,13 @@ std::filesystem::path running_executable()
     return ec ? std::filesystem::path("/proc/self/exe") : path;
 }
 
+std::filesystem::path user_temp_dir()
+{
+    std::error_code ec;
+    auto path = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : path;
+}
+
 std::int32_t progress_percent(std::uint64_t received, std::uint64_t size)
 {
     if (size == 0)

@@ -24,6 +24,8 @@ using UpdateSender = tlg::Sender<UpdateCommand>;
 
 // The program's own executable file, with links resolved ("/proc/self/exe").
 std::filesystem::path running_executable();
+// The user's temporary folder as the system names it ("/tmp" when it names none that exists).
+std::filesystem::path user_temp_dir();
 
 struct UpdateWorkerConfig {
     // Scheme and host of the update server; only https is ever accepted.
@@ -31,7 +33,7 @@ struct UpdateWorkerConfig {
     // Certificate authorities to trust; empty means the system's store.
     std::string ca_file;
     // Where app_update.exe.tmp and app_update.exe are written.
-    std::filesystem::path temp_dir = std::filesystem::temp_directory_path();
+    std::filesystem::path temp_dir = user_temp_dir();
     // The file an applied update replaces.
     std::filesystem::path executable = running_executable();
     // Orderly exit of the program, called with status 0 after an update was
