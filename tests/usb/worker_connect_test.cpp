@@ -357,3 +357,27 @@ TEST(WorkerLifecycle, AStopRequestEndsAHungTransactionPromptly)
 }
 
 } // namespace
+
+namespace {
+
+// The real hidapi, serial port list and volume list of this machine, which has no recorder.
+TEST(WorkerDiscovery, RunsOnTheRealPlatformLayers)
+{
+    auto events = std::make_shared<test::RecordingEvents>();
+    const auto dir = test::make_temp_dir();
+    auto [update_tx, update_rx] = tlg::channel<update::UpdateCommand>();
+    usb::UsbWorkerConfig config;
+    config.trace_path = (dir / "log.txt").string();
+    config.timings = test::fast_timings();
+    auto worker = usb::start_usb_worker(events, update_tx, std::move(config));
+    ASSERT_TRUE(worker) << worker.error();
+    ASSERT_TRUE(worker->tx.send(usb::ReadEvents {}));
+    EXPECT_TRUE(events->wait_count("disconnected_notify", 1));
+    EXPECT_TRUE(events->wait_count("no_device", 3));
+    EXPECT_EQ(events->count("found"), 0);
+    worker->thread = {};
+    EXPECT_TRUE(std::filesystem::exists(dir / "log.txt"));
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
