@@ -87,6 +87,24 @@ TEST_F(ApplyTest, ReplacesTheExecutableAndEndsThroughTheOrderlyExit)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config_.executable.parent_path()), {}), 1);
 }
 
+// Without a shell to end the program, the worker ends the process itself.
+TEST_F(ApplyTest, WithoutAnOrderlyExitTheProcessEndsWithStatusZero)
+{
+    config_.exit = nullptr;
+    EXPECT_EXIT(
+        {
+            start_worker();
+            send(update::CheckAppUpdate {});
+            send(update::DownloadAppUpdate {});
+            send(update::ApplyAppUpdate {});
+            finish();
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(run(config_.executable), std::make_pair(0, std::string("new")));
+    EXPECT_FALSE(std::filesystem::exists(download()));
+}
+
 TEST_F(ApplyTest, ReplacesTheFileALinkToTheExecutablePointsAt)
 {
     const auto link = dir_ / "tlg_desk-link";
