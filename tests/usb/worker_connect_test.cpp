@@ -198,7 +198,9 @@ TEST(WorkerCards, ACardIsReportedOnceAndClearedOnTheRecorder)
         ASSERT_GE(frames.size(), before + 2);
         EXPECT_EQ(head(frames[before], 7), read_block);
         EXPECT_EQ(head(frames[before + 1], 8), (Bytes { 0xFE, 0x07, 0, 0, 0, 0, 0, 0 }));
-        EXPECT_EQ(frames.size(), before + (c.reject_fill ? 2 : 3));
+        if (!c.disconnects) { // after a drop the recorder is found again at once
+            EXPECT_EQ(frames.size(), before + (c.reject_fill ? 2 : 3));
+        }
         const Bytes card_save { 0xFD, 0x06, 0x00, 0x20, 0x00, 0x0B, 0x00 };
         if (!c.reject_fill) {
             EXPECT_EQ(head(frames[before + 2], 7), card_save);

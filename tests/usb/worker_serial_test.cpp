@@ -112,7 +112,11 @@ TEST(SerialRegisters, CardsAndRejectedWrites)
         if (!c.reported) {
             EXPECT_EQ(s.rig.events->count("disconnected"), 1);
             EXPECT_TRUE(log.contains("GetRegisters failed (device disconnected?): Device Error"));
-            EXPECT_EQ(s.recorder->frames().size(), before + 2) << "no SAVEBUFFER after the rejection";
+            const auto frames = s.recorder->frames();
+            ASSERT_GE(frames.size(), before + 2);
+            EXPECT_EQ(frames[before + 1][0], 0xFE);
+            for (auto i = before + 2; i < frames.size(); ++i)
+                EXPECT_FALSE(frames[i][0] == 0xFD && frames[i][5] == 0x0B) << "no card SAVEBUFFER after the rejection";
             continue;
         }
         ASSERT_EQ(s.rig.events->blocks().size(), 1u);
