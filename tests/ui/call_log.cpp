@@ -1,8 +1,8 @@
 #include "call_log.h"
 
-#include "ui_globals.h"
 #include "app_update_data.h"
 #include "device_link_data.h"
+#include "ui_globals.h"
 #include "window_data.h"
 
 CallLog::CallLog(UiGlobals &globals)

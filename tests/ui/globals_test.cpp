@@ -6,7 +6,6 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "ui_globals.h"
 #include "app_update_data.h"
 #include "device_link_data.h"
 #include "devices_data.h"
@@ -16,6 +15,7 @@
 #include "settings_data.h"
 #include "test_app.h"
 #include "tokens_data.h"
+#include "ui_globals.h"
 #include "workers_data.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ui_globals.h"
 #include "call_log.h"
 #include "theme.h"
+#include "ui_globals.h"
 
 Q_IMPORT_QML_PLUGIN(AppWindowPlugin)
 #include "page_plugins.inc"

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "ui_globals.h"
 #include "device_link_data.h"
 #include "test_app.h"
+#include "ui_globals.h"
 #include "window_data.h"
 
 namespace {

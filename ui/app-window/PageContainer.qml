@@ -20,6 +20,11 @@ Loader {
     visible: active
     source: WindowData.page_source(page)
 
+    onStatusChanged: {
+        if (status === Loader.Error)
+            WindowData.page_failed(source, "the page's QML has errors (see the messages above)")
+    }
+
     x: 0
     y: 0
     width: Math.max(minimum_width, Math.min(parent.width, maximum_width))

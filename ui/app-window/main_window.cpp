@@ -32,7 +32,7 @@ tl::expected<std::unique_ptr<MainWindow>, QString> MainWindow::create()
     // The style can be chosen only before the first Quick Controls load.
     if (QQuickStyle::name() != QLatin1String("Fusion"))
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    QGuiApplication::setPalette(Theme::startup_scheme_is_dark() ? Theme::dark_palette() : Theme::light_palette());
+    Theme::apply_system_scheme();
 
     std::unique_ptr<MainWindow> w(new MainWindow);
     w->globals_ = std::make_unique<UiGlobals>();

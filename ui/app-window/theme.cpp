@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QWindow>
 
 #include "property_helpers.h"
 #include "ui_globals.h"
@@ -33,7 +34,25 @@ bool Theme::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
         refresh();
+    else if (event->type() == QEvent::ThemeChange && qobject_cast<QWindow *>(watched) != nullptr)
+        // The system switched between light and dark: follow it (once per
+        // change, though every window hears of it).
+        QMetaObject::invokeMethod(
+            this, [] { apply_system_scheme(); }, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
+}
+
+void Theme::apply_system_scheme()
+{
+    if (qGuiApp == nullptr)
+        return;
+    // Our palette hides the platform's; drop it to read what the system says.
+    if (qEnvironmentVariableIsEmpty("TLG_COLOR_SCHEME"))
+        QGuiApplication::setPalette(QPalette());
+    const bool dark = startup_scheme_is_dark();
+    const QPalette wanted = dark ? dark_palette() : light_palette();
+    if (QGuiApplication::palette() != wanted)
+        QGuiApplication::setPalette(wanted);
 }
 
 void Theme::refresh()

@@ -31,9 +31,12 @@ public:
     static QPalette dark_palette();
     // True when the palette's window colour is darker than its text.
     static bool is_dark(const QPalette &palette);
-    // The scheme to start in: TLG_COLOR_SCHEME=dark|light when set, else
-    // what the platform's palette says.
+    // The scheme to use: TLG_COLOR_SCHEME=dark|light when set, else what
+    // the platform's palette says.
     static bool startup_scheme_is_dark();
+    // Installs our palette for that scheme; again whenever the system's
+    // theme changes.
+    static void apply_system_scheme();
 
 signals:
     void dark_changed();

@@ -121,6 +121,11 @@ QUrl WindowData::page_source(int page) const
     return QUrl(QStringLiteral("qrc:/AppWindow/PagePlaceholder.qml"));
 }
 
+void WindowData::page_failed(const QUrl &source, const QString &reason) const
+{
+    qFatal("page %s cannot be created: %s", qPrintable(source.toString()), qPrintable(reason));
+}
+
 QUrl WindowData::root_dialog_source(const QString &name) const
 {
     const QString path = QStringLiteral("/Pages/Tokens/%1.qml").arg(name);

@@ -76,6 +76,8 @@ public:
     Q_INVOKABLE QUrl page_source(int page) const;
     Q_INVOKABLE QUrl root_dialog_source(const QString &name) const;
     static QString page_module_name(Page::Value page);
+    // A page that cannot be created is a broken program: stop with the reason.
+    Q_INVOKABLE void page_failed(const QUrl &source, const QString &reason) const;
 
 signals:
     void current_page_changed();
