@@ -45,6 +45,8 @@ void connected_sequence(WorkerState &w, const Io &io)
     pause_for(w.timings.after_found, io);
     logger()->debug("Trying to read mac");
     const auto id = identify(w.link, io);
+    if (io.stop.stop_requested())
+        return; // the reads were cut short; nothing true to report
     w.link.model = id.model.value_or(0);
     if (id.model) {
         logger()->debug(

@@ -61,6 +61,12 @@ public:
         std::lock_guard lock(mutex_);
         refusing_ = true;
     }
+    // Posts starting with `prefix`, and every post after one, are refused.
+    void refuse_from(std::string prefix)
+    {
+        std::lock_guard lock(mutex_);
+        refuse_prefix_ = std::move(prefix);
+    }
     void clear()
     {
         std::lock_guard lock(mutex_);
@@ -106,6 +112,8 @@ private:
     {
         {
             std::lock_guard lock(mutex_);
+            if (!refuse_prefix_.empty() && post.starts_with(refuse_prefix_))
+                refusing_ = true;
             if (refusing_)
                 return false;
             posts_.push_back(std::move(post));
@@ -123,6 +131,7 @@ private:
     std::vector<std::array<std::uint8_t, 16>> blocks_;
     std::vector<int> progress_;
     bool refusing_ = false;
+    std::string refuse_prefix_;
 };
 
 } // namespace test

@@ -325,6 +325,16 @@ TEST(WorkerLifecycle, EndsWhenTheWindowIsGoneOrAResourceIsMissing)
     }
     {
         WorkerRig rig;
+        rig.hid->attach_recorder(sim::Generation::new_gen, "/dev/hidraw0");
+        rig.events->refuse_from("connected");
+        testing::internal::CaptureStderr();
+        rig.start();
+        EXPECT_TRUE(rig.wait_worker_ended());
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("cant upgrade"), std::string::npos);
+        EXPECT_EQ(rig.events->count("present"), 0);
+    }
+    {
+        WorkerRig rig;
         rig.hid->fail_init(true);
         testing::internal::CaptureStderr();
         rig.start();
