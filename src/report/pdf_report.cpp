@@ -1,4 +1,5 @@
 #include <QString>
+#include <fmt/format.h>
 
 #include "report/report_writer.h"
 #include "report/typeset/compile.h"
@@ -18,12 +19,12 @@ std::string logo_value(const std::string &logo)
         path += slash;
     }
     // A call in markup mode needs its code marker, or it would print as text.
-    return "#image(\"" + path + "\", width: 40%)";
+    return fmt::format("#image(\"{}\", width: 40%)", path);
 }
 
 std::string quoted_cell(const std::string &v)
 {
-    return "\"" + v + "\",";
+    return fmt::format("\"{}\",", v);
 }
 
 std::string day_total(const DaySummary &d, const ReportRequest &r)

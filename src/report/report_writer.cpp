@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "common/logging.h"
 #include "common/text.h"
 
@@ -27,7 +29,7 @@ tl::expected<void, std::string> write_file_replacing(const std::string &path, co
     namespace fs = std::filesystem;
     const fs::path target(path);
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string tmpl = (dir / fmt::format(".{}.XXXXXX", target.filename().string())).string();
     const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
         return tl::unexpected(std::string(std::strerror(errno)));

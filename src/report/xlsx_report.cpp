@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -41,7 +42,7 @@ tl::expected<void, std::string> write_xlsx_report(const ReportRequest &request, 
     namespace fs = std::filesystem;
     const fs::path target(request.path);
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string tmp = (dir / fmt::format(".{}.XXXXXX", target.filename().string())).string();
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return tl::unexpected(std::string(std::strerror(errno)));

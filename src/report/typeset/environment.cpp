@@ -105,6 +105,11 @@ tl::expected<std::string, FileError> read_whole(const std::filesystem::path &pat
 
 } // namespace
 
+std::string PackageSpec::text() const
+{
+    return fmt::format("@{}/{}:{}", name_space, name, version);
+}
+
 std::string FileError::message() const
 {
     switch (kind) {

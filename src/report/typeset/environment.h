@@ -27,7 +27,7 @@ struct Library;
 
 struct PackageSpec {
     std::string name_space, name, version;
-    std::string text() const { return "@" + name_space + "/" + name + ":" + version; }
+    std::string text() const;
     auto operator<=>(const PackageSpec &) const = default;
 };
 

@@ -283,7 +283,7 @@ private:
             std::string callee = ident();
             while (peek() == '.' && ident_start(peek(1))) {
                 ++i_;
-                callee += "." + ident();
+                callee += fmt::format(".{}", ident());
             }
             if (peek() != '(')
                 fail("expected arguments");
@@ -328,7 +328,7 @@ private:
                 if (!f)
                     fail(fmt::format("{} has no fields", type_name(v)));
                 ++i_;
-                const std::string name = f->name + "." + ident();
+                const std::string name = fmt::format("{}.{}", f->name, ident());
                 if (!lib_.functions.count(name))
                     fail(fmt::format("unknown field: {}", name));
                 v = Func { name };

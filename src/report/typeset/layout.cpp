@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include <QFontMetricsF>
 #include <QTextOption>
@@ -588,10 +589,55 @@ private:
         after_block_ = true;
     }
 
+    // Neighbouring cells share their edges: each stretch of a grid line is drawn once.
     void flush_overlay()
     {
         auto &items = pages_.back().items;
-        items.insert(items.end(), std::make_move_iterator(overlay_.begin()), std::make_move_iterator(overlay_.end()));
+        struct Key {
+            bool vertical;
+            long long at;
+            double thickness;
+            int r, g, b;
+            auto operator<=>(const Key &) const = default;
+        };
+        std::map<Key, std::vector<std::pair<double, double>>> lines;
+        for (auto &item : overlay_) {
+            const auto *s = std::get_if<StrokeItem>(&item);
+            if (!s) {
+                items.push_back(std::move(item));
+                continue;
+            }
+            const QLineF &l = s->line;
+            const bool vertical = std::abs(l.x1() - l.x2()) < 1e-6;
+            const bool horizontal = std::abs(l.y1() - l.y2()) < 1e-6;
+            if (!vertical && !horizontal) {
+                items.push_back(std::move(item));
+                continue;
+            }
+            const double at = vertical ? l.x1() : l.y1();
+            const double a = vertical ? std::min(l.y1(), l.y2()) : std::min(l.x1(), l.x2());
+            const double b = vertical ? std::max(l.y1(), l.y2()) : std::max(l.x1(), l.x2());
+            const Key key { vertical, std::llround(at * 1000), s->stroke.thickness, s->stroke.color.r,
+                s->stroke.color.g, s->stroke.color.b };
+            lines[key].emplace_back(a, b);
+        }
+        for (auto &[key, spans] : lines) {
+            std::sort(spans.begin(), spans.end());
+            const double at = static_cast<double>(key.at) / 1000;
+            const Stroke stroke { key.thickness, { key.r, key.g, key.b } };
+            auto put_line = [&](double a, double b) {
+                items.push_back(StrokeItem { key.vertical ? QLineF(at, a, at, b) : QLineF(a, at, b, at), stroke });
+            };
+            double a = spans.front().first, b = spans.front().second;
+            for (const auto &[x, y] : spans) {
+                if (x > b + 1e-6) {
+                    put_line(a, b);
+                    a = x;
+                }
+                b = std::max(b, y);
+            }
+            put_line(a, b);
+        }
         overlay_.clear();
     }
 

@@ -124,7 +124,7 @@ tl::expected<void, PackageError> PackageFetcher::fetch(const std::string &name_s
     std::filesystem::create_directories(dir.parent_path(), ec);
     if (ec)
         return tl::unexpected(PackageError { PackageError::Kind::malformed, ec.message() });
-    std::string tmpl = (dir.parent_path() / ("." + dir.filename().string() + ".XXXXXX")).string();
+    std::string tmpl = (dir.parent_path() / fmt::format(".{}.XXXXXX", dir.filename().string())).string();
     if (!::mkdtemp(tmpl.data()))
         return tl::unexpected(PackageError { PackageError::Kind::malformed, std::strerror(errno) });
     const std::filesystem::path staging(tmpl);
