@@ -112,7 +112,8 @@ OtaOutcome transfer_cdc(Link &link, const Io &io, std::span<const std::uint8_t> 
     for (std::size_t at = 0; at < packed.size(); at += frame_size) {
         if (io.stop.stop_requested())
             return failed("Blad transferu: stop requested");
-        auto written = link.serial->write(std::span(packed).subspan(at, frame_size), io.timings.transaction_limit);
+        auto written
+            = link.serial->write(std::span(packed).subspan(at, frame_size), io.timings.transaction_limit, io.stop);
         if (!written)
             return failed("Blad transferu: " + written.error());
     }

@@ -44,7 +44,7 @@ tl::expected<std::size_t, std::string> send_frame(Link &link, const Frame &frame
     if (link.kind == LinkKind::cdc) {
         // A reply that came too late for an earlier transaction must not be taken for this one's.
         link.serial->discard_input();
-        auto written = link.serial->write(frame, io.timings.transaction_limit);
+        auto written = link.serial->write(frame, io.timings.transaction_limit, io.stop);
         if (!written)
             return tl::unexpected(written.error());
         return frame.size();

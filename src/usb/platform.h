@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,9 @@ public:
 class SerialLink {
 public:
     virtual ~SerialLink() = default;
-    virtual tl::expected<void, std::string> write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds limit)
+    // Waits at most `limit` for the bytes to leave, less when a stop is requested.
+    virtual tl::expected<void, std::string> write(
+        std::span<const std::uint8_t> bytes, std::chrono::milliseconds limit, std::stop_token stop)
         = 0;
     virtual tl::expected<std::size_t, std::string> read(
         std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout)

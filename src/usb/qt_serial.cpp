@@ -1,6 +1,7 @@
 // The real serial side: QSerialPort used blocking on the recorder thread, and
 // the port list with USB ids from QSerialPortInfo.
 
+#include <algorithm>
 #include <chrono>
 
 #include <QCoreApplication>
@@ -29,7 +30,8 @@ public:
     }
     ~QtSerialLink() override { port_->close(); }
 
-    tl::expected<void, std::string> write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds limit) override
+    tl::expected<void, std::string> write(
+        std::span<const std::uint8_t> bytes, std::chrono::milliseconds limit, std::stop_token stop) override
     {
         const auto until = Clock::now() + limit;
         const auto n = port_->write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
@@ -39,7 +41,9 @@ public:
             const int left = ms_left(until);
             if (left == 0)
                 return tl::unexpected(std::string("Operation timed out"));
-            if (!port_->waitForBytesWritten(left) && port_->error() != QSerialPort::TimeoutError)
+            if (stop.stop_requested())
+                return tl::unexpected(std::string("stop requested"));
+            if (!port_->waitForBytesWritten(std::min(left, 200)) && port_->error() != QSerialPort::TimeoutError)
                 return tl::unexpected(port_->errorString().toStdString());
         }
         return {};
