@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -6,6 +7,7 @@
 #include <QTimer>
 
 #include <regex>
+#include <sstream>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -15,6 +17,7 @@
 #include "main/db_results.h"
 #include "main/settings_file.h"
 #include "main_window.h"
+#include "settings_data.h"
 #include "shell_fixture.h"
 #include "table_model.h"
 #include "ui_globals.h"
