@@ -1,0 +1,154 @@
+// The engine as the database worker runs it: commands in, files and posts out.
+
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include "db_fixture.h"
+#include "log_capture.h"
+#include "report/report_engine_impl.h"
+#include "report_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class EngineOnDbWorker : public test::DbWorkerTest {
+protected:
+    void SetUp() override
+    {
+        DbWorkerTest::SetUp();
+        report::EngineOptions options;
+        options.opener = [this](const std::string &path) {
+            std::lock_guard lock(mutex);
+            opened.push_back(path);
+            opener_thread = std::this_thread::get_id();
+        };
+        options.clock = [] { return test::at("2025-06-10T14:23:45Z"); };
+        options.typesetting.root_dir = dir.path().string();
+        start(report::make_report_engine(options));
+        raw().exec(
+            "INSERT INTO workers (first_name, last_name, position, department) VALUES ('Jan', 'Kowalski', '', '')");
+        raw().exec("INSERT INTO devices (mac, alias, model_number) VALUES ('00:11:22:33:44:55', '', 720)");
+        raw().exec("INSERT INTO cards (token, worker_id) VALUES ('AABBCCDD', 1)");
+        raw().exec("INSERT INTO events (card_id, device_id, occurred_at, event_type, event_marker, event_source) "
+                   "VALUES (1, 1, '2025-05-05T08:00:00Z', 'RFID', 'Start', 'USB'), "
+                   "(1, 1, '2025-05-05T16:00:00Z', 'RFID', 'Stop', 'USB')");
+    }
+    db::GenerateReport report_command(const std::string &file)
+    {
+        db::GenerateReport c;
+        c.worker_name = "Jan Kowalski";
+        c.date_from = { 1, 5, 2025 };
+        c.date_to = { 31, 5, 2025 };
+        c.device_type = 720;
+        c.options.path = (dir.path() / file).string();
+        c.options.company_name = "Firma";
+        return c;
+    }
+    std::vector<std::string> opened_paths()
+    {
+        std::lock_guard lock(mutex);
+        return opened;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> opened;
+    std::thread::id opener_thread;
+};
+
+TEST_F(EngineOnDbWorker, PreviewEntriesArePostedWithTheWorkersName)
+{
+    db::GenerateReportTable c { "Jan Kowalski", { 1, 5, 2025 }, { 31, 5, 2025 }, 720 };
+    const auto notes = run(c);
+    ASSERT_EQ(notes.size(), 1u);
+    const auto *table = std::get_if<test::ReportTableNote>(&notes[0]);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->worker_name, "Jan Kowalski");
+    ASSERT_EQ(table->entries.size(), 1u);
+    EXPECT_EQ(table->entries[0].duration, 8h);
+    EXPECT_EQ(report::report_table_rows(table->entries)[0][1], "PN 2025-05-05 08:00:00");
+}
+
+TEST_F(EngineOnDbWorker, EachFormatIsWrittenAndOpenedOnTheWorkerThread)
+{
+    for (const char *file : { "r.csv", "r.xlsx", "r.pdf" }) {
+        const auto notes = run(report_command(file));
+        EXPECT_TRUE(notes.empty()) << file;
+        EXPECT_TRUE(std::filesystem::file_size(dir.path() / file) > 0) << file;
+    }
+    EXPECT_EQ(opened_paths().size(), 3u);
+    EXPECT_NE(opener_thread, std::this_thread::get_id());
+    EXPECT_NE(test::pdf_text((dir.path() / "r.pdf").string()).find("08:00:00"), std::string::npos);
+}
+
+TEST_F(EngineOnDbWorker, AFailedReportWritesNothingAndTellsTheUser)
+{
+    struct Case {
+        std::string file;
+        std::string worker;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "r.txt", "Jan Kowalski",
+            "Nie udało się wygenerować raportu: Unsupported file extension for report generation" },
+        { "brak/r.pdf", "Jan Kowalski", "Nie udało się wygenerować raportu: Error writing PDF." },
+        { "r.csv", "Jan", "Nie udało się wygenerować raportu dla Jan: Invalid worker name format" },
+    };
+    for (const auto &c : cases) {
+        auto command = report_command(c.file);
+        command.worker_name = c.worker;
+        const auto notes = run(command);
+        ASSERT_EQ(notes.size(), 1u) << c.file;
+        const auto *error = std::get_if<test::UserErrorNote>(&notes[0]);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->text, c.text);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / c.file));
+    }
+    EXPECT_TRUE(opened_paths().empty());
+}
+
+TEST_F(EngineOnDbWorker, JointReportSumsTheWorkersThatWereFound)
+{
+    raw().exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('Anna', 'Nowak', '', '')");
+    raw().exec("INSERT INTO cards (token, worker_id) VALUES ('11223344', 2)");
+    raw().exec("INSERT INTO events (card_id, device_id, occurred_at, event_type, event_marker, event_source) "
+               "VALUES (2, 1, '2025-05-05T09:00:00Z', 'RFID', 'Start', 'USB'), "
+               "(2, 1, '2025-05-05T17:00:00Z', 'RFID', 'Stop', 'USB')");
+    db::GenerateJointReport c;
+    c.worker_names = { "Jan Kowalski", "Brak Ktos", "Anna Nowak" };
+    c.date_from = { 1, 5, 2025 };
+    c.date_to = { 31, 5, 2025 };
+    c.device_type = 720;
+    c.options.path = (dir.path() / "wspolny.csv").string();
+    test::LogCapture log;
+    EXPECT_TRUE(run(c).empty());
+    EXPECT_TRUE(log.contains("[ERROR] Błąd generowania raportu dla Brak Ktos: Query returned no rows"));
+    const auto text = test::read_file(c.options.path);
+    EXPECT_NE(text.find("Pracownik:  Okres: 01.05.2025 - 31.05.2025\n"), std::string::npos);
+    EXPECT_NE(text.find("2025-05-05 08:00;2025-05-05 17:00;16:00;00:00;00:00;16:00; ;\n"), std::string::npos) << text;
+}
+
+TEST(SafeFileName, OneHarmlessNamePart)
+{
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        { "Jan Kowalski", "Jan_Kowalski" },
+        { "Żaneta Wójcik", "Żaneta_Wójcik" },
+        { "../../etc/passwd", "_.._etc_passwd" },
+        { "..", "pracownik" },
+        { "a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i" },
+        { "tab\there\nnl", "tab_here_nl" },
+        { "", "pracownik" },
+        { ".ukryty", "ukryty" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(report::safe_file_name_part(c.in), c.out) << c.in;
+}
+
+} // namespace
