@@ -28,6 +28,17 @@ Item {
             w += c.width
         return w
     }
+    // A row is as tall as its cell with the most lines (tokens are one per
+    // line); the view itself would size rows from the first cells it loads.
+    function row_height(row) {
+        const m = view.model
+        if (!m || typeof m.cell !== "function")
+            return -1
+        let lines = 1
+        for (let c = 0; c < columns.length; ++c)
+            lines = Math.max(lines, m.cell(row, c).split("\n").length)
+        return Math.ceil(lines * metrics.height) + 8
+    }
     function choose(row) {
         if (row < 0 || row >= view.rows)
             return
@@ -38,6 +49,7 @@ Item {
     Accessible.role: Accessible.Table
 
     SystemPalette { id: palette_now }
+    FontMetrics { id: metrics }
 
     Rectangle {
         anchors.fill: parent
@@ -68,6 +80,7 @@ Item {
         focus: true
         boundsBehavior: Flickable.StopAtBounds
         columnWidthProvider: (column) => column < table.columns.length ? table.columns[column].width : 0
+        rowHeightProvider: (row) => table.row_height(row)
         ScrollBar.vertical: ScrollBar {}
         Accessible.role: Accessible.List
 

@@ -1,0 +1,160 @@
+// The workers page with 5,000 workers: the shell's filter handler (run on
+// every keystroke), its sort handler (run on a header click), the snapshot
+// that refills the table, and opening the page with the rows in it.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+#include <memory>
+
+#include "db/records.h"
+#include "main/db_results.h"
+#include "main/handlers.h"
+#include "main/table_order.h"
+#include "main/ui_ref.h"
+#include "table_model.h"
+#include "ui_globals.h"
+#include "workers_data.h"
+
+Q_IMPORT_QML_PLUGIN(AppWindowPlugin)
+#include "page_plugins.inc"
+
+namespace {
+
+constexpr int register_size = 5000;
+
+std::vector<db::Worker> make_workers(int count)
+{
+    static const char *first[] = { "Jan", "Anna", "Piotr", "Łukasz", "Zofia", "Marek", "Ewa", "Tomasz" };
+    static const char *last[] = { "Kowalski", "Nowak", "Wiśniewska", "Zieliński", "Wójcik", "Kamiński" };
+    static const char *positions[] = { "Kierowca", "Magazynier", "Księgowa", "Spawacz", "Operator wózka" };
+    static const char *departments[] = { "Transport", "Magazyn", "Biuro", "Produkcja", "Zarząd" };
+    std::vector<db::Worker> out;
+    out.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        db::Worker w;
+        w.id = i + 1;
+        w.first_name = std::string(first[i % 8]) + std::to_string(i);
+        w.last_name = last[(i / 8) % 6];
+        w.position = positions[i % 5];
+        w.department = departments[(i / 3) % 5];
+        for (int t = 0; t < i % 3; ++t)
+            w.temp_tokens.push_back("04A1" + std::to_string(100000 + i * 3 + t));
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+// One set of globals holding the register, as after the start-up snapshot.
+struct Register {
+    UiGlobals globals;
+    shell::Ui ui = shell::ui_of(globals);
+    Register()
+    {
+        db::Snapshot snapshot;
+        snapshot.workers = make_workers(register_size);
+        shell::apply_snapshot(ui, snapshot);
+    }
+};
+
+Register &the_register()
+{
+    static Register *r = new Register;
+    return *r;
+}
+
+void BM_filter_workers(benchmark::State &state, const char *text)
+{
+    Register &r = the_register();
+    const QString filter = QString::fromUtf8(text);
+    for (auto _ : state) {
+        shell::on_filter_workers(r.ui, filter);
+        benchmark::DoNotOptimize(r.ui.workers->visible_workers());
+    }
+    state.counters["shown"] = r.ui.workers->visible_workers()->row_count();
+    shell::on_filter_workers(r.ui, QString());
+}
+BENCHMARK_CAPTURE(BM_filter_workers, empty, "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_filter_workers, one_letter, "k")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_filter_workers, name_part, "kow")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_filter_workers, polish_letters, "wiśń")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_filter_workers, no_match, "xyzzy")->Unit(benchmark::kMillisecond);
+
+void BM_sort_workers(benchmark::State &state)
+{
+    Register &r = the_register();
+    const int column = static_cast<int>(state.range(0));
+    bool ascending = true;
+    for (auto _ : state) {
+        shell::on_sort(r.ui, 0, column, ascending);
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_sort_workers)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_sort_with_filter(benchmark::State &state)
+{
+    Register &r = the_register();
+    r.ui.workers->set_worker_filter(QStringLiteral("kow"));
+    bool ascending = true;
+    for (auto _ : state) {
+        shell::on_sort(r.ui, 0, 0, ascending);
+        ascending = !ascending;
+    }
+    r.ui.workers->set_worker_filter(QString());
+}
+BENCHMARK(BM_sort_with_filter)->Unit(benchmark::kMillisecond);
+
+void BM_snapshot_to_table(benchmark::State &state)
+{
+    Register &r = the_register();
+    db::Snapshot snapshot;
+    snapshot.workers = make_workers(register_size);
+    for (auto _ : state)
+        shell::apply_snapshot(r.ui, snapshot);
+}
+BENCHMARK(BM_snapshot_to_table)->Unit(benchmark::kMillisecond);
+
+// Creating the page and drawing its first frame with the register loaded.
+void BM_open_page(benchmark::State &state)
+{
+    Register &r = the_register();
+    (void)r;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQuickWindow window;
+    window.resize(1000, 880);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Pages/Workers/WorkersPage.qml")));
+    if (!component.isReady()) {
+        state.SkipWithError(qPrintable(component.errorString()));
+        return;
+    }
+    for (auto _ : state) {
+        std::unique_ptr<QObject> made(component.create());
+        auto *page = qobject_cast<QQuickItem *>(made.get());
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(800, 880));
+        window.grabWindow();
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(BM_open_page)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,133 @@
+// The workers page wired to the real shell and the real database worker on
+// a temporary tlg.db: what the dialogs send must come back in the table
+// through the worker's snapshot. Any QML warning fails the run.
+
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuickTest>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "common/channel.h"
+#include "db/db_worker.h"
+#include "main/db_results.h"
+#include "main/handlers.h"
+#include "main/ui_gate.h"
+#include "main/ui_ref.h"
+#include "theme.h"
+#include "ui_globals.h"
+
+Q_IMPORT_QML_PLUGIN(AppWindowPlugin)
+#include "page_plugins.inc"
+
+namespace {
+
+QtMessageHandler previous_handler = nullptr;
+
+void fail_on_warning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (previous_handler != nullptr)
+        previous_handler(type, context, message);
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "FAIL: warning during a QML test: %s\n", qPrintable(message));
+        std::abort();
+    }
+}
+
+} // namespace
+
+// The database file and whether the worker answered, for the QML side.
+class Backend : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString db_path READ db_path CONSTANT)
+
+public:
+    explicit Backend(QString path)
+        : path_(std::move(path))
+    {
+    }
+    QString db_path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        QGuiApplication::setPalette(Theme::light_palette());
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        // The test library installs its own handler for each file; stay in front of it.
+        if (QtMessageHandler before = qInstallMessageHandler(fail_on_warning); before != fail_on_warning)
+            previous_handler = before;
+        // The modules are built in; in this Qt their qmldir files sit under qrc:/.
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        stop();
+        globals_ = std::make_unique<UiGlobals>();
+        alive_ = std::make_shared<int>(0);
+        gate_ = std::make_shared<shell::UiGate>();
+        const shell::UiRef ref = shell::weak_ui(*globals_, alive_);
+        const QString path = dir_.filePath(QStringLiteral("tlg.db"));
+        auto started = db::start_db_thread(
+            db::DbWorkerConfig { path.toStdString(), std::make_shared<shell::DbSink>(gate_, ref, nullptr), nullptr });
+        if (!started) {
+            std::fprintf(stderr, "FAIL: database worker: %s\n", started.error().c_str());
+            std::abort();
+        }
+        db_tx_ = std::make_unique<shell::DbTx>(std::move(started->first));
+        db_thread_ = std::move(started->second);
+        auto [usb_tx, usb_rx] = tlg::channel<usb::UsbCommand>();
+        usb_rx_ = std::make_unique<tlg::Receiver<usb::UsbCommand>>(std::move(usb_rx));
+        shell::HandlerServices services { ref, nullptr,
+            [] {
+                return tlg::Date { 15, 12, 2026 };
+            },
+            nullptr, dir_.path() };
+        shell::register_other_handlers(shell::ui_of(*globals_), services, *db_tx_, usb_tx);
+        backend_ = std::make_unique<Backend>(path);
+        engine->rootContext()->setContextProperty(QStringLiteral("backend"), backend_.get());
+    }
+
+    void cleanupTestCase() { stop(); }
+
+private:
+    void stop()
+    {
+        // The worker ends once its queue closes; nothing may reach the globals after that.
+        db_tx_.reset();
+        if (db_thread_.joinable())
+            db_thread_.join();
+        if (gate_)
+            gate_->close();
+        alive_.reset();
+        usb_rx_.reset();
+        backend_.reset();
+        globals_.reset();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<UiGlobals> globals_;
+    std::shared_ptr<int> alive_;
+    std::shared_ptr<shell::UiGate> gate_;
+    std::unique_ptr<shell::DbTx> db_tx_;
+    std::thread db_thread_;
+    std::unique_ptr<tlg::Receiver<usb::UsbCommand>> usb_rx_;
+    std::unique_ptr<Backend> backend_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tlg_workers_e2e, Setup)
+
+#include "e2e_main.moc"

@@ -1,0 +1,381 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtTest
+import AppWindow
+import Pages.Workers
+
+TestCase {
+    id: test_case
+    name: "WorkersPage"
+    width: 1100
+    height: 700
+    when: windowShown
+    // A test case is hidden by default, and so would be all it holds.
+    visible: true
+
+    readonly property var w1: ["Jan Kowalski", "Kierowca", "Transport", "04A1B2C3D4\n04A1B2C3D5"]
+    readonly property var w2: ["Anna Nowak", "Kowal", "Produkcja", ""]
+    readonly property var w3: ["Piotr Zieliński", "Magazynier", "Magazyn", ""]
+
+    Component { id: page_component; WorkersPage {} }
+
+    function make_page(w, h) {
+        const page = createTemporaryObject(page_component, test_case, { width: w || 800, height: h || 600 })
+        verify(page !== null)
+        waitForRendering(page)
+        return page
+    }
+    function child(page, name) {
+        const item = findChild(page, name)
+        verify(item !== null, name)
+        return item
+    }
+    function type_text(field, text) {
+        mouseClick(field)
+        for (const c of text)
+            keyClick(c === " " ? Qt.Key_Space : c)
+    }
+    function calls_named(name) {
+        return probe.calls.filter(c => c[0] === name)
+    }
+    function names_shown() {
+        return probe.visible_rows().map(r => r[0])
+    }
+    // The cell item of the table at (row, column), loaded by the view.
+    function cell_item(page, row, column) {
+        const view = child(page, "table_view")
+        return view.itemAtCell(Qt.point(column, row))
+    }
+
+    function init() {
+        // Any warning (a failed binding, a type error) fails the case.
+        failOnWarning(/.?/)
+        probe.use_dark(false)
+        WorkersData.worker_filter = ""
+        probe.load_rows([w1, w2, w3])
+        probe.clear()
+    }
+
+    function test_layout_data() {
+        return [
+            { tag: "800 wide", width: 800 },
+            { tag: "wider page: only cards and field grow", width: 1000 },
+            { tag: "narrower page: the field stops at 160", width: 500 },
+        ]
+    }
+    function test_layout(data) {
+        const page = make_page(data.width, 600)
+        const table = child(page, "workers_table")
+        const toolbar = child(page, "toolbar_card")
+        const filter = child(page, "filter_card")
+        const field = child(page, "filter_field")
+        const label = child(page, "filter_label")
+        compare(table.x, 0)
+        compare(table.y, 0)
+        compare(table.width, 800)
+        compare(toolbar.x, 0)
+        compare(toolbar.width, data.width - 10)
+        compare(filter.width, data.width - 10)
+        verify(toolbar.height >= 32 + 14)
+        // table, 5, card, 5, 5, card, 5 down to the page's bottom edge
+        const toolbar_band = child(page, "toolbar_band")
+        const filter_band = child(page, "filter_band")
+        compare(toolbar_band.y, table.height)
+        compare(table.parent.width, data.width)
+        compare(toolbar.y, 5)
+        compare(toolbar_band.height, toolbar.height + 10)
+        compare(filter_band.y + filter_band.height, 600)
+        compare(table.height, 600 - toolbar_band.height - filter_band.height)
+        // the buttons keep their preferred widths, packed at the left
+        const add = child(page, "add_button")
+        const edit = child(page, "edit_button")
+        const del = child(page, "delete_button")
+        compare(add.mapToItem(toolbar, 0, 0).x, 7)
+        compare(edit.x, add.x + add.width + 10)
+        compare(del.x, edit.x + edit.width + 10)
+        for (const b of [add, edit, del]) {
+            compare(b.width, b.implicitWidth)
+            compare(b.height, toolbar.height - 14)
+        }
+        fuzzyCompare(label.width, label.implicitWidth, 1)
+        compare(label.mapToItem(filter, 0, 0).x, 7)
+        compare(field.x, label.x + label.width + 10)
+        compare(field.width, Math.max(160, data.width - 24 - label.width - 10))
+        verify(field.height >= 32)
+        compare(field.text, "")
+        compare(field.placeholderText, "Wpisz tekst filtra")
+    }
+
+    Component {
+        id: layout_host
+        // A layout cell wider and lower than the page allows.
+        RowLayout {
+            width: 1000
+            height: 100
+            WorkersPage {
+                objectName: "hosted_page"
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    function test_size_constraints() {
+        const host = createTemporaryObject(layout_host, test_case)
+        const page = findChild(host, "hosted_page")
+        compare(page.width, 800)
+        const toolbar_band = child(page, "toolbar_band")
+        const filter_band = child(page, "filter_band")
+        compare(page.height, 200 + toolbar_band.height + filter_band.height)
+        compare(child(page, "workers_table").height, 200)
+    }
+
+    function test_looks() {
+        const page = make_page()
+        const cards = [child(page, "toolbar_card"), child(page, "filter_card")]
+        const label = child(page, "filter_label")
+        for (const dark of [false, true, false]) {
+            probe.use_dark(dark)
+            for (const card of cards) {
+                compare(card.color, dark ? "#292828" : "#7c7b71")
+                compare(card.radius, 8)
+            }
+            compare(label.color, dark ? "#e8e8e8" : "#000000")
+        }
+    }
+
+    function test_header_titles_without_rows() {
+        probe.load_rows([])
+        const page = make_page()
+        const titles = ["Imię i nazwisko", "Stanowisko", "Dział", "Tokeny"]
+        for (let i = 0; i < 4; ++i) {
+            const cell = child(page, "header_cell_" + i)
+            compare(cell.Accessible.name, titles[i])
+            compare(cell.width, 200)
+        }
+        compare(child(page, "workers_table").row_count, 0)
+        // with no rows the header still sorts
+        mouseClick(child(page, "header_cell_1"))
+        compare(calls_named("sort_workers"), [["sort_workers", 1, true]])
+    }
+
+    function test_rows_and_tokens() {
+        const page = make_page()
+        compare(child(page, "workers_table").row_count, 3)
+        tryVerify(() => cell_item(page, 0, 3) !== null)
+        // two tokens are two lines: the row is taller than a one-line row
+        verify(cell_item(page, 0, 0).height > cell_item(page, 1, 0).height)
+        compare(cell_item(page, 2, 0).children[0].text, "Piotr Zieliński")
+    }
+
+    function test_filter_as_typed_data() {
+        return [
+            { tag: "part of a last name, any case", text: "kow", shown: ["Jan Kowalski", "Anna Nowak"] },
+            { tag: "blank kept: joined name only", text: " kow", shown: ["Jan Kowalski"] },
+            { tag: "first and last name together", text: "jan kow", shown: ["Jan Kowalski"] },
+            { tag: "token cell", text: "04a1", shown: ["Jan Kowalski"] },
+            { tag: "capitals", text: "ZIEL", shown: ["Piotr Zieliński"] },
+            { tag: "no match", text: "xyz", shown: [] },
+        ]
+    }
+    function test_filter_as_typed(data) {
+        const page = make_page()
+        const field = child(page, "filter_field")
+        type_text(field, data.text)
+        compare(names_shown(), data.shown)
+        compare(child(page, "workers_table").row_count, data.shown.length)
+        compare(WorkersData.worker_filter, data.text)
+        // each keystroke filters, then stores the text, in that order
+        const expected = []
+        for (let i = 1; i <= data.text.length; ++i) {
+            expected.push(["filter_workers", data.text.substring(0, i)])
+            expected.push(["worker_filter", data.text.substring(0, i)])
+        }
+        compare(probe.calls, expected)
+        // Enter adds nothing
+        probe.clear()
+        keyClick(Qt.Key_Return)
+        compare(probe.calls, [])
+        // deleting every character shows every worker again
+        for (let i = 0; i < data.text.length; ++i)
+            keyClick(Qt.Key_Backspace)
+        compare(names_shown(), ["Jan Kowalski", "Anna Nowak", "Piotr Zieliński"])
+        compare(WorkersData.worker_filter, "")
+    }
+
+    function test_sort_by_each_column_data() {
+        // byte order: capitals before small letters, Polish letters after z
+        const rows = [
+            ["Zenon Kowal", "b", "Łódź", "2"],
+            ["adam Nowak", "A", "zakład", "10"],
+            ["Łukasz Zając", "ż", "Biuro", ""],
+            ["Adam Nowak", "a", "Zarząd", "1"],
+        ]
+        return [
+            { tag: "name", rows: rows, column: 0,
+              up: ["Adam Nowak", "Zenon Kowal", "adam Nowak", "Łukasz Zając"] },
+            { tag: "position", rows: rows, column: 1,
+              up: ["adam Nowak", "Adam Nowak", "Zenon Kowal", "Łukasz Zając"] },
+            { tag: "department", rows: rows, column: 2,
+              up: ["Łukasz Zając", "Adam Nowak", "adam Nowak", "Zenon Kowal"] },
+            { tag: "tokens", rows: rows, column: 3,
+              up: ["Łukasz Zając", "Adam Nowak", "adam Nowak", "Zenon Kowal"] },
+        ]
+    }
+    function test_sort_by_each_column(data) {
+        probe.load_rows(data.rows)
+        const page = make_page()
+        const header = child(page, "header_cell_" + data.column)
+        const mark = child(page, "header_mark_" + data.column)
+        mouseClick(header)
+        compare(names_shown(), data.up)
+        compare(mark.text, "\u25B2")
+        mouseClick(header)
+        compare(names_shown(), data.up.slice().reverse())
+        compare(mark.text, "\u25BC")
+        compare(calls_named("sort_workers"), [["sort_workers", data.column, true], ["sort_workers", data.column, false]])
+    }
+
+    function test_sort_mark_cycle() {
+        const page = make_page()
+        const h1 = child(page, "header_cell_1")
+        const h2 = child(page, "header_cell_2")
+        mouseClick(h1)
+        mouseClick(h1)
+        mouseClick(h1)
+        mouseClick(h2)
+        compare(calls_named("sort_workers"), [["sort_workers", 1, true], ["sort_workers", 1, false],
+                                              ["sort_workers", 1, true], ["sort_workers", 2, true]])
+        compare(child(page, "header_mark_1").text, "")
+        compare(child(page, "header_mark_2").text, "\u25B2")
+        // a click on the marked-descending column sorts ascending again
+        mouseClick(h2)
+        mouseClick(h2)
+        compare(calls_named("sort_workers").slice(-2), [["sort_workers", 2, false], ["sort_workers", 2, true]])
+    }
+
+    function test_sort_and_filter_together() {
+        const page = make_page()
+        // a sort, then a filter: filtered rows in the sorted order
+        mouseClick(child(page, "header_cell_0"))
+        mouseClick(child(page, "header_cell_0"))
+        type_text(child(page, "filter_field"), "a")
+        compare(names_shown(), ["Piotr Zieliński", "Jan Kowalski", "Anna Nowak"])
+        type_text(child(page, "filter_field"), "n")
+        compare(names_shown(), ["Jan Kowalski", "Anna Nowak"])
+        // a filter, then a sort: the filter stays
+        mouseClick(child(page, "header_cell_0"))
+        compare(names_shown(), ["Anna Nowak", "Jan Kowalski"])
+        compare(WorkersData.workers.row_count, 3)
+    }
+
+    function test_selection() {
+        WorkersData.selected_worker_index = 2
+        const page = make_page()
+        const table = child(page, "workers_table")
+        const edit = child(page, "edit_button")
+        const del = child(page, "delete_button")
+        // a new page shows no current row, and nothing acts on an old one
+        compare(WorkersData.selected_worker_index, -1)
+        compare(table.current_row, -1)
+        verify(child(page, "add_button").enabled)
+        verify(!edit.enabled)
+        verify(!del.enabled)
+
+        tryVerify(() => cell_item(page, 1, 2) !== null)
+        mouseClick(cell_item(page, 1, 2))
+        compare(WorkersData.selected_worker_index, 1)
+        compare(table.current_row, 1)
+        verify(edit.enabled && del.enabled)
+        compare(cell_item(page, 1, 0).color, cell_item(page, 1, 3).color)
+        verify(cell_item(page, 1, 0).color !== cell_item(page, 0, 0).color)
+
+        // the keyboard moves the current row within the rows shown
+        keyClick(Qt.Key_Down)
+        compare(WorkersData.selected_worker_index, 2)
+        keyClick(Qt.Key_Down)
+        compare(WorkersData.selected_worker_index, 2)
+        keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Up)
+        compare(WorkersData.selected_worker_index, 0)
+
+        // rows replaced (filter, sort or snapshot): no current row any more
+        const replacements = [
+            () => type_text(child(page, "filter_field"), "a"),
+            () => mouseClick(child(page, "header_cell_1")),
+            () => probe.load_rows([w3, w2]),
+        ]
+        for (const replace of replacements) {
+            mouseClick(cell_item(page, 0, 0))
+            compare(WorkersData.selected_worker_index, 0)
+            replace()
+            compare(WorkersData.selected_worker_index, -1)
+            compare(table.current_row, -1)
+            verify(!edit.enabled && !del.enabled)
+        }
+    }
+
+    function test_dialogs_open_one_at_a_time_data() {
+        return [
+            { tag: "add", button: "add_button", slot: "add_dialog", w: 340, h: 300, needs_row: false },
+            { tag: "edit", button: "edit_button", slot: "edit_dialog", w: 340, h: 280, needs_row: true },
+            { tag: "delete", button: "delete_button", slot: "delete_dialog", w: 340, h: 280, needs_row: true },
+        ]
+    }
+    function test_dialogs_open_one_at_a_time(data) {
+        const page = make_page(800, 600)
+        if (data.needs_row)
+            WorkersData.selected_worker_index = 0
+        mouseClick(child(page, data.button))
+        const first = page[data.slot]
+        verify(first !== null)
+        verify(first.opened)
+        compare(first.parent, page)
+        compare(Qt.point(first.x, first.y), Qt.point((800 - data.w) / 2, (600 - data.h) / 2))
+        compare(first.width, data.w)
+        compare(first.height, data.h)
+
+        // while it is open the page takes no mouse input and Escape does nothing
+        const before = WorkersData.selected_worker_index
+        mouseClick(cell_item(page, 2, 0))
+        mouseClick(child(page, "header_cell_0"))
+        keyClick(Qt.Key_Escape)
+        compare(WorkersData.selected_worker_index, before)
+        compare(calls_named("sort_workers"), [])
+        verify(first.opened)
+
+        // a second opening replaces the first instance
+        const opener = { add_dialog: page.open_add_dialog, edit_dialog: page.open_edit_dialog,
+                         delete_dialog: page.open_delete_dialog }[data.slot]
+        const second = opener()
+        verify(second !== first)
+        compare(page[data.slot], second)
+        tryVerify(() => !first || !first.visible)
+
+        // its own cancel button closes it and empties the handle
+        mouseClick(findChild(second.contentItem, "cancel_button"))
+        compare(page[data.slot], null)
+
+        // the focus leaves the page while a dialog is open and comes back after
+        const field = child(page, "filter_field")
+        mouseClick(field)
+        verify(field.activeFocus)
+        const third = opener()
+        verify(!field.activeFocus)
+        mouseClick(findChild(third.contentItem, "cancel_button"))
+        tryVerify(() => field.activeFocus)
+        for (const other of ["add_dialog", "edit_dialog", "delete_dialog"])
+            compare(page[other], null)
+    }
+
+    property Popup kept: null
+
+    function test_page_gone_closes_its_dialog() {
+        const page = make_page()
+        kept = page.open_add_dialog()
+        verify(kept.opened)
+        page.destroy()
+        tryCompare(test_case, "kept", null)
+    }
+}

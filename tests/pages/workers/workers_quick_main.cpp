@@ -1,0 +1,76 @@
+// Runs the workers page's QML test cases, each file against a fresh set of
+// UI globals and a probe that records the WorkersData callbacks. Any
+// warning (a QML error, a failed binding) ends the run as a failure.
+
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuickTest>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "theme.h"
+#include "ui_globals.h"
+#include "workers_probe.h"
+
+Q_IMPORT_QML_PLUGIN(AppWindowPlugin)
+#include "page_plugins.inc"
+
+namespace {
+
+QtMessageHandler previous_handler = nullptr;
+
+void fail_on_warning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (previous_handler != nullptr)
+        previous_handler(type, context, message);
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "FAIL: warning during a QML test: %s\n", qPrintable(message));
+        std::abort();
+    }
+}
+
+} // namespace
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        QGuiApplication::setPalette(Theme::light_palette());
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        // The test library installs its own handler for each file; stay in front of it.
+        if (QtMessageHandler before = qInstallMessageHandler(fail_on_warning); before != fail_on_warning)
+            previous_handler = before;
+        // The modules are built in; in this Qt their qmldir files sit under qrc:/.
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        QGuiApplication::setPalette(Theme::light_palette());
+        probe_.reset();
+        globals_.reset();
+        globals_ = std::make_unique<UiGlobals>();
+        probe_ = std::make_unique<WorkersProbe>(*globals_);
+        engine->rootContext()->setContextProperty(QStringLiteral("probe"), probe_.get());
+    }
+
+    void cleanupTestCase()
+    {
+        probe_.reset();
+        globals_.reset();
+    }
+
+private:
+    std::unique_ptr<UiGlobals> globals_;
+    std::unique_ptr<WorkersProbe> probe_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tlg_workers_page, Setup)
+
+#include "workers_quick_main.moc"
