@@ -9,53 +9,16 @@
 #include <QTextOption>
 #include <fmt/format.h>
 
+#include "report/typeset/paginate.h"
 #include "report/typeset/value.h"
 
 namespace typeset {
 namespace {
 
-constexpr double block_spacing_em = 1.2;
+using namespace detail;
+
 constexpr double leading_em = 0.65;
 constexpr double unbounded = 1e7;
-
-// A box laid out at (0, 0); strokes are drawn after every fill of a page.
-struct Placed {
-    std::vector<Item> items;
-    std::vector<Item> overlay;
-    double width = 0;
-    double height = 0;
-};
-
-void shift_into(std::vector<Item> &out, const std::vector<Item> &in, QPointF by)
-{
-    for (const auto &item : in) {
-        std::visit(
-            [&](auto copy) {
-                using T = decltype(copy);
-                if constexpr (std::is_same_v<T, TextItem>)
-                    copy.origin += by;
-                else if constexpr (std::is_same_v<T, StrokeItem>)
-                    copy.line.translate(by);
-                else
-                    copy.rect.translate(by);
-                out.push_back(std::move(copy));
-            },
-            item);
-    }
-}
-
-void place_into(Placed &into, const Placed &box, QPointF at)
-{
-    shift_into(into.items, box.items, at);
-    shift_into(into.overlay, box.overlay, at);
-}
-
-struct GridRows {
-    std::vector<Placed> header_rows;
-    std::vector<Placed> rows;
-    double row_gutter = 0;
-    double width = 0;
-};
 
 struct Paragraph {
     QString text;
@@ -499,193 +462,31 @@ GridRows Layouter::grid(const GridNode &g, double width)
     return out;
 }
 
-class Paginator {
-public:
-    Paginator(const PageSetup &setup, double em)
-        : setup_(setup)
-        , em_(em)
-    {
-        left_ = setup.margin.left.resolve(em);
-        top_ = setup.margin.top.resolve(em);
-        height_ = std::max(1.0, setup.height - top_ - setup.margin.bottom.resolve(em));
-        width_ = std::max(1.0, setup.width - left_ - setup.margin.right.resolve(em));
-        pages_.emplace_back();
-    }
-
-    double width() const { return width_; }
-
-    void space(double amount)
-    {
-        if (has_content_)
-            pending_ += amount;
-    }
-
-    void box(const Placed &b, double x)
-    {
-        gap();
-        if (y_ + b.height > height_ && has_content_)
-            new_page();
-        put(b, x);
-    }
-
-    void grid(const GridRows &g, double x)
-    {
-        gap();
-        double header_h = 0;
-        for (const auto &r : g.header_rows)
-            header_h += r.height;
-        const double first = g.rows.empty() ? 0 : g.rows.front().height;
-        if (y_ + header_h + first > height_ && has_content_)
-            new_page();
-        auto headers = [&] {
-            bool first_row = true;
-            for (const auto &r : g.header_rows) {
-                if (!first_row)
-                    y_ += g.row_gutter;
-                first_row = false;
-                put(r, x);
-            }
-        };
-        headers();
-        int on_page = 0;
-        for (const auto &r : g.rows) {
-            const bool follows = on_page > 0 || !g.header_rows.empty();
-            if (y_ + (follows ? g.row_gutter : 0) + r.height > height_) {
-                // Rows never split: the row moves to a new page, below the repeated headers.
-                if (on_page > 0 || (g.header_rows.empty() && has_content_)) {
-                    new_page();
-                    headers();
-                    on_page = 0;
-                }
-            }
-            if (on_page > 0 || !g.header_rows.empty())
-                y_ += g.row_gutter;
-            put(r, x);
-            ++on_page;
-        }
-    }
-
-    std::vector<Page> finish()
-    {
-        flush_overlay();
-        return std::move(pages_);
-    }
-
-private:
-    void gap()
-    {
-        if (has_content_)
-            y_ += std::max(pending_, 0.0) + (after_block_ ? block_spacing_em * em_ : 0);
-        pending_ = 0;
-    }
-
-    void put(const Placed &b, double x)
-    {
-        const QPointF at(left_ + x, top_ + y_);
-        shift_into(pages_.back().items, b.items, at);
-        shift_into(overlay_, b.overlay, at);
-        y_ += b.height;
-        has_content_ = true;
-        after_block_ = true;
-    }
-
-    // Neighbouring cells share their edges: each stretch of a grid line is drawn once.
-    void flush_overlay()
-    {
-        auto &items = pages_.back().items;
-        struct Key {
-            bool vertical;
-            long long at;
-            double thickness;
-            int r, g, b;
-            auto operator<=>(const Key &) const = default;
-        };
-        std::map<Key, std::vector<std::pair<double, double>>> lines;
-        for (auto &item : overlay_) {
-            const auto *s = std::get_if<StrokeItem>(&item);
-            if (!s) {
-                items.push_back(std::move(item));
-                continue;
-            }
-            const QLineF &l = s->line;
-            const bool vertical = std::abs(l.x1() - l.x2()) < 1e-6;
-            const bool horizontal = std::abs(l.y1() - l.y2()) < 1e-6;
-            if (!vertical && !horizontal) {
-                items.push_back(std::move(item));
-                continue;
-            }
-            const double at = vertical ? l.x1() : l.y1();
-            const double a = vertical ? std::min(l.y1(), l.y2()) : std::min(l.x1(), l.x2());
-            const double b = vertical ? std::max(l.y1(), l.y2()) : std::max(l.x1(), l.x2());
-            const Key key { vertical, std::llround(at * 1000), s->stroke.thickness, s->stroke.color.r,
-                s->stroke.color.g, s->stroke.color.b };
-            lines[key].emplace_back(a, b);
-        }
-        for (auto &[key, spans] : lines) {
-            std::sort(spans.begin(), spans.end());
-            const double at = static_cast<double>(key.at) / 1000;
-            const Stroke stroke { key.thickness, { key.r, key.g, key.b } };
-            auto put_line = [&](double a, double b) {
-                items.push_back(StrokeItem { key.vertical ? QLineF(at, a, at, b) : QLineF(a, at, b, at), stroke });
-            };
-            double a = spans.front().first, b = spans.front().second;
-            for (const auto &[x, y] : spans) {
-                if (x > b + 1e-6) {
-                    put_line(a, b);
-                    a = x;
-                }
-                b = std::max(b, y);
-            }
-            put_line(a, b);
-        }
-        overlay_.clear();
-    }
-
-    void new_page()
-    {
-        flush_overlay();
-        pages_.emplace_back();
-        y_ = 0;
-        has_content_ = false;
-        after_block_ = false;
-        pending_ = 0;
-    }
-
-    const PageSetup &setup_;
-    double em_;
-    double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-    double y_ = 0;
-    double pending_ = 0;
-    bool has_content_ = false;
-    bool after_block_ = false;
-    std::vector<Page> pages_;
-    std::vector<Item> overlay_;
-};
-
 } // namespace
 
 PagedDocument layout_document(const Document &doc, const TextStyle &style)
 {
     Layouter layouter(style);
-    Paginator pages(doc.page, style.size);
-    const double width = pages.width();
-    for (auto &b : layouter.flow(doc.body, width, width, std::nullopt)) {
+    const double width = content_width(doc.page, style.size);
+    const auto blocks = layouter.flow(doc.body, width, width, std::nullopt);
+    std::vector<FlowBlock> flow;
+    for (const auto &b : blocks) {
         auto x_of = [&](double inner) {
             if (!b.align || *b.align == HAlign::left || *b.align == HAlign::start)
                 return 0.0;
             return *b.align == HAlign::center ? std::max(0.0, (width - inner) / 2) : std::max(0.0, width - inner);
         };
         if (b.kind == Block::Kind::space)
-            pages.space(b.space);
+            flow.push_back({ FlowBlock::Kind::space, nullptr, nullptr, b.space, 0 });
         else if (b.kind == Block::Kind::box)
-            pages.box(b.box, x_of(b.box.width));
+            flow.push_back({ FlowBlock::Kind::box, &b.box, nullptr, 0, x_of(b.box.width) });
         else
-            pages.grid(b.grid, x_of(b.grid.width));
+            flow.push_back({ FlowBlock::Kind::grid, nullptr, &b.grid, 0, x_of(b.grid.width) });
     }
     PagedDocument out;
     out.width = doc.page.width;
     out.height = doc.page.height;
-    out.pages = pages.finish();
+    out.pages = paginate(doc.page, style.size, flow);
     out.measure_device = layouter.device();
     return out;
 }
