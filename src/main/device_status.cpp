@@ -211,6 +211,8 @@ bool UpdateSink::show_app_update_available(std::string version, std::string note
         ui.app_update->set_new_version(version);
         ui.app_update->set_release_notes(notes);
         ui.app_update->set_update_size(size);
+        // Offered at once, with every member it shows already set.
+        ui.window->show_update_popup();
     });
 }
 bool UpdateSink::show_app_up_to_date()

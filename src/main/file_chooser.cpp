@@ -69,12 +69,4 @@ std::shared_ptr<FileChooser> make_dialog_file_chooser()
     return std::make_shared<DialogFileChooser>();
 }
 
-QString with_default_extension(const QString &path, const FileFilter &filter)
-{
-    const QString name = QFileInfo(path).fileName();
-    if (filter.extensions.isEmpty() || name.lastIndexOf(QLatin1Char('.')) > 0)
-        return path;
-    return path + QLatin1Char('.') + filter.extensions.first();
-}
-
 } // namespace shell

@@ -29,7 +29,4 @@ public:
 // Modal dialogs of the platform (QFileDialog).
 std::shared_ptr<FileChooser> make_dialog_file_chooser();
 
-// Adds the filter's extension when `path`'s file name has none.
-QString with_default_extension(const QString &path, const FileFilter &filter);
-
 } // namespace shell

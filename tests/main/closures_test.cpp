@@ -266,6 +266,8 @@ TEST_F(ClosuresTest, FirmwareTransferStatuses)
 TEST_F(ClosuresTest, ApplicationUpdateStatuses)
 {
     auto *a = ui.app_update;
+    QString offered_when_shown;
+    QObject::connect(ui.window, &WindowData::update_popup_requested, [&] { offered_when_shown = a->new_version(); });
     ASSERT_TRUE(update_sink->show_app_update_checking());
     ASSERT_TRUE(update_sink->show_app_update_available("4.1.0", "Poprawki", 5'000'000'000ULL));
     run_posted();
@@ -274,6 +276,7 @@ TEST_F(ClosuresTest, ApplicationUpdateStatuses)
     EXPECT_EQ(a->new_version(), "4.1.0");
     EXPECT_EQ(a->release_notes(), "Poprawki");
     EXPECT_EQ(a->update_size(), std::numeric_limits<int>::max()) << "a size past the int range is not wrapped";
+    EXPECT_EQ(offered_when_shown, "4.1.0") << "the popup opens after the offer is in place";
 
     ASSERT_TRUE(update_sink->show_app_update_checking());
     ASSERT_TRUE(update_sink->show_app_update_check_failed("Nie udalo sie sprawdzic aktualizacji: x"));
