@@ -113,6 +113,8 @@ TEST(Typeset, RefusesEverythingOutsideItsSubset)
         "#table(columns: 2, columns: 3)",
         "#\"string\"",
         "/* unclosed comment",
+        "#set page(width: 0pt)",
+        "#set page(height: -10mm)",
     };
     for (const char *doc : docs) {
         auto got = compile(doc);
@@ -139,6 +141,17 @@ TEST(Typeset, AcceptsTheSubsetAndPrintsItsText)
     EXPECT_EQ(text.find("blok"), std::string::npos);
     const auto fonts = test::run({ "pdffonts", path });
     EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
+}
+
+TEST(Typeset, ExportRefusesAPageItCannotDescribe)
+{
+    auto doc = compile("tekst");
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(typeset::export_pdf(*doc));
+    doc->width = 0;
+    auto bytes = typeset::export_pdf(*doc);
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error(), "invalid page size");
 }
 
 TEST(Typeset, TableTracksSpansFillsAndCentring)

@@ -63,7 +63,9 @@ tl::expected<std::string, std::string> export_pdf(const PagedDocument &doc)
             return tl::unexpected(std::string("cannot open the output buffer"));
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
-        writer.setPageSize(QPageSize(QSizeF(doc.width, doc.height), QPageSize::Point));
+        if (!(doc.width > 0 && doc.height > 0)
+            || !writer.setPageSize(QPageSize(QSizeF(doc.width, doc.height), QPageSize::Point)))
+            return tl::unexpected(std::string("invalid page size"));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         writer.setCreator(QStringLiteral("tlg_desk"));
         QPainter painter;

@@ -491,6 +491,8 @@ void apply_set_rule(const std::string &callee, Args &args, EvalContext &ctx)
         ctx.page.width = to_length("page", "width", *v).resolve(11);
     if (auto v = t.named("height"))
         ctx.page.height = to_length("page", "height", *v).resolve(11);
+    if (!(ctx.page.width > 0 && ctx.page.height > 0))
+        throw CompileError("page: width and height must be positive");
     if (auto v = t.named("margin")) {
         const Sides s = to_sides("page", "margin", *v);
         // Sides a dictionary leaves out keep their values.
