@@ -76,6 +76,40 @@ void put_settings(const Ui &ui, const db::Settings &s)
     ui.settings->set_break_time(s.break_time);
 }
 
+// Qt's own messages (QML errors among them) go to the program's log, under
+// their category as the target.
+void log_qt_message(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    const char *category = context.category;
+    const std::string target
+        = category && std::string_view(category) != "default" ? std::string(category) : std::string("qt");
+    const auto logger = tlg::logging::get(target);
+    const std::string message = text.toStdString();
+    switch (type) {
+    case QtDebugMsg:
+        logger->debug("{}", message);
+        break;
+    case QtInfoMsg:
+        logger->info("{}", message);
+        break;
+    case QtWarningMsg:
+        logger->warn("{}", message);
+        break;
+    default:
+        logger->error("{}", message);
+        break;
+    }
+}
+
+struct QtMessagesToLog {
+    QtMessagesToLog()
+        : previous(qInstallMessageHandler(log_qt_message))
+    {
+    }
+    ~QtMessagesToLog() { qInstallMessageHandler(previous); }
+    QtMessageHandler previous;
+};
+
 } // namespace
 
 int run_app(const AppOptions &options)
@@ -84,6 +118,7 @@ int run_app(const AppOptions &options)
         std::fprintf(stderr, "%s\n", installed.error().c_str());
         return 2;
     }
+    const QtMessagesToLog qt_messages;
     auto created = MainWindow::create();
     if (!created) {
         std::fprintf(stderr, "Error: %s\n", created.error().toLocal8Bit().constData());

@@ -179,6 +179,7 @@ TEST_F(ProgramTest, RunsAndEndsAfterTheDatabaseFinishedItsQueue)
     EXPECT_EQ(startup_lines, 3) << log;
     ASSERT_NE(first_action, std::string::npos) << log;
     EXPECT_LT(last_startup, first_action);
+    EXPECT_EQ(log.find("[WARN]"), std::string::npos) << "Qt and QML warnings are logged, and there are none\n" << log;
     EXPECT_NE(log.find("[ERROR] DB worker error: receiving on a closed channel"), std::string::npos)
         << "the database worker ended by its closed queue, not by the process end\n"
         << log;
