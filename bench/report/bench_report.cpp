@@ -161,6 +161,28 @@ void BM_Typeset400Rows(benchmark::State &state)
 }
 BENCHMARK(BM_Typeset400Rows)->Unit(benchmark::kMillisecond);
 
+// The three steps of the above on their own: environment (font book), compile (parse and layout), export.
+void BM_Typeset400Steps(benchmark::State &state)
+{
+    report::ReportRequest r;
+    r.worker_name = "Jan Kowalski";
+    r.from = { 1, 1, 2024 };
+    r.to = { 3, 2, 2025 };
+    const auto markup = report::pdf_report_markup(r, table_days(400));
+    report::TypesettingOptions options;
+    auto env = typeset::make_environment(markup, options);
+    auto doc = typeset::compile(*env);
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            benchmark::DoNotOptimize(typeset::make_environment(markup, options));
+        else if (state.range(0) == 1)
+            benchmark::DoNotOptimize(typeset::compile(*env));
+        else
+            benchmark::DoNotOptimize(typeset::export_pdf(*doc));
+    }
+}
+BENCHMARK(BM_Typeset400Steps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // The same 400 rows with their three header rows drawn by hand: fixed columns, one text per cell.
 void BM_Direct400Rows(benchmark::State &state)
 {

@@ -132,8 +132,21 @@ public:
     // The widest the content gets when nothing wraps it.
     double natural_width(const Content &content, double base)
     {
-        const Placed p = stack(content, unbounded, base, std::nullopt);
-        return p.width;
+        Placed p = stack(content, unbounded, base, std::nullopt);
+        const double w = p.width;
+        measured_[{ &content, base }] = std::move(p);
+        return w;
+    }
+
+    // Content that fits unwrapped keeps the layout its measurement made.
+    Placed fitted(const Content &content, double width, double base, std::optional<HAlign> align)
+    {
+        if (!align || *align == HAlign::left || *align == HAlign::start) {
+            const auto found = measured_.find({ &content, base });
+            if (found != measured_.end() && found->second.width <= width)
+                return found->second;
+        }
+        return stack(content, width, base, align);
     }
 
     GridRows grid(const GridNode &g, double width);
@@ -289,6 +302,7 @@ private:
 
     const TextStyle &style_;
     std::shared_ptr<QImage> device_;
+    std::map<std::pair<const Content *, double>, Placed> measured_;
     double cap_ = 0;
     double leading_ = 0;
 };
@@ -416,7 +430,7 @@ GridRows Layouter::grid(const GridNode &g, double width)
         const Alignment a { c.cell->align && c.cell->align->h ? c.cell->align->h : g.align.h,
             c.cell->align && c.cell->align->v ? c.cell->align->v : g.align.v };
         const bool in_auto = c.span == 1 && g.columns[static_cast<std::size_t>(c.col)].kind == Track::Kind::automatic;
-        Placed content = stack(*c.cell->body, inner, in_auto ? avail : inner, a.h);
+        Placed content = fitted(*c.cell->body, inner, in_auto ? avail : inner, a.h);
         rows[static_cast<std::size_t>(c.row)].push_back({ &c, std::move(content), in, x, w });
     }
     for (int r = 0; r < nrows; ++r) {
