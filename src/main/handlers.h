@@ -11,6 +11,7 @@
 #include "main/date_presets.h"
 #include "main/db_results.h"
 #include "main/file_chooser.h"
+#include "main/table_order.h"
 #include "main/ui_ref.h"
 #include "update/update_command.h"
 #include "usb/usb_command.h"
@@ -38,7 +39,7 @@ void register_other_handlers(const Ui &ui, const HandlerServices &services, cons
 // Handlers with logic of their own, exposed for the registrations.
 void on_prepare_edit_event(const Ui &ui);
 void on_save_device_events(const Ui &ui, const DbTx &db_tx);
-void on_sort(const Ui &ui, int table, int column, bool ascending);
+void on_sort(const Ui &ui, Table table, int column, bool ascending);
 void on_filter_workers(const Ui &ui, const QString &text);
 void on_filter_tokens(const Ui &ui, const QString &text);
 void on_page_changed(const Ui &ui, int page, const TodayFn &today, const DbTx &db_tx);

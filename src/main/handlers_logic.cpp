@@ -88,10 +88,8 @@ void on_save_device_events(const Ui &ui, const DbTx &db_tx)
         ui.window->close_download_dialog();
 }
 
-void on_sort(const Ui &ui, int table, int column, bool ascending)
+void on_sort(const Ui &ui, Table t, int column, bool ascending)
 {
-    static constexpr Table tables[] = { Table::workers, Table::tokens, Table::events, Table::report };
-    const Table t = tables[table];
     const TableModel *source = t == Table::workers ? ui.workers->workers()
         : t == Table::tokens                       ? ui.tokens->tokens()
         : t == Table::events                       ? ui.events->events()

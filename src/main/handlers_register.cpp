@@ -26,9 +26,7 @@ std::shared_ptr<spdlog::logger> log()
     return tlg::logging::get(tlg::logging::shell);
 }
 
-enum SortTable { workers_table, tokens_table, events_table, report_table };
-
-// Sends `command` on `tx`; a file command whose worker has ended is at least not silent.
+// A send fails only once the worker has ended; the command is then lost.
 template <typename Tx, typename Command> bool send(const Tx &tx, Command command)
 {
     return static_cast<bool>(tx.send(std::move(command)));
@@ -145,20 +143,20 @@ void register_other_handlers(const Ui &ui, const HandlerServices &services, cons
         log()->info("Deleting worker: {} with Position: {} and Department: {}", s(name), s(position), s(department));
         send(db, db::DeleteWorker { s(name), s(position), s(department) });
     });
-    auto sorter = [ref](SortTable table) {
+    auto sorter = [ref](Table table) {
         return [ref, table](int column, bool ascending) {
             if (const auto u = ref())
                 on_sort(*u, table, column, ascending);
         };
     };
-    ui.workers->on_sort_workers(sorter(workers_table));
-    ui.tokens->on_sort_tokens(sorter(tokens_table));
+    ui.workers->on_sort_workers(sorter(Table::workers));
+    ui.tokens->on_sort_tokens(sorter(Table::tokens));
     ui.tokens->on_filter_tokens([ref](QString text) {
         if (const auto u = ref())
             on_filter_tokens(*u, text);
     });
-    ui.reports->on_sort_report_rows(sorter(report_table));
-    ui.events->on_sort_events(sorter(events_table));
+    ui.reports->on_sort_report_rows(sorter(Table::report));
+    ui.events->on_sort_events(sorter(Table::events));
     ui.settings->on_save_settings([ref, services] {
         if (const auto u = ref())
             on_save_settings(*u, services);
