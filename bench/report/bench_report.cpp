@@ -121,6 +121,26 @@ BENCHMARK_CAPTURE(BM_Report, xlsx_year, "xlsx", true)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_Report, pdf_month, "pdf", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Report, pdf_year, "pdf", true)->Unit(benchmark::kMillisecond);
 
+// Only the file writing of the reports above, from entries computed once.
+void BM_Writer(benchmark::State &state, const char *ext, bool year)
+{
+    auto &f = fixture();
+    const tlg::Date from = year ? tlg::Date { 1, 1, 2025 } : tlg::Date { 1, 5, 2025 };
+    const tlg::Date to = year ? tlg::Date { 31, 12, 2025 } : tlg::Date { 31, 5, 2025 };
+    auto list = f.engine->worker_report_data(*f.db, "Imie50 Nazwisko50", 720, from, to);
+    db::ReportOptions options;
+    options.path = (f.dir / fmt::format("zapis.{}", ext)).string();
+    for (auto _ : state)
+        if (!f.engine->report_file_writer("Imie50 Nazwisko50", *list, options, from, to))
+            state.SkipWithError("write failed");
+}
+BENCHMARK_CAPTURE(BM_Writer, csv_month, "csv", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Writer, csv_year, "csv", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Writer, xlsx_month, "xlsx", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Writer, xlsx_year, "xlsx", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Writer, pdf_month, "pdf", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Writer, pdf_year, "pdf", true)->Unit(benchmark::kMillisecond);
+
 // Only the computation, for the share it takes of the reports above.
 void BM_WorkerReportData(benchmark::State &state)
 {
