@@ -250,6 +250,22 @@ TEST(Typeset, RowsNeverSplitAndEveryHeaderRowRepeats)
     EXPECT_EQ(texts(got->pages[1])[0].text, "H1"); // the text above the table is not repeated
 }
 
+TEST(Typeset, ARowTallerThanAPageStandsAloneOnItsPage)
+{
+    std::string tall;
+    for (int i = 0; i < 80; ++i)
+        tall += "wiersz \\ ";
+    auto got
+        = compile("#set page(width: 300pt, height: 300pt, margin: 20pt)\n#table(columns: 2, table.header([H], [G]), "
+                  "[a], [b], [x], ["
+            + tall + "], [c], [d])");
+    ASSERT_TRUE(got) << got.error();
+    ASSERT_EQ(got->pages.size(), 3u);
+    EXPECT_EQ(texts(got->pages[0]).back().text, "b");
+    EXPECT_EQ(texts(got->pages[1]).size(), 4u); // headers, then the tall row alone
+    EXPECT_EQ(texts(got->pages[2]).back().text, "d");
+}
+
 TEST(Typeset, ImageWidthIsARatioOfTheAvailableWidth)
 {
     test::TempFolder dir;
