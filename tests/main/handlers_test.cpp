@@ -31,63 +31,74 @@ struct Case {
     const char *what;
     std::function<void(const shell::Ui &)> act;
     Strings sent;
+    Strings logged;
 };
 
 TEST_F(ShellTest, WorkerTokenAndEventActionsBecomeOneCommandEach)
 {
+    const std::string triggered_add = "[INFO] Add event triggered";
     const Case cases[] = {
         { "add worker", [](auto &u) { u.workers->add_worker("Jan", "Kowalski", "Kierowca", "Łódź"); },
-            { "AddWorker Jan|Kowalski|Kierowca|Łódź" } },
-        { "edit worker, texts unchanged",
+            { "AddWorker Jan|Kowalski|Kierowca|Łódź" },
+            { "[INFO] Adding worker: Jan Kowalski with Position: Kierowca and Department: Łódź" } },
+        { "edit worker, texts unchanged, only the new values logged",
             [](auto &u) { u.workers->edit_worker("Jan Kowalski", "K", "D", " Jan  Maria ", "", "x"); },
-            { "EditWorker Jan Kowalski|K|D| Jan  Maria ||x" } },
+            { "EditWorker Jan Kowalski|K|D| Jan  Maria ||x" },
+            { "[INFO] Editing worker to:  Jan  Maria  with Position:  and Department: x" } },
         { "delete worker", [](auto &u) { u.workers->delete_worker("Jan Kowalski", "K", "D"); },
-            { "DeleteWorker Jan Kowalski|K|D" } },
+            { "DeleteWorker Jan Kowalski|K|D" },
+            { "[INFO] Deleting worker: Jan Kowalski with Position: K and Department: D" } },
         { "add token upper-cased, empty worker present", [](auto &u) { u.tokens->add_token("0a1b2c", ""); },
-            { "AddCard 0A1B2C|Some(\"\")" } },
-        { "only zeros is a null token", [](auto &u) { u.tokens->add_token("0000000000", "Jan Kowalski"); }, {} },
-        { "single zero", [](auto &u) { u.tokens->add_token("0", ""); }, {} },
-        { "empty token", [](auto &u) { u.tokens->add_token("", ""); }, {} },
+            { "AddCard 0A1B2C|Some(\"\")" }, { "[INFO] Adding token: 0A1B2C assigned to " } },
+        { "only zeros is a null token", [](auto &u) { u.tokens->add_token("0000000000", "Jan Kowalski"); }, {},
+            { "[INFO] Skipping null token: 0000000000" } },
+        { "single zero", [](auto &u) { u.tokens->add_token("0", ""); }, {}, { "[INFO] Skipping null token: 0" } },
+        { "empty token", [](auto &u) { u.tokens->add_token("", ""); }, {}, { "[INFO] Skipping null token: " } },
         { "zeros around a digit are kept", [](auto &u) { u.tokens->add_token("000A00", "Jan Kowalski"); },
-            { "AddCard 000A00|Some(\"Jan Kowalski\")" } },
+            { "AddCard 000A00|Some(\"Jan Kowalski\")" }, { "[INFO] Adding token: 000A00 assigned to Jan Kowalski" } },
         { "assign keeps case, flag ignored", [](auto &u) { u.tokens->assign_token("0a1b", "Jan Kowalski", false); },
-            { "AssignCard 0a1b|Some(\"Jan Kowalski\")" } },
-        { "unassign has no worker", [](auto &u) { u.tokens->unassign_token("0a1b"); }, { "AssignCard 0a1b|None" } },
-        { "delete token", [](auto &u) { u.tokens->delete_token("0a1b"); }, { "DeleteCard 0a1b" } },
+            { "AssignCard 0a1b|Some(\"Jan Kowalski\")" }, { "[INFO] Assigning token: 0a1b to Jan Kowalski" } },
+        { "unassign has no worker", [](auto &u) { u.tokens->unassign_token("0a1b"); }, { "AssignCard 0a1b|None" },
+            { "[INFO] Unassigning token: 0a1b" } },
+        { "delete token", [](auto &u) { u.tokens->delete_token("0a1b"); }, { "DeleteCard 0a1b" },
+            { "[INFO] Deleting token: 0a1b" } },
         { "tokens of a worker", [](auto &u) { u.events->load_worker_tokens("Anna Nowak"); },
-            { "LoadWorkerTokens Anna Nowak" } },
+            { "LoadWorkerTokens Anna Nowak" }, { "[INFO] Worker changed to: Anna Nowak" } },
         { "add event: Przerwa is Break, -- is no card",
             [](auto &u) { u.events->add_event("Jan Kowalski", "--", "Przerwa", "2024-03-05T07:03:00Z"); },
-            { "AddEvent Some(\"Break\")|Jan Kowalski||RFID|2024-03-05T07:03:00Z" } },
+            { "AddEvent Some(\"Break\")|Jan Kowalski||RFID|2024-03-05T07:03:00Z" }, { triggered_add } },
         { "add event: business exit is Remote",
             [](auto &u) { u.events->add_event("Jan Kowalski", "0A", "Wyjście służbowe", "m"); },
-            { "AddEvent Some(\"Remote\")|Jan Kowalski|0A|RFID|m" } },
+            { "AddEvent Some(\"Remote\")|Jan Kowalski|0A|RFID|m" }, { triggered_add } },
         { "add event: lower-case kind passes unchanged",
             [](auto &u) { u.events->add_event("J K", "", "przerwa", "m"); },
-            { "AddEvent Some(\"przerwa\")|J K||RFID|m" } },
+            { "AddEvent Some(\"przerwa\")|J K||RFID|m" }, { triggered_add } },
         { "edit event keeps --, maps the kept display text back",
             [](auto &u) { u.events->edit_event("J K", "--", "12", "Wejście", "Rejestrator - USB", "m", "Wejście"); },
-            { "EditEvent 12|J K|--|RFID|m|Start" } },
+            { "EditEvent 12|J K|--|RFID|m|Start" }, { "[INFO] Edit event triggered" } },
         { "edit event with an unreadable id",
             [](auto &u) { u.events->edit_event("J K", "0A", "abc", "", "", "m", "Stop"); },
-            { "EditEvent -1|J K|0A|RFID|m|Stop" } },
+            { "EditEvent -1|J K|0A|RFID|m|Stop" }, { "[INFO] Edit event triggered" } },
         { "delete event uses the id only", [](auto &u) { u.events->delete_event("J K", "0A", "", "Wejście"); },
-            { "DeleteEvent -1" } },
-        { "delete event", [](auto &u) { u.events->delete_event("", "", "+7", ""); }, { "DeleteEvent 7" } },
-        { "refresh", [](auto &u) { u.events->refresh_events(); }, { "Refresh" } },
-        { "delete device", [](auto &u) { u.devices->delete_device("AA:BB"); }, { "DeleteDevice AA:BB" } },
+            { "DeleteEvent -1" }, { "[INFO] Delete event triggered" } },
+        { "delete event", [](auto &u) { u.events->delete_event("", "", "+7", ""); }, { "DeleteEvent 7" },
+            { "[INFO] Delete event triggered" } },
+        { "refresh", [](auto &u) { u.events->refresh_events(); }, { "Refresh" }, {} },
+        { "delete device", [](auto &u) { u.devices->delete_device("AA:BB"); }, { "DeleteDevice AA:BB" }, {} },
         { "rename device with an empty alias", [](auto &u) { u.devices->rename_device("AA:BB", ""); },
-            { "RenameDevice AA:BB|" } },
-        { "device type change only logs", [](auto &u) { u.reports->device_type_changed(710); }, {} },
+            { "RenameDevice AA:BB|" }, {} },
+        { "device type change only logs", [](auto &u) { u.reports->device_type_changed(710); }, {},
+            { "[INFO] Device type changed to: 710" } },
         { "month range does nothing",
             [](auto &u) {
                 u.reports->month_range({ 1, 1, 2024 }, { 31, 1, 2024 });
             },
-            {} },
+            {}, {} },
     };
     for (const auto &c : cases) {
         c.act(ui);
         EXPECT_EQ(db_sent(), c.sent) << c.what;
+        EXPECT_EQ(logged(), c.logged) << c.what;
     }
     EXPECT_TRUE(usb_sent().empty());
     EXPECT_TRUE(update_sent().empty());
@@ -112,8 +123,10 @@ TEST_F(ShellTest, RecorderRequestsAndTheDownloadPopup)
 
     // Identified model travels with the new recorder.
     ui.devices->set_connected_model(710);
+    logged();
     ui.devices->add_device("AA:BB:CC");
     EXPECT_EQ(db_sent(), Strings { "AddDevice AA:BB:CC|710" });
+    EXPECT_EQ(logged(), Strings { "[INFO] Got insert macaddr" }) << "the MAC is not part of the line";
 
     int assign_popups = 0;
     QObject::connect(ui.window, &WindowData::assign_new_token_dialog_requested, [&] { ++assign_popups; });
@@ -435,6 +448,7 @@ TEST_F(ShellTest, SettingsAreSavedFromTheGlobalsAndTheLogoIsCopied)
     ui.settings->set_company_name("Zakład");
     ui.settings->set_break_time(-5);
     ui.settings->save_settings();
+    EXPECT_TRUE(logged().empty());
     const db::Settings saved = shell::load_settings(settings_path);
     EXPECT_FALSE(saved.auto_update);
     EXPECT_EQ(saved.company_name, "Zakład");
@@ -456,6 +470,18 @@ TEST_F(ShellTest, SettingsAreSavedFromTheGlobalsAndTheLogoIsCopied)
     EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("company_image.PNG")));
     EXPECT_EQ(shell::load_settings(settings_path).company_logo, "company_image.PNG") << "saved at once";
 
+    {
+        // A save that cannot be written is logged and leaves the values in place.
+        QTemporaryDir blocked;
+        ASSERT_TRUE(QDir(blocked.path()).mkdir("settings.json"));
+        auto elsewhere = services;
+        elsewhere.work_dir = blocked.path();
+        shell::on_save_settings(ui, elsewhere);
+        const auto lines = logged();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("[ERROR] Failed to save settings: ", 0), 0u) << lines[0];
+        EXPECT_EQ(ui.settings->company_name(), "Zakład");
+    }
     ui.settings->choose_company_logo(); // cancelled
     EXPECT_EQ(ui.settings->company_logo(), "company_image.PNG");
 

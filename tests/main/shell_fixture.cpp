@@ -1,7 +1,9 @@
 #include "shell_fixture.h"
 
 #include <fmt/format.h>
+#include <spdlog/sinks/ostream_sink.h>
 
+#include "common/logging.h"
 #include "common/text.h"
 
 namespace test {
@@ -167,6 +169,7 @@ ShellTest::ShellTest()
 
 void ShellTest::SetUp()
 {
+    tlg::logging::install({ std::make_shared<spdlog::sinks::ostream_sink_mt>(*log_text) });
     globals = std::make_unique<UiGlobals>();
     ui = shell::ui_of(*globals);
     auto [dtx, drx] = tlg::channel<db::DbCommand>();
@@ -182,6 +185,25 @@ void ShellTest::SetUp()
         [this](const QString &t) { notices.push_back(t); }, dir.path() };
     shell::register_update_handlers(ui, services, update_tx);
     shell::register_other_handlers(ui, services, db_tx, usb_tx);
+    const auto startup = logged();
+    EXPECT_EQ(startup,
+        (std::vector<std::string> { "[INFO] read registers", "[INFO] get events", "[INFO] Save events in db" }))
+        << "written once, while the handlers are registered";
+}
+
+void ShellTest::TearDown()
+{
+    tlg::logging::install({});
+}
+
+std::vector<std::string> ShellTest::logged()
+{
+    std::vector<std::string> out;
+    std::istringstream in(log_text->str());
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line.size() > 9 ? line.substr(9) : line);
+    log_text->str({});
+    return out;
 }
 
 } // namespace test

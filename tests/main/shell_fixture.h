@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,15 @@ protected:
     void SetUp() override;
 
     std::vector<std::string> db_sent() { return drain(db_rx); }
+    // The log lines written since the last call, without their time stamp.
+    std::vector<std::string> logged();
     std::vector<std::string> usb_sent() { return drain(usb_rx); }
     std::vector<std::string> update_sent() { return drain(update_rx); }
 
+    void TearDown() override;
+
     QTemporaryDir dir;
+    std::shared_ptr<std::ostringstream> log_text = std::make_shared<std::ostringstream>();
     std::unique_ptr<UiGlobals> globals;
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     shell::Ui ui;
