@@ -20,7 +20,7 @@ namespace {
 
 using typeset::FileError;
 using typeset::FileId;
-using typeset::PackageSpec;
+using typeset::PackageId;
 using Kind = FileError::Kind;
 
 void write(const std::filesystem::path &p, const std::string &bytes)
@@ -43,8 +43,8 @@ TEST(Environment, MainSourceComesFromMemoryAndFilesAreReadOnce)
     test::TempFolder dir;
     auto config = config_for(dir);
     write(config.root / "logo.png", "PNGBYTES");
-    write(config.root / "two_boms.typ", "\xEF\xBB\xBF\xEF\xBB\xBFHello");
-    write(config.root / "latin2.typ", "\xB3\xF3\xBF");
+    write(config.root / "two_boms.src", "\xEF\xBB\xBF\xEF\xBB\xBFHello");
+    write(config.root / "latin2.src", "\xB3\xF3\xBF");
     typeset::TypesettingEnvironment env("main text", config);
 
     EXPECT_EQ(env.main(), (FileId { std::nullopt, "/main.typ" }));
@@ -63,10 +63,10 @@ TEST(Environment, MainSourceComesFromMemoryAndFilesAreReadOnce)
     EXPECT_EQ(a->get(), c->get());
     EXPECT_EQ(env.disk_reads(), 2u); // another id for the same file is another entry
 
-    auto boms = env.source({ std::nullopt, "/two_boms.typ" });
+    auto boms = env.source({ std::nullopt, "/two_boms.src" });
     ASSERT_TRUE(boms);
     EXPECT_EQ((*boms)->text, "Hello");
-    auto bad = env.source({ std::nullopt, "/latin2.typ" });
+    auto bad = env.source({ std::nullopt, "/latin2.src" });
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().kind, Kind::not_source);
 }
@@ -228,23 +228,23 @@ protected:
         config.fetch.max_unpacked_bytes = 1 << 20;
         return std::make_unique<typeset::TypesettingEnvironment>("", config);
     }
-    std::filesystem::path package_dir() const { return dir.path() / "cache/preview/demo/1.0.0"; }
+    std::filesystem::path package_dir() const { return dir.path() / "cache/firma/demo/1.0.0"; }
 
     test::TempFolder dir;
     Registry registry;
-    const PackageSpec demo { "preview", "demo", "1.0.0" };
-    const std::string archive_path = "/preview/demo-1.0.0.tar.gz";
+    const PackageId demo { "firma", "demo", "1.0.0" };
+    const std::string archive_path = "/firma/demo-1.0.0.tar.gz";
 };
 
 TEST_F(Packages, DownloadsUnpacksAndThenReadsFromTheCache)
 {
-    registry.archive("preview/demo-1.0.0.tar.gz", { "dir:src", "file:src/lib.txt:hello", "file:package.toml:x" });
+    registry.archive("firma/demo-1.0.0.tar.gz", { "dir:src", "file:src/lib.txt:hello", "file:package.toml:x" });
     auto e = env(registry.url());
     test::LogCapture log;
     auto got = e->file({ demo, "/src/lib.txt" });
     ASSERT_TRUE(got) << got.error().message();
     EXPECT_EQ(**got, "hello");
-    EXPECT_TRUE(log.contains("[ERROR] downloading @preview/demo:1.0.0")) << log.text();
+    EXPECT_TRUE(log.contains("[ERROR] downloading @firma/demo:1.0.0")) << log.text();
     auto other = e->file({ demo, "/package.toml" });
     ASSERT_TRUE(other);
     auto fresh = env(registry.url());
@@ -265,19 +265,19 @@ TEST_F(Packages, AnExistingPackageDirectoryIsUsedAsItIs)
 
 TEST_F(Packages, OneRetryThenTheNetworkFailure)
 {
-    registry.archive("preview/demo-1.0.0.tar.gz", { "file:lib.txt:ok" });
+    registry.archive("firma/demo-1.0.0.tar.gz", { "file:lib.txt:ok" });
     struct Case {
         std::string rules;
         std::string error; // empty: downloaded
         std::size_t requests;
     };
     const Case cases[] = {
-        { R"({"/preview/demo-1.0.0.tar.gz": [{"status": 404}, {"status": 404}]})",
+        { R"({"/firma/demo-1.0.0.tar.gz": [{"status": 404}, {"status": 404}]})",
             "response returned unsuccessful status code 404", 2 },
-        { R"({"/preview/demo-1.0.0.tar.gz": [{"status": 500}]})", "", 2 },
-        { R"({"/preview/demo-1.0.0.tar.gz": [{"redirect": "/preview/moved.tar.gz"}]})", "", 2 },
+        { R"({"/firma/demo-1.0.0.tar.gz": [{"status": 500}]})", "", 2 },
+        { R"({"/firma/demo-1.0.0.tar.gz": [{"redirect": "/firma/moved.tar.gz"}]})", "", 2 },
     };
-    registry.archive("preview/moved.tar.gz", { "file:lib.txt:ok" });
+    registry.archive("firma/moved.tar.gz", { "file:lib.txt:ok" });
     std::size_t before = 0;
     for (const auto &c : cases) {
         std::filesystem::remove_all(package_dir());
@@ -298,11 +298,11 @@ TEST_F(Packages, OneRetryThenTheNetworkFailure)
 
 TEST_F(Packages, OnlyVerifiedHttpsIsUsed)
 {
-    registry.archive("preview/demo-1.0.0.tar.gz", { "file:lib.txt:ok" });
+    registry.archive("firma/demo-1.0.0.tar.gz", { "file:lib.txt:ok" });
     Registry wrong_host(dir.path() / "wrong", "wrong_host");
-    wrong_host.archive("preview/demo-1.0.0.tar.gz", { "file:lib.txt:ok" });
+    wrong_host.archive("firma/demo-1.0.0.tar.gz", { "file:lib.txt:ok" });
     Registry plain(dir.path() / "plain", "", true);
-    plain.archive("preview/demo-1.0.0.tar.gz", { "file:lib.txt:ok" });
+    plain.archive("firma/demo-1.0.0.tar.gz", { "file:lib.txt:ok" });
     struct Case {
         const char *what;
         std::string url, ca;
@@ -320,8 +320,8 @@ TEST_F(Packages, OnlyVerifiedHttpsIsUsed)
     }
     EXPECT_TRUE(plain.requests().empty());
     // A redirect may not step down to plain http either.
-    registry.rules(R"({"/preview/demo-1.0.0.tar.gz": [{"redirect": ")" + plain.url(false)
-        + R"(preview/demo-1.0.0.tar.gz"}, {"redirect": ")" + plain.url(false) + R"(preview/demo-1.0.0.tar.gz"}]})");
+    registry.rules(R"({"/firma/demo-1.0.0.tar.gz": [{"redirect": ")" + plain.url(false)
+        + R"(firma/demo-1.0.0.tar.gz"}, {"redirect": ")" + plain.url(false) + R"(firma/demo-1.0.0.tar.gz"}]})");
     auto redirected = env(registry.url())->file({ demo, "/lib.txt" });
     ASSERT_FALSE(redirected);
     EXPECT_EQ(redirected.error().kind, Kind::package_network);
@@ -345,7 +345,7 @@ TEST_F(Packages, ArchivesThatCannotBeUnpackedSafelyLeaveNothing)
     };
     std::size_t before = 0;
     for (const auto &c : cases) {
-        registry.archive("preview/demo-1.0.0.tar.gz", c.entries);
+        registry.archive("firma/demo-1.0.0.tar.gz", c.entries);
         auto got = env(registry.url())->file({ demo, "/lib.txt" });
         ASSERT_FALSE(got) << c.what;
         EXPECT_EQ(got.error().kind, Kind::package_malformed) << c.what << ": " << got.error().message();
@@ -356,7 +356,7 @@ TEST_F(Packages, ArchivesThatCannotBeUnpackedSafelyLeaveNothing)
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "evil.txt"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/tlg-evil.txt"));
-    for (const auto &f : std::filesystem::directory_iterator(dir.path() / "cache/preview/demo"))
+    for (const auto &f : std::filesystem::directory_iterator(dir.path() / "cache/firma/demo"))
         ADD_FAILURE() << "left behind: " << f.path();
 }
 

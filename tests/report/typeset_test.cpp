@@ -69,7 +69,7 @@ TEST(Typeset, RefusesEverythingOutsideItsSubset)
 {
     const char *docs[] = {
         "#let x = 1",
-        "#import \"@preview/x:1.0.0\": *",
+        "#import \"@firma/x:1.0.0\": *",
         "#show heading: none",
         "_emphasis_",
         "`raw`",

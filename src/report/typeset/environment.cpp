@@ -105,7 +105,7 @@ tl::expected<std::string, FileError> read_whole(const std::filesystem::path &pat
 
 } // namespace
 
-std::string PackageSpec::text() const
+std::string PackageId::text() const
 {
     return fmt::format("@{}/{}:{}", name_space, name, version);
 }

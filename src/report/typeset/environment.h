@@ -25,15 +25,15 @@ namespace typeset {
 
 struct Library;
 
-struct PackageSpec {
+struct PackageId {
     std::string name_space, name, version;
     std::string text() const;
-    auto operator<=>(const PackageSpec &) const = default;
+    auto operator<=>(const PackageId &) const = default;
 };
 
 // A file of the root (no package) or of a package, by its virtual path rooted at "/".
 struct FileId {
-    std::optional<PackageSpec> package;
+    std::optional<PackageId> package;
     std::string vpath;
     auto operator<=>(const FileId &) const = default;
 };
