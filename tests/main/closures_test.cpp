@@ -131,7 +131,15 @@ TEST_F(ClosuresTest, DevicesTokensPreviewAndStoredNotice)
     int closed = 0;
     QObject::connect(ui.window, &WindowData::download_dialog_close_requested, [&] { ++closed; });
     ASSERT_TRUE(db_sink->events_stored());
-    ASSERT_TRUE(db_sink->report_table({}, "Jan Kowalski"));
+    using namespace std::chrono;
+    report::ReportEntry entry;
+    entry.worker_name = "Jan Kowalski";
+    entry.kind = "Work";
+    entry.remarks = "uwaga";
+    entry.start = sys_days { year { 2024 } / 3 / 4 } + hours { 7 };
+    entry.end = entry.start + seconds { 3725 };
+    entry.duration = seconds { 3725 };
+    ASSERT_TRUE(db_sink->report_table({ entry }, "Jan Kowalski"));
     ASSERT_TRUE(db_sink->user_error("Nie udało się wygenerować raportu"));
     run_posted();
     ASSERT_EQ(ui.devices->devices()->count(), 2);
@@ -140,7 +148,10 @@ TEST_F(ClosuresTest, DevicesTokensPreviewAndStoredNotice)
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(ui.window->register_polling());
     EXPECT_EQ(ui.reports->report_worker_name(), "Jan Kowalski");
-    EXPECT_EQ(ui.reports->report_rows()->row_count(), 0);
+    ASSERT_EQ(ui.reports->report_rows()->row_count(), 1);
+    EXPECT_EQ(ui.reports->report_rows()->row_cells(0),
+        (QStringList {
+            "Jan Kowalski", "PN 2024-03-04 07:00:00", "PN 2024-03-04 08:02:05", "01:02:05", "Work", "uwaga" }));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], "Nie udało się wygenerować raportu");
 }
