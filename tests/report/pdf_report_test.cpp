@@ -174,20 +174,31 @@ protected:
 TEST_F(PdfFile, MonthReportPrintsEveryCellAndOpensTheFile)
 {
     const auto path = dir.file("raport.pdf");
+    // Every working day of May 2025 (the 1st is a Thursday): 22 days.
     std::vector<ReportEntry> entries;
-    for (int d : { 5, 6, 7 })
-        for (auto &e : day(d))
-            entries.push_back(e);
+    for (int d = 1; d <= 31; ++d) {
+        const int weekday = (d + 2) % 7; // 0 = Monday
+        if (weekday < 5)
+            for (auto &e : day(d))
+                entries.push_back(e);
+    }
     int opened = 0;
     ASSERT_EQ(write_pdf(may_request(path), entries, &opened), "");
     EXPECT_EQ(opened, 1);
     keep_sample(path, "month.pdf");
     const auto text = test::pdf_text(path);
-    for (const char *cell : { "Firma Sp. z o.o.", "ul. Długa 5/7, 00-001 Warszawa", "NIP 123-456-78-90",
-             "RAPORT CZASU PRACY", "Pracownik:", "Jan Kowalski", "Okres:", "CZ 01-05-2025–SO 31-05-2025", "Dzień",
-             "Początek", "Koniec", "Praca", "Przerwa", "Zdalnie", "Suma", "Uwagi", "2025-05-05", "2025-05-07",
-             "07:58:00", "16:03:00", "07:35:00", "00:30:00", "07:50:00", "SUMA", "22:45:00", "01:30:00", "24:15:00" })
+    for (const char *cell :
+        { "Firma Sp. z o.o.", "ul. Długa 5/7, 00-001 Warszawa", "NIP 123-456-78-90", "RAPORT CZASU PRACY",
+            "Pracownik:", "Jan Kowalski", "Okres:", "CZ 01-05-2025–SO 31-05-2025", "Dzień", "Początek", "Koniec",
+            "Praca", "Przerwa", "Zdalnie", "Suma", "Uwagi", "2025-05-01", "2025-05-02", "2025-05-30", "07:58:00",
+            "16:03:00", "07:35:00", "00:30:00", "07:50:00", "SUMA", "166:50:00", "11:00:00", "177:50:00" })
         EXPECT_NE(text.find(cell), std::string::npos) << cell << "\n" << text;
+    for (const char *absent : { "2025-05-03", "2025-05-04", "2025-05-31" })
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    std::size_t rows = 0;
+    for (auto at = text.find("2025-05-"); at != std::string::npos; at = text.find("2025-05-", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 22u);
     EXPECT_EQ(test::pdf_pages(path), 1);
 }
 
