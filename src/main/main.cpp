@@ -3,7 +3,6 @@
 
 #include <QApplication>
 
-#include "common/logging.h"
 #include "main/app.h"
 
 int main(int argc, char *argv[])
