@@ -163,7 +163,7 @@ int run_app(const AppOptions &options)
 
     update::UpdateWorkerConfig update_config;
     // Applying an update ends the program through the same shutdown as closing the window.
-    update_config.exit = [gate](int status) { (void)gate->post([status] { QCoreApplication::exit(status); }); };
+    update_config.exit = orderly_exit(gate);
     auto update_started
         = update::start_update_worker(std::make_shared<UpdateSink>(gate, ref), first_settings.auto_update, update_tx,
             std::move(update_queue.second), usb_worker->tx, std::move(update_config));

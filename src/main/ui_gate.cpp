@@ -26,4 +26,9 @@ bool UiGate::is_open()
     return open_ && QCoreApplication::instance();
 }
 
+std::function<void(int)> orderly_exit(std::shared_ptr<UiGate> gate)
+{
+    return [gate = std::move(gate)](int status) { (void)gate->post([status] { QCoreApplication::exit(status); }); };
+}
+
 } // namespace shell

@@ -22,4 +22,8 @@ private:
     bool open_ = true;
 };
 
+// Ends the event loop with `status` from any thread, so the program leaves
+// through its ordinary shutdown.
+std::function<void(int)> orderly_exit(std::shared_ptr<UiGate> gate);
+
 } // namespace shell

@@ -390,4 +390,12 @@ TEST_F(ClosuresTest, PostsFromWorkerThreadsLandOnTheUiThreadOnly)
     EXPECT_FALSE(update_sink->hide_app_update());
 }
 
+TEST_F(ClosuresTest, OrderlyExitEndsTheEventLoopFromAWorker)
+{
+    const auto exit = shell::orderly_exit(gate);
+    std::thread worker([&] { exit(3); });
+    worker.join();
+    EXPECT_EQ(QCoreApplication::exec(), 3);
+}
+
 } // namespace
