@@ -92,7 +92,7 @@ void BM_sort_workers(benchmark::State &state)
     const int column = static_cast<int>(state.range(0));
     bool ascending = true;
     for (auto _ : state) {
-        shell::on_sort(r.ui, 0, column, ascending);
+        shell::on_sort(r.ui, shell::Table::workers, column, ascending);
         ascending = !ascending;
     }
 }
@@ -104,7 +104,7 @@ void BM_sort_with_filter(benchmark::State &state)
     r.ui.workers->set_worker_filter(QStringLiteral("kow"));
     bool ascending = true;
     for (auto _ : state) {
-        shell::on_sort(r.ui, 0, 0, ascending);
+        shell::on_sort(r.ui, shell::Table::workers, 0, ascending);
         ascending = !ascending;
     }
     r.ui.workers->set_worker_filter(QString());

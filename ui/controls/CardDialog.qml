@@ -18,6 +18,32 @@ Popup {
     // Where the focus was when the dialog opened; null once that item is gone.
     property Item focus_before: null
 
+    // In this Qt the controls inside a popup built at run time keep the
+    // style's default colours instead of the application's palette; they get
+    // its colours by hand, again whenever the palette changes.
+    readonly property SystemPalette active_colours: SystemPalette {
+        colorGroup: SystemPalette.Active
+        onPaletteChanged: dialog.apply_palette(dialog.contentItem)
+    }
+    readonly property SystemPalette disabled_colours: SystemPalette { colorGroup: SystemPalette.Disabled }
+    readonly property var palette_roles: ["window", "windowText", "base", "alternateBase", "text", "button",
+        "buttonText", "light", "midlight", "mid", "dark", "shadow", "highlight", "highlightedText",
+        "placeholderText"]
+
+    function apply_palette(item) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.palette !== undefined && child.palette !== null) {
+                for (const role of palette_roles) {
+                    child.palette[role] = active_colours[role]
+                    child.palette.disabled[role] = disabled_colours[role]
+                }
+            }
+            apply_palette(child)
+        }
+    }
+    Component.onCompleted: apply_palette(contentItem)
+
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     padding: 14

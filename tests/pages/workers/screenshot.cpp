@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -75,12 +76,12 @@ int main(int argc, char **argv)
                 QMetaObject::invokeMethod(d, "confirm");
             }
         }
-        QTimer::singleShot(400, [&, shot, dark] {
+        QTimer::singleShot(400, [&, shot, dark, page = QPointer<QQuickItem>(page)] {
             const QString file = QStringLiteral("workers_%1_%2.png").arg(shot.name, dark ? "dark" : "light");
             if (!w.window()->grabWindow().save(QDir(folder).filePath(file)))
                 status = 1;
             for (const char *slot : { "add_dialog", "edit_dialog", "delete_dialog" }) {
-                if (auto *d = page->property(slot).value<QObject *>())
+                if (QObject *d = page ? page->property(slot).value<QObject *>() : nullptr)
                     QMetaObject::invokeMethod(d, "close");
             }
             QTimer::singleShot(100, step);

@@ -21,7 +21,7 @@ WorkersProbe::WorkersProbe(UiGlobals &globals)
     });
     w->on_sort_workers([this, ui](int column, bool ascending) {
         add({ QStringLiteral("sort_workers"), column, ascending });
-        shell::on_sort(ui, 0, column, ascending);
+        shell::on_sort(ui, shell::Table::workers, column, ascending);
     });
     w->on_add_worker([this](QString first, QString last, QString position, QString department) {
         add({ QStringLiteral("add_worker"), first, last, position, department });

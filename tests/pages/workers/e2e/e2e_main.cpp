@@ -106,16 +106,17 @@ public slots:
 private:
     void stop()
     {
-        // The worker ends once its queue closes; nothing may reach the globals after that.
+        // Posted results find no globals from here on; the handlers hold
+        // senders too, so the worker's queue closes only once they are gone.
+        alive_.reset();
+        backend_.reset();
+        globals_.reset();
         db_tx_.reset();
         if (db_thread_.joinable())
             db_thread_.join();
         if (gate_)
             gate_->close();
-        alive_.reset();
         usb_rx_.reset();
-        backend_.reset();
-        globals_.reset();
     }
 
     QTemporaryDir dir_;

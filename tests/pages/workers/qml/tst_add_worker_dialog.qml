@@ -115,6 +115,11 @@ TestCase {
             compare(label.color, dark ? "#e8e8e8" : "#000000")
             compare(row_border("first_name_row"), "#ff5722")
             compare(row_border("position_row"), "#00000000")
+            // the standard controls inside take the application's palette too
+            const field = child("first_name_field")
+            const button = child("confirm_button")
+            tryVerify(() => Qt.colorEqual(field.palette.base, dark ? "#262626" : "#ffffff"))
+            tryVerify(() => Qt.colorEqual(button.palette.button, dark ? "#333333" : "#ededed"))
         }
     }
 
