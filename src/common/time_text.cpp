@@ -44,23 +44,46 @@ Date date_of(std::chrono::system_clock::time_point t)
         static_cast<int>(static_cast<unsigned>(ymd.month())), static_cast<int>(ymd.year()) };
 }
 
+namespace {
+// The decimal number in t[from, from + n), or -1 when a character is not a digit.
+int digits(std::string_view t, std::size_t from, std::size_t n)
+{
+    int v = 0;
+    for (std::size_t i = from; i < from + n; ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            return -1;
+        v = v * 10 + (t[i] - '0');
+    }
+    return v;
+}
+} // namespace
+
 std::optional<Date> parse_date(std::string_view t)
 {
     if (t.size() != 10 || t[4] != '-' || t[7] != '-')
         return std::nullopt;
-    auto digits = [&](std::size_t from, std::size_t n) -> int {
-        int v = 0;
-        for (std::size_t i = from; i < from + n; ++i) {
-            if (t[i] < '0' || t[i] > '9')
-                return -1;
-            v = v * 10 + (t[i] - '0');
-        }
-        return v;
-    };
-    const Date d { digits(8, 2), digits(5, 2), digits(0, 4) };
+    const Date d { digits(t, 8, 2), digits(t, 5, 2), digits(t, 0, 4) };
     if (d.year < 0 || !is_valid_date(d))
         return std::nullopt;
     return d;
+}
+
+std::chrono::sys_seconds start_of_day(const Date &d)
+{
+    const std::chrono::year_month_day ymd { std::chrono::year { d.year },
+        std::chrono::month { static_cast<unsigned>(d.month) }, std::chrono::day { static_cast<unsigned>(d.day) } };
+    return std::chrono::sys_seconds { std::chrono::sys_days { ymd }.time_since_epoch() };
+}
+
+std::optional<std::chrono::sys_seconds> parse_utc_timestamp(std::string_view t)
+{
+    if (t.size() != 20 || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != 'Z')
+        return std::nullopt;
+    const auto date = parse_date(t.substr(0, 10));
+    const int h = digits(t, 11, 2), m = digits(t, 14, 2), s = digits(t, 17, 2);
+    if (!date || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
+        return std::nullopt;
+    return start_of_day(*date) + std::chrono::hours { h } + std::chrono::minutes { m } + std::chrono::seconds { s };
 }
 
 std::string weekday_abbrev(std::string_view text)

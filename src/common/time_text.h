@@ -24,6 +24,13 @@ bool is_valid_date(const Date &d);
 // Reads exactly YYYY-MM-DD (a valid Gregorian date, nothing left over).
 std::optional<Date> parse_date(std::string_view text);
 
+// Reads exactly YYYY-MM-DDTHH:MM:SSZ (a valid date, hours 00-23, minutes and
+// seconds 00-59, nothing before or after) as a UTC moment.
+std::optional<std::chrono::sys_seconds> parse_utc_timestamp(std::string_view text);
+
+// Midnight UTC at the start of `d`.
+std::chrono::sys_seconds start_of_day(const Date &d);
+
 // Two-letter Polish weekday ("PN" .. "ND") of the date in the first ten bytes of
 // `text`; empty when they are not a valid date.
 std::string weekday_abbrev(std::string_view text);

@@ -96,20 +96,8 @@ QString event_date_cell(const std::string &at)
 tlg::Date event_date(std::string_view t)
 {
     static constexpr tlg::Date fallback { 1, 1, 2020 };
-    if (t.size() != 20 || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != 'Z')
-        return fallback;
-    const auto d = tlg::parse_date(t.substr(0, 10));
-    if (!d)
-        return fallback;
-    auto two = [&](std::size_t at) {
-        if (t[at] < '0' || t[at] > '9' || t[at + 1] < '0' || t[at + 1] > '9')
-            return -1;
-        return (t[at] - '0') * 10 + (t[at + 1] - '0');
-    };
-    const int h = two(11), m = two(14), s = two(17);
-    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
-        return fallback;
-    return *d;
+    const auto at = tlg::parse_utc_timestamp(t);
+    return at ? tlg::date_of(*at) : fallback;
 }
 
 bool event_passes(const db::EventRecord &e, const EventFilters &f)

@@ -12,44 +12,20 @@
 namespace report {
 namespace {
 
-int digits(std::string_view t, std::size_t from, std::size_t n)
-{
-    int v = 0;
-    for (std::size_t i = from; i < from + n; ++i) {
-        if (t[i] < '0' || t[i] > '9')
-            return -1;
-        v = v * 10 + (t[i] - '0');
-    }
-    return v;
-}
-
 enum class Open { idle, work, brk, remote };
 
 } // namespace
 
-DateTime start_of_day(tlg::Date d)
-{
-    const std::chrono::year_month_day ymd { std::chrono::year { d.year },
-        std::chrono::month { static_cast<unsigned>(d.month) }, std::chrono::day { static_cast<unsigned>(d.day) } };
-    return DateTime { std::chrono::sys_days { ymd }.time_since_epoch() };
-}
-
 std::optional<DateTime> parse_timestamp(std::string_view t)
 {
-    if (t.size() != 20 || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != 'Z')
-        return std::nullopt;
-    const auto date = tlg::parse_date(t.substr(0, 10));
-    const int h = digits(t, 11, 2), m = digits(t, 14, 2), s = digits(t, 17, 2);
-    if (!date || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
-        return std::nullopt;
-    return start_of_day(*date) + std::chrono::hours { h } + std::chrono::minutes { m } + std::chrono::seconds { s };
+    return tlg::parse_utc_timestamp(t);
 }
 
 std::vector<TimedEvent> select_events(const std::vector<db::EventRecord> &events, std::int64_t worker_id,
     std::int32_t device_type, tlg::Date from, tlg::Date to)
 {
-    const DateTime first = start_of_day(from);
-    const DateTime after_last = start_of_day(to) + std::chrono::days { 1 };
+    const DateTime first = tlg::start_of_day(from);
+    const DateTime after_last = tlg::start_of_day(to) + std::chrono::days { 1 };
     std::vector<const db::EventRecord *> passed;
     for (const auto &e : events) {
         if (!e.worker_id || *e.worker_id != worker_id)
@@ -141,7 +117,7 @@ std::vector<ReportEntry> build_entries(const std::vector<TimedEvent> &events, st
         }
     }
     if (state != Open::idle && !list.empty()) {
-        list.back().end = start_of_day(to);
+        list.back().end = tlg::start_of_day(to);
         list.back().remarks = remark_no_stop;
     }
     return list;

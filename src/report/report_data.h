@@ -30,7 +30,6 @@ inline constexpr const char *remark_no_stop = "Błąd: brak Stop (sesja niezamkn
 // Exactly YYYY-MM-DDTHH:MM:SSZ, a valid UTC moment; anything else is no time stamp.
 std::optional<DateTime> parse_timestamp(std::string_view text);
 
-DateTime start_of_day(tlg::Date d);
 
 // The events of `worker_id` that a report of `device_type` over [from, to] uses,
 // oldest first (stable for equal stamps), with their parsed times.

@@ -116,6 +116,22 @@ TEST(Time, DaysInMonthAndWeekdays)
         EXPECT_EQ(tlg::weekday_abbrev(c.text), c.abbrev) << c.text;
 }
 
+TEST(Time, OnlyTheExactUtcStampForm)
+{
+    using namespace std::chrono;
+    struct Case {
+        const char *text;
+        bool ok;
+    } cases[] = { { "2024-03-05T07:58:00Z", true }, { "2024-02-29T23:59:59Z", true }, { "2023-02-29T08:00:00Z", false },
+        { "2024-03-05T24:00:00Z", false }, { "2024-03-05T07:60:00Z", false }, { "2024-03-05T07:58:00.5Z", false },
+        { "2024-03-05T07:58:00+01:00", false }, { "2024-03-05 07:58:00Z", false }, { " 2024-03-05T07:58:00Z", false },
+        { "2024-03-05T07:58:0xZ", false } };
+    for (const auto &c : cases)
+        EXPECT_EQ(tlg::parse_utc_timestamp(c.text).has_value(), c.ok) << c.text;
+    EXPECT_EQ(tlg::parse_utc_timestamp("2024-03-05T07:58:09Z").value(),
+        sys_seconds { sys_days { 2024y / 3 / 5 } + 7h + 58min + 9s });
+}
+
 TEST(Time, UtcTexts)
 {
     using namespace std::chrono;
