@@ -18,6 +18,7 @@
 #include "db/db_worker.h"
 #include "db/loaders.h"
 #include "db/schema.h"
+#include "db/workers_csv.h"
 
 namespace {
 
@@ -241,6 +242,74 @@ void BM_ShellSaveInOneTransaction(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ShellSaveInOneTransaction)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The worker file with 10,000 workers and 20,000 cards: export, then import into
+// a database that already holds the register (the import replaces it).
+fs::path make_register(const char *name)
+{
+    const auto path = bench_dir() / name;
+    if (fs::exists(path))
+        return path;
+    auto db = db::open_connection(path.string()).value();
+    (void)db::create_schema(*db);
+    db->exec("BEGIN");
+    SQLite::Statement w(*db, "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1,?2,?3,?4)");
+    SQLite::Statement c(*db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
+    for (int i = 0; i < 10000; ++i) {
+        w.reset();
+        w.bind(1, fmt::format("Imię{}", i));
+        w.bind(2, fmt::format("Nazwisko, {}", i));
+        w.bind(3, "Magazynier");
+        w.bind(4, "Logistyka");
+        w.exec();
+        for (int k = 0; k < 2; ++k) {
+            c.reset();
+            c.bind(1, token_of(i * 2 + k));
+            c.bind(2, i + 1);
+            c.exec();
+        }
+    }
+    db->exec("COMMIT");
+    return path;
+}
+
+void run_file_command(benchmark::State &state, db::DbCommand command, const fs::path &database)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto path = bench_dir() / "files.db";
+        fs::copy_file(database, path, fs::copy_options::overwrite_existing);
+        auto sink = std::make_shared<CountingSink>();
+        auto [tx, thread] = db::start_db_thread({ path.string(), sink, nullptr }).value();
+        sink->wait_snapshots(2);
+        state.ResumeTiming();
+        (void)tx.send(command);
+        // The loop head after the command publishes the result.
+        sink->wait_snapshots(3);
+        state.PauseTiming();
+        tx.reset();
+        thread.join();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ExportWorkersCsv(benchmark::State &state)
+{
+    run_file_command(
+        state, db::ExportWorkersCsv { (bench_dir() / "employees.csv").string() }, make_register("register.db"));
+}
+BENCHMARK(BM_ExportWorkersCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ImportWorkersCsv(benchmark::State &state)
+{
+    const auto csv = bench_dir() / "employees-in.csv";
+    if (!fs::exists(csv)) {
+        auto db = db::open_connection(make_register("register.db").string()).value();
+        std::ofstream(csv, std::ios::binary) << db::workers_csv_text(db::load_records(*db).value().workers);
+    }
+    run_file_command(state, db::ImportWorkers { csv.string() }, make_register("register.db"));
+}
+BENCHMARK(BM_ImportWorkersCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

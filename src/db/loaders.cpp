@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
 
@@ -18,42 +17,71 @@ struct ColumnError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::int64_t req_int(SQLite::Statement &q, int i)
+// A prepared query read with the library's own calls: the loaders read every
+// row of every table, so no per-column wrapper objects are made.
+class Query {
+public:
+    Query(SQLite::Database &connection, const char *sql)
+        : db_(connection.getHandle())
+    {
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    ~Query() { sqlite3_finalize(stmt_); }
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    bool step()
+    {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    int type(int i) const { return sqlite3_column_type(stmt_, i); }
+    std::int64_t int64(int i) const { return sqlite3_column_int64(stmt_, i); }
+    std::string text(int i) const
+    {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, i));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
+    }
+    const char *name(int i) const { return sqlite3_column_name(stmt_, i); }
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+std::int64_t req_int(Query &q, int i)
 {
-    const auto c = q.getColumn(i);
-    if (c.getType() != SQLITE_INTEGER)
-        throw ColumnError(fmt::format(
-            "Invalid column type {} at index {}, name \"{}\"", c.isNull() ? "Null" : "non-integer", i, c.getName()));
-    return c.getInt64();
+    if (q.type(i) != SQLITE_INTEGER)
+        throw ColumnError(fmt::format("Invalid column type {} at index {}, name \"{}\"",
+            q.type(i) == SQLITE_NULL ? "Null" : "non-integer", i, q.name(i)));
+    return q.int64(i);
 }
 
-std::string req_text(SQLite::Statement &q, int i)
+std::string req_text(Query &q, int i)
 {
-    const auto c = q.getColumn(i);
-    if (c.getType() != SQLITE_TEXT)
-        throw ColumnError(fmt::format(
-            "Invalid column type {} at index {}, name \"{}\"", c.isNull() ? "Null" : "non-text", i, c.getName()));
-    return c.getString();
+    if (q.type(i) != SQLITE_TEXT)
+        throw ColumnError(fmt::format("Invalid column type {} at index {}, name \"{}\"",
+            q.type(i) == SQLITE_NULL ? "Null" : "non-text", i, q.name(i)));
+    return q.text(i);
 }
 
-std::optional<std::int64_t> opt_int(SQLite::Statement &q, int i)
+std::optional<std::int64_t> opt_int(Query &q, int i)
 {
-    const auto c = q.getColumn(i);
-    if (c.isNull())
+    if (q.type(i) == SQLITE_NULL)
         return std::nullopt;
-    if (c.getType() != SQLITE_INTEGER)
-        throw ColumnError(fmt::format("Invalid column type non-integer at index {}, name \"{}\"", i, c.getName()));
-    return c.getInt64();
+    return req_int(q, i);
 }
 
-std::optional<std::string> opt_text(SQLite::Statement &q, int i)
+std::optional<std::string> opt_text(Query &q, int i)
 {
-    const auto c = q.getColumn(i);
-    if (c.isNull())
+    if (q.type(i) == SQLITE_NULL)
         return std::nullopt;
-    if (c.getType() != SQLITE_TEXT)
-        throw ColumnError(fmt::format("Invalid column type non-text at index {}, name \"{}\"", i, c.getName()));
-    return c.getString();
+    return req_text(q, i);
 }
 
 template <typename F> auto guarded(F &&body) -> tl::expected<decltype(body()), std::string>
@@ -67,12 +95,12 @@ template <typename F> auto guarded(F &&body) -> tl::expected<decltype(body()), s
 
 std::vector<Worker> load_workers(SQLite::Database &connection)
 {
-    SQLite::Statement q(connection,
+    Query q(connection,
         "SELECT w.id, w.first_name, w.last_name, w.position, w.department, c.token "
         "FROM workers w LEFT JOIN cards c ON w.id = c.worker_id");
     std::vector<Worker> workers;
     std::unordered_map<std::int64_t, std::size_t> by_id;
-    while (q.executeStep()) {
+    while (q.step()) {
         const std::int64_t id = req_int(q, 0);
         auto found = by_id.find(id);
         if (found != by_id.end()) {
@@ -98,11 +126,11 @@ std::vector<Worker> load_workers(SQLite::Database &connection)
 
 std::vector<Card> load_cards(SQLite::Database &connection)
 {
-    SQLite::Statement q(connection,
+    Query q(connection,
         "SELECT c.id, c.token, c.worker_id, w.first_name, w.last_name "
         "FROM cards c LEFT JOIN workers w ON c.worker_id = w.id");
     std::vector<Card> cards;
-    while (q.executeStep()) {
+    while (q.step()) {
         Card c;
         c.id = req_int(q, 0);
         c.token = req_text(q, 1);
@@ -127,9 +155,9 @@ constexpr const char *events_query
 
 std::vector<EventRecord> load_event_rows(SQLite::Database &connection)
 {
-    SQLite::Statement q(connection, events_query);
+    Query q(connection, events_query);
     std::vector<EventRecord> events;
-    while (q.executeStep()) {
+    while (q.step()) {
         EventRecord e;
         e.id = req_int(q, 0);
         e.card_id = opt_int(q, 1);
@@ -154,9 +182,9 @@ std::vector<EventRecord> load_event_rows(SQLite::Database &connection)
 tl::expected<std::vector<std::string>, std::string> load_worker_names(SQLite::Database &connection)
 {
     return guarded([&] {
-        SQLite::Statement q(connection, "SELECT first_name, last_name FROM workers");
+        Query q(connection, "SELECT first_name, last_name FROM workers");
         std::vector<std::string> names;
-        while (q.executeStep())
+        while (q.step())
             names.push_back(tlg::display_name(req_text(q, 0), req_text(q, 1)));
         return names;
     });
@@ -181,16 +209,16 @@ tl::expected<std::vector<EventRecord>, std::string> load_events(SQLite::Database
 tl::expected<std::vector<DeviceEntry>, std::string> load_devices(SQLite::Database &connection)
 {
     std::vector<DeviceEntry> devices;
-    std::unique_ptr<SQLite::Statement> q;
+    std::unique_ptr<Query> q;
     try {
-        q = std::make_unique<SQLite::Statement>(connection, "select mac, alias, model_number from devices");
+        q = std::make_unique<Query>(connection, "select mac, alias, model_number from devices");
     } catch (const std::exception &e) {
         return tl::unexpected(std::string(e.what()));
     }
     const auto log = tlg::logging::get(tlg::logging::db);
     while (true) {
         try {
-            if (!q->executeStep())
+            if (!q->step())
                 break;
         } catch (const std::exception &e) {
             // A failing step keeps what was read so far.
@@ -214,11 +242,11 @@ tl::expected<std::vector<DeviceEntry>, std::string> load_devices(SQLite::Databas
 tl::expected<TokensByName, std::string> load_tokens_by_worker_name(SQLite::Database &connection)
 {
     return guarded([&] {
-        SQLite::Statement q(connection,
+        Query q(connection,
             "SELECT w.id, w.first_name, w.last_name, c.token FROM workers w "
             "LEFT JOIN cards c ON w.id = c.worker_id");
         TokensByName map;
-        while (q.executeStep()) {
+        while (q.step()) {
             auto token = opt_text(q, 3);
             if (!token)
                 continue;

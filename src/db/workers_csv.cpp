@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <csv.h>
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "common/logging.h"
 #include "common/text.h"
@@ -180,10 +181,35 @@ std::string extension_of(const std::string &path)
     return path.substr(dot + 1);
 }
 
+// Switches foreign-key enforcement off for its lifetime (outside any transaction).
+class ForeignKeysOff {
+public:
+    explicit ForeignKeysOff(SQLite::Database &db)
+        : db_(db)
+    {
+        set(0);
+    }
+    ~ForeignKeysOff() { set(1); }
+    ForeignKeysOff(const ForeignKeysOff &) = delete;
+    ForeignKeysOff &operator=(const ForeignKeysOff &) = delete;
+
+private:
+    void set(int on)
+    {
+        int now = -1;
+        sqlite3_db_config(db_.getHandle(), SQLITE_DBCONFIG_ENABLE_FKEY, on, &now);
+    }
+    SQLite::Database &db_;
+};
+
 // Replaces the register in one transaction. Cards and events are detached from the
 // old workers first, so their history survives the replacement.
 void replace_register(SQLite::Database &db, const std::vector<Worker> &workers)
 {
+    // Nothing refers to the old workers once they are detached, and every row written
+    // here names a worker it has just inserted. Deleting with foreign keys on would
+    // scan cards and events once per worker (their worker columns have no index).
+    ForeignKeysOff unchecked(db);
     SQLite::Transaction transaction(db);
     db.exec("UPDATE cards SET worker_id = NULL");
     db.exec("UPDATE events SET worker_id = NULL");

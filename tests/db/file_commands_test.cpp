@@ -101,6 +101,9 @@ TEST_F(FileCommands, ImportReplacesTheRegisterButKeepsCardsAndEvents)
                   .getString(),
         "Ewa");
     EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE token = ''"), 1);
+    // Foreign keys are enforced again afterwards: deleting a worker takes its cards.
+    run(db::DeleteWorker { "Ewa Wiśniewska", "", "" });
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE token IN ('0000000001', '0000000009')"), 0);
 }
 
 TEST_F(FileCommands, RefusedWorkerFilesChangeNothing)
