@@ -14,27 +14,12 @@
 #include <memory>
 
 #include "call_log.h"
+#include "qml_warnings.h"
 #include "theme.h"
 #include "ui_globals.h"
 
 Q_IMPORT_QML_PLUGIN(AppWindowPlugin)
 #include "page_plugins.inc"
-
-namespace {
-
-QtMessageHandler previous_handler = nullptr;
-
-void fail_on_warning(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (previous_handler != nullptr)
-        previous_handler(type, context, message);
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "FAIL: warning during a QML test: %s\n", qPrintable(message));
-        std::abort();
-    }
-}
-
-} // namespace
 
 class Setup : public QObject {
     Q_OBJECT
@@ -48,8 +33,7 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        if (previous_handler == nullptr)
-            previous_handler = qInstallMessageHandler(fail_on_warning);
+        test::fail_on_qml_warnings();
         // Every test file starts from freshly created globals.
         QGuiApplication::setPalette(Theme::light_palette());
         log_.reset();

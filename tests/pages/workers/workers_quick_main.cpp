@@ -12,28 +12,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "qml_warnings.h"
 #include "theme.h"
 #include "ui_globals.h"
 #include "workers_probe.h"
 
 Q_IMPORT_QML_PLUGIN(AppWindowPlugin)
 #include "page_plugins.inc"
-
-namespace {
-
-QtMessageHandler previous_handler = nullptr;
-
-void fail_on_warning(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (previous_handler != nullptr)
-        previous_handler(type, context, message);
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "FAIL: warning during a QML test: %s\n", qPrintable(message));
-        std::abort();
-    }
-}
-
-} // namespace
 
 class Setup : public QObject {
     Q_OBJECT
@@ -47,9 +32,7 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        // The test library installs its own handler for each file; stay in front of it.
-        if (QtMessageHandler before = qInstallMessageHandler(fail_on_warning); before != fail_on_warning)
-            previous_handler = before;
+        test::fail_on_qml_warnings();
         // The modules are built in; in this Qt their qmldir files sit under qrc:/.
         engine->addImportPath(QStringLiteral("qrc:/"));
         QGuiApplication::setPalette(Theme::light_palette());

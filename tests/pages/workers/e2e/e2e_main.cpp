@@ -20,27 +20,12 @@
 #include "main/handlers.h"
 #include "main/ui_gate.h"
 #include "main/ui_ref.h"
+#include "qml_warnings.h"
 #include "theme.h"
 #include "ui_globals.h"
 
 Q_IMPORT_QML_PLUGIN(AppWindowPlugin)
 #include "page_plugins.inc"
-
-namespace {
-
-QtMessageHandler previous_handler = nullptr;
-
-void fail_on_warning(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (previous_handler != nullptr)
-        previous_handler(type, context, message);
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
-        std::fprintf(stderr, "FAIL: warning during a QML test: %s\n", qPrintable(message));
-        std::abort();
-    }
-}
-
-} // namespace
 
 // The database file and whether the worker answered, for the QML side.
 class Backend : public QObject {
@@ -70,9 +55,7 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        // The test library installs its own handler for each file; stay in front of it.
-        if (QtMessageHandler before = qInstallMessageHandler(fail_on_warning); before != fail_on_warning)
-            previous_handler = before;
+        test::fail_on_qml_warnings();
         // The modules are built in; in this Qt their qmldir files sit under qrc:/.
         engine->addImportPath(QStringLiteral("qrc:/"));
         stop();
