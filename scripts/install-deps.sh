@@ -14,7 +14,7 @@ packages=(
   libcsv-dev libexpected-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libgl1-mesa-dri libgl-dev libxkbcommon-dev fontconfig
-  xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2 python3 unzip
+  xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2 python3 unzip xdg-utils
 )
 
 sudo_cmd=()
