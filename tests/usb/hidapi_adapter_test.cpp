@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <hidapi.h>
 
-#include "log_lines.h"
+#include "log_capture.h"
 #include "recorder_sim.h"
 #include "worker_rig.h"
 
@@ -130,7 +130,7 @@ TEST(HidapiAdapter, ConnectsDownloadsAndReportsTheLibrarysErrors)
     EXPECT_EQ(rig.events->deliveries()[0][0],
         (tlg::DeviceEventRow { "2025-03-15T08:30:09Z", "Start", "RFID", "04A1B2C3D4" }));
 
-    test::LogLines log;
+    test::LogCapture log;
     shim_recorder->unplug();
     rig.send(usb::ReadRegisters {});
     ASSERT_TRUE(rig.events->wait_count("disconnected", 1));

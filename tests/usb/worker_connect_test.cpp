@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log_lines.h"
+#include "log_capture.h"
 #include "usb/volumes.h"
 #include "worker_rig.h"
 
@@ -152,7 +152,7 @@ TEST(WorkerIdentification, ASilentRecorderIsStillConnectedAsUnknown)
     sim::Faults f;
     f.silent_after = 0;
     r->set_faults(f);
-    test::LogLines log;
+    test::LogCapture log;
     rig.start();
     ASSERT_TRUE(rig.wait_connected());
     EXPECT_EQ(rig.events->count("state 0 0 1.0.1"), 1);
@@ -191,7 +191,7 @@ TEST(WorkerCards, ACardIsReportedOnceAndClearedOnTheRecorder)
         f.reject_save = c.reject_save;
         r->set_faults(f);
         const auto before = r->frames().size();
-        test::LogLines log;
+        test::LogCapture log;
         rig.read_registers_and_wait();
 
         const auto frames = r->frames();
@@ -252,7 +252,7 @@ TEST(WorkerDiskMode, SwitchesTheVolumeAndFindsTheRecorderTwoPassesLater)
             rig.hid->attach_recorder(sim::Generation::new_gen, "/dev/hidraw0");
         return v;
     };
-    test::LogLines log;
+    test::LogCapture log;
     rig.start();
     ASSERT_TRUE(rig.wait_connected());
     EXPECT_TRUE(log.contains("Found TLG Disk"));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log_lines.h"
+#include "log_capture.h"
 #include "sim_pty.h"
 #include "worker_rig.h"
 
@@ -69,7 +69,7 @@ TEST(SerialDiscovery, AMatchingPortThatWillNotOpenStopsThePass)
     WorkerRig rig;
     auto hid = rig.hid->attach_recorder(sim::Generation::new_gen, "/dev/hidraw0");
     rig.ports = { { "/nonexistent/ttyACM9", true, 0x303A, 0x4004 } };
-    test::LogLines log;
+    test::LogCapture log;
     rig.start();
     ASSERT_TRUE(rig.events->wait_count("no_device", 4));
     EXPECT_EQ(rig.events->count("found"), 0);
@@ -106,7 +106,7 @@ TEST(SerialRegisters, CardsAndRejectedWrites)
         ASSERT_TRUE(s.connect());
         s.recorder->set_faults(c.faults);
         s.recorder->swipe_card(card);
-        test::LogLines log;
+        test::LogCapture log;
         const auto before = s.recorder->frames().size();
         s.rig.read_registers_and_wait();
         if (!c.reported) {
@@ -134,7 +134,7 @@ TEST(SerialRegisters, AShortReplyFailsWithinTheLimitAndDiscoveryResumes)
     sim::Faults f;
     f.short_reply_at = static_cast<int>(s.recorder->frames().size());
     s.recorder->set_faults(f);
-    test::LogLines log;
+    test::LogCapture log;
     const auto passes = s.rig.events->count("no_device");
     s.rig.send(usb::ReadRegisters {});
     ASSERT_TRUE(s.rig.events->wait_count("disconnected", 1));
@@ -212,7 +212,7 @@ TEST(SerialDownload, AGoneOrSilentRecorderFailsTheDownload)
         sim::Faults f;
         (c.unplug ? f.unplug_after : f.silent_after) = static_cast<int>(s.recorder->frames().size()) + 1;
         s.recorder->set_faults(f);
-        test::LogLines log;
+        test::LogCapture log;
         const auto passes = s.rig.events->count("no_device");
         s.rig.send(usb::ReadEvents {});
         ASSERT_TRUE(s.rig.events->wait_count("disconnected_notify", 1));

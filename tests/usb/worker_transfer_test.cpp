@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log_lines.h"
+#include "log_capture.h"
 #include "worker_rig.h"
 
 namespace {
@@ -86,7 +86,7 @@ TEST(WorkerDownload, DeliversEveryRecordUntilTheEndMarker)
         f.not_ready_before_reply = c.not_ready;
         r->set_faults(f);
         const auto before = r->frames().size();
-        test::LogLines log;
+        test::LogCapture log;
         rig.send(usb::ReadEvents {});
         ASSERT_TRUE(rig.events->wait_count("events " + std::to_string(c.rows), 1));
         EXPECT_TRUE(log.contains("Got " + std::to_string(c.rows) + " events"));
@@ -146,7 +146,7 @@ TEST(WorkerDownload, FailuresCloseThePopupAndReturnToDiscovery)
         for (const auto &rec : six_events().records)
             r->add_record(rec);
         c.fault(*r);
-        test::LogLines log;
+        test::LogCapture log;
         const auto no_device = rig.events->count("no_device");
         rig.send(usb::ReadEvents {});
         ASSERT_TRUE(rig.events->wait_count("disconnected_notify", 1, std::chrono::seconds(120)));
@@ -274,7 +274,7 @@ TEST(WorkerFirmware, AnImageGoesOnlyIntoTheRecorderItWasAskedFor)
     auto r = connect(rig);
     const auto id = rig.firmware_checks().at(0).connection_id;
     const Bytes image(100, 0x5A);
-    test::LogLines log;
+    test::LogCapture log;
     struct Case {
         std::int32_t model;
         std::uint64_t connection;
@@ -308,7 +308,7 @@ TEST(WorkerFirmware, OlderRecordersAndMissingRecordersGetNoImage)
     }
     {
         WorkerRig rig;
-        test::LogLines log;
+        test::LogCapture log;
         rig.start();
         rig.send(usb::OtaUpdate { Bytes(10, 1), 710, 0 });
         ASSERT_TRUE(rig.events->wait_count("no_device", 2)); // the pause between passes read the queue
