@@ -1,0 +1,181 @@
+#include "events_probe.h"
+
+#include <QGuiApplication>
+
+#include "events_data.h"
+#include "main/date_presets.h"
+#include "main/db_results.h"
+#include "main/handlers.h"
+#include "main/table_order.h"
+#include "main/table_rows.h"
+#include "main/ui_ref.h"
+#include "table_model.h"
+#include "text_list_model.h"
+#include "theme.h"
+#include "ui_globals.h"
+
+EventsProbe::EventsProbe(UiGlobals &globals)
+    : globals_(globals)
+{
+    EventsData *e = globals.events_data();
+    const shell::Ui ui = shell::ui_of(globals);
+    auto set_period = [e](const shell::Period &p) {
+        e->set_filter_date_from(DateValue::from(p.first));
+        e->set_filter_date_to(DateValue::from(p.second));
+    };
+    e->on_add_event([this](QString worker, QString token, QString kind, QString stamp) {
+        add({ QStringLiteral("add_event"), worker, token, kind, stamp });
+    });
+    e->on_edit_event([this](QString worker, QString token, QString id, QString kind, QString origin, QString stamp,
+                         QString new_kind) {
+        add({ QStringLiteral("edit_event"), worker, token, id, kind, origin, stamp, new_kind });
+    });
+    e->on_delete_event([this](QString worker, QString token, QString id, QString kind) {
+        add({ QStringLiteral("delete_event"), worker, token, id, kind });
+    });
+    e->on_prepare_edit_event([this, ui] {
+        add({ QStringLiteral("prepare_edit_event") });
+        shell::on_prepare_edit_event(ui);
+    });
+    e->on_reset_filters([this, e, set_period] {
+        add({ QStringLiteral("reset_filters") });
+        set_period(shell::whole_range());
+        e->set_filter_worker_name(QString::fromLatin1(shell::all_workers));
+    });
+    e->on_select_current_month([this, set_period] {
+        add({ QStringLiteral("select_current_month") });
+        set_period(shell::current_month(today_));
+    });
+    e->on_select_previous_month([this, set_period] {
+        add({ QStringLiteral("select_previous_month") });
+        set_period(shell::previous_month(today_));
+    });
+    e->on_sort_events([this, ui](int column, bool ascending) {
+        add({ QStringLiteral("sort_events"), column, ascending });
+        shell::on_sort(ui, shell::Table::events, column, ascending);
+    });
+    e->on_refresh_events([this] {
+        add({ QStringLiteral("refresh_events") });
+        snapshot();
+    });
+    e->on_load_worker_tokens([this](QString worker) { add({ QStringLiteral("load_worker_tokens"), worker }); });
+}
+
+void EventsProbe::clear()
+{
+    calls_.clear();
+    emit calls_changed();
+}
+
+int EventsProbe::count(const QString &name) const
+{
+    return static_cast<int>(calls_named(name).size());
+}
+
+QVariantList EventsProbe::calls_named(const QString &name) const
+{
+    QVariantList out;
+    for (const QVariant &call : calls_) {
+        if (call.toList().value(0).toString() == name)
+            out.append(call);
+    }
+    return out;
+}
+
+void EventsProbe::load_events(const QVariantList &events, const QStringList &names)
+{
+    db::Snapshot s;
+    for (const QString &n : names)
+        s.names.push_back(n.toStdString());
+    qint64 next_id = 1;
+    for (const QVariant &v : events) {
+        const QVariantMap m = v.toMap();
+        db::EventRecord r;
+        r.id = m.contains(QStringLiteral("id")) ? m.value(QStringLiteral("id")).toLongLong() : next_id;
+        next_id = r.id + 1;
+        r.worker_name = m.value(QStringLiteral("worker")).toString().toStdString();
+        r.token = m.value(QStringLiteral("token")).toString().toStdString();
+        r.occurred_at = m.value(QStringLiteral("at")).toString().toStdString();
+        r.event_type = m.value(QStringLiteral("type"), QStringLiteral("RFID")).toString().toStdString();
+        r.event_marker = m.value(QStringLiteral("marker"), QStringLiteral("Start")).toString().toStdString();
+        r.event_source = m.value(QStringLiteral("source"), QStringLiteral("USB")).toString().toStdString();
+        r.model_number = m.value(QStringLiteral("model"), 720).toInt();
+        s.events.push_back(std::move(r));
+    }
+    stored_ = std::move(s);
+    snapshot();
+}
+
+void EventsProbe::load_generated(int count)
+{
+    static const char *markers[] = { "Start", "Break", "Stop", "Remote" };
+    db::Snapshot s;
+    for (int w = 0; w < 10; ++w)
+        s.names.push_back(QStringLiteral("Imię%1 Nazwisko%1").arg(w + 1).toStdString());
+    for (int i = count - 1; i >= 0; --i) {
+        db::EventRecord r;
+        r.id = i + 1;
+        const int day = i * 730 / std::max(count, 1);
+        r.occurred_at = QStringLiteral("%1-%2-%3T%4:%5:00Z")
+                            .arg(2024 + day / 365)
+                            .arg(day / 30 % 12 + 1, 2, 10, QLatin1Char('0'))
+                            .arg(day % 28 + 1, 2, 10, QLatin1Char('0'))
+                            .arg(6 + i % 12, 2, 10, QLatin1Char('0'))
+                            .arg(i % 60, 2, 10, QLatin1Char('0'))
+                            .toStdString();
+        r.event_type = i % 41 == 0 ? "PowerON" : "RFID";
+        r.event_marker = markers[i % 4];
+        r.event_source = i % 23 == 0 ? "DELETED" : i % 17 == 0 ? "APP" : "USB";
+        r.worker_name = s.names[static_cast<std::size_t>(i % 10)];
+        r.token = QStringLiteral("04A1B2C3%1").arg(i % 10, 2, 10, QLatin1Char('0')).toStdString();
+        r.model_number = r.event_source == "APP" ? -1 : i % 3 == 0 ? 710 : 720;
+        s.events.push_back(std::move(r));
+    }
+    stored_ = std::move(s);
+    snapshot();
+}
+
+void EventsProbe::snapshot()
+{
+    shell::apply_snapshot(shell::ui_of(globals_), stored_);
+}
+
+QVariantList EventsProbe::rows() const
+{
+    QVariantList out;
+    for (const QStringList &row : globals_.events_data()->events()->rows())
+        out.append(row);
+    return out;
+}
+
+QStringList EventsProbe::column(int column) const
+{
+    QStringList out;
+    for (const QStringList &row : globals_.events_data()->events()->rows())
+        out.append(row.value(column));
+    return out;
+}
+
+void EventsProbe::set_worker_tokens(const QStringList &tokens)
+{
+    std::vector<std::string> items;
+    for (const QString &t : tokens)
+        items.push_back(t.toStdString());
+    shell::apply_worker_tokens(shell::ui_of(globals_), items);
+}
+
+void EventsProbe::set_today(int day, int month, int year)
+{
+    today_ = tlg::Date { day, month, year };
+}
+
+void EventsProbe::use_dark(bool dark)
+{
+    globals_.theme()->use_dark_scheme(dark);
+}
+
+void EventsProbe::add(QVariantList call)
+{
+    calls_.append(QVariant(std::move(call)));
+    emit calls_changed();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// What the events page tests see of the logic: every EventsData callback is
+// recorded in order with its arguments. The period presets, the edit form,
+// the sort and the refresh run the shell's own code on a stored set of
+// events, so the table shows what the program would show.
+
+#include <QObject>
+#include <QVariantList>
+
+#include "common/time_text.h"
+#include "db/records.h"
+
+class UiGlobals;
+
+class EventsProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList calls READ calls NOTIFY calls_changed)
+
+public:
+    explicit EventsProbe(UiGlobals &globals);
+
+    // Each call as [name, arg...].
+    QVariantList calls() const { return calls_; }
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE int count(const QString &name) const;
+    // The calls named `name`, each as [name, arg...].
+    Q_INVOKABLE QVariantList calls_named(const QString &name) const;
+
+    // The stored events, each as { worker, token, at, type, marker, source,
+    // model, id } (at: "YYYY-MM-DDTHH:MM:SSZ"; token "" for none, model -1
+    // for none), and the workers' names; then a snapshot, as the database
+    // worker would post one.
+    Q_INVOKABLE void load_events(const QVariantList &events, const QStringList &names);
+    // `count` events over two years from 2024, for ten workers.
+    Q_INVOKABLE void load_generated(int count);
+    // A snapshot of the stored events under the filters as they are now.
+    Q_INVOKABLE void snapshot();
+    // The cells of EventsData.events, row by row.
+    Q_INVOKABLE QVariantList rows() const;
+    // The column of EventsData.events, top to bottom.
+    Q_INVOKABLE QStringList column(int column) const;
+    // The answer to load_worker_tokens.
+    Q_INVOKABLE void set_worker_tokens(const QStringList &tokens);
+    // The day the period presets take as today (UTC).
+    Q_INVOKABLE void set_today(int day, int month, int year);
+    Q_INVOKABLE void use_dark(bool dark);
+
+signals:
+    void calls_changed();
+
+private:
+    void add(QVariantList call);
+    UiGlobals &globals_;
+    db::Snapshot stored_;
+    tlg::Date today_ { 15, 1, 2025 };
+    QVariantList calls_;
+};
