@@ -62,6 +62,17 @@ void set_link(SQLite::Database &db, std::int64_t link, std::int64_t id)
     q.exec();
 }
 
+// Prepares `sql` into `slot`; false when the statement cannot be prepared.
+bool try_prepare(std::optional<SQLite::Statement> &slot, SQLite::Database &db, const char *sql)
+{
+    try {
+        slot.emplace(db, sql);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 CommandResult reload_and_publish(WorkerState &s)
 {
     if (auto r = s.reload_records(); !r)
@@ -108,81 +119,120 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
         const auto card = lookup_card(s.db(), cmd.token);
         const auto worker = lookup_worker(s.db(), cmd.worker_name);
 
-        log->info("trying to get old event with id {}", cmd.event_id);
-        std::optional<std::int64_t> old_id;
-        std::string old_source;
-        std::optional<std::int64_t> old_link;
-        {
-            SQLite::Statement q(s.db(), "SELECT id, event_source, based_on_event_id FROM events WHERE id = ?1 LIMIT 1");
-            q.bind(1, cmd.event_id);
-            if (q.executeStep()) {
-                old_id = q.getColumn(0).getInt64();
-                old_source = q.getColumn(1).isNull() ? std::string() : q.getColumn(1).getString();
-                if (!q.getColumn(2).isNull())
-                    old_link = q.getColumn(2).getInt64();
-                log->info("got event {} with source {}", *old_id, old_source);
-            }
-        }
-        // The replaced hand-entered row goes first, so an unchanged key does not collide with it.
-        if (old_id && old_source == "APP")
-            exec_with_id(s.db(), "DELETE FROM events WHERE id = ?1", *old_id);
-
-        SQLite::Statement insert(s.db(),
-            "INSERT INTO events (worker_id, card_id, occurred_at, event_type, "
-            "event_marker, event_source) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-        bind_opt(insert, 1, worker);
-        bind_opt(insert, 2, card);
-        insert.bind(3, cmd.occurred_at);
-        insert.bind(4, cmd.event_type);
-        insert.bind(5, cmd.event_marker);
-        insert.bind(6, "APP");
-        insert.exec();
+        std::optional<SQLite::Statement> insert;
+        if (!try_prepare(insert, s.db(),
+                "INSERT INTO events (worker_id, card_id, occurred_at, event_type, "
+                "event_marker, event_source) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"))
+            return abandon("cant insert event");
+        bind_opt(*insert, 1, worker);
+        bind_opt(*insert, 2, card);
+        insert->bind(3, cmd.occurred_at);
+        insert->bind(4, cmd.event_type);
+        insert->bind(5, cmd.event_marker);
+        insert->bind(6, "APP");
+        insert->exec();
         const std::int64_t new_id = s.db().getLastInsertRowid();
 
-        if (old_id && old_source == "USB") {
-            set_origin(s.db(), "DELETED", *old_id);
-            set_link(s.db(), *old_id, new_id);
-        } else if (old_id && old_source == "APP" && old_link) {
-            set_link(s.db(), *old_link, new_id);
+        log->info("trying to get old event with id {}", cmd.event_id);
+        SQLite::Statement read(s.db(), "SELECT id, event_source, based_on_event_id FROM events WHERE id = ?1 LIMIT 1");
+        try {
+            read.bind(1, cmd.event_id);
+        } catch (const std::exception &) {
+            return abandon("cant get event");
+        }
+        bool found = false;
+        try {
+            found = read.executeStep();
+        } catch (const std::exception &) {
+            return abandon("oops no more rows");
+        }
+        // Nothing to retire (an id can only name the new row itself when it named no row before):
+        // the new row stands on its own.
+        if (!found || read.getColumn(0).getInt64() == new_id) {
+            transaction.commit();
+            return {};
+        }
+        const std::int64_t old_id = read.getColumn(0).getInt64();
+        const auto source_column = read.getColumn(1);
+        if (source_column.getType() != SQLITE_TEXT)
+            return abandon("Invalid column type Null at index: 1, name: event_source");
+        const std::string old_source = source_column.getString();
+        std::optional<std::int64_t> old_link;
+        if (!read.getColumn(2).isNull())
+            old_link = read.getColumn(2).getInt64();
+        read.reset();
+        log->info("got event {} with source {}", old_id, old_source);
+
+        if (old_source == "USB") {
+            set_origin(s.db(), "DELETED", old_id);
+            set_link(s.db(), old_id, new_id);
+        } else if (old_source == "APP") {
+            exec_with_id(s.db(), "DELETE FROM events WHERE id = ?1", old_id);
+            if (old_link)
+                set_link(s.db(), *old_link, new_id);
         }
         transaction.commit();
     } catch (const std::exception &e) {
-        return abandon(fmt::format("cant edit event: {}", e.what()));
+        return abandon(e.what());
     }
     return reload_and_publish(s);
 }
 
 CommandResult handle(WorkerState &s, DeleteEvent &cmd)
 {
+    constexpr const char *set_origin_sql = "UPDATE events SET event_source = ?1 WHERE id = ?2";
+    constexpr const char *remove_sql = "DELETE FROM events WHERE id = ?1";
     const auto log = tlg::logging::get(tlg::logging::db);
     log->info("Deleting event with ID: {}", cmd.event_id);
     log->info("Deleting event with DB id: {}", cmd.event_id);
+    // A branch prepares all its statements before running any, so one that cannot
+    // be prepared abandons the command before anything changed.
+    std::optional<SQLite::Statement> read;
+    if (!try_prepare(read, s.db(), "SELECT event_source, based_on_event_id FROM events WHERE id = ?1 LIMIT 1"))
+        return abandon("INVALID QUERY 1");
     try {
-        SQLite::Statement q(s.db(), "SELECT event_source, based_on_event_id FROM events WHERE id = ?1 LIMIT 1");
-        q.bind(1, cmd.event_id);
-        if (q.executeStep()) {
-            const auto source_column = q.getColumn(0);
+        read->bind(1, cmd.event_id);
+        if (read->executeStep()) {
+            const auto source_column = read->getColumn(0);
             if (source_column.getType() != SQLITE_TEXT)
                 throw std::runtime_error("Invalid column type Null at index: 0, name: event_source");
             const std::string source = source_column.getString();
             std::optional<std::int64_t> link;
-            if (!q.getColumn(1).isNull())
-                link = q.getColumn(1).getInt64();
+            if (!read->getColumn(1).isNull())
+                link = read->getColumn(1).getInt64();
+            read->reset();
             log->info("Event source: {}", source);
+            std::optional<SQLite::Statement> origin, remove;
             if (source == "USB") {
-                set_origin(s.db(), "DELETED", cmd.event_id);
+                if (!try_prepare(origin, s.db(), set_origin_sql))
+                    return abandon("INVALID QUERY 2");
+                origin->bind(1, "DELETED");
+                origin->bind(2, cmd.event_id);
+                origin->exec();
             } else if (source == "DELETED") {
                 // Restoring a recorder event also drops the hand-made correction of it,
                 // so the two are never shown and counted together.
+                if (!try_prepare(origin, s.db(), set_origin_sql)
+                    || !try_prepare(
+                        remove, s.db(), "DELETE FROM events WHERE based_on_event_id = ?1 AND event_source = 'APP'"))
+                    return abandon("INVALID QUERY 4");
                 SQLite::Transaction transaction(s.db());
-                set_origin(s.db(), "USB", cmd.event_id);
-                exec_with_id(
-                    s.db(), "DELETE FROM events WHERE based_on_event_id = ?1 AND event_source = 'APP'", cmd.event_id);
+                origin->bind(1, "USB");
+                origin->bind(2, cmd.event_id);
+                origin->exec();
+                remove->bind(1, cmd.event_id);
+                remove->exec();
                 transaction.commit();
             } else if (source == "APP") {
-                if (link)
-                    set_origin(s.db(), "USB", *link);
-                exec_with_id(s.db(), "DELETE FROM events WHERE id = ?1", cmd.event_id);
+                if (!try_prepare(origin, s.db(), set_origin_sql) || !try_prepare(remove, s.db(), remove_sql))
+                    return abandon("INVALID QUERY 3");
+                if (link) {
+                    origin->bind(1, "USB");
+                    origin->bind(2, *link);
+                    origin->exec();
+                }
+                remove->bind(1, cmd.event_id);
+                remove->exec();
             }
         }
     } catch (const std::exception &e) {

@@ -1,5 +1,7 @@
 // Events: hand-entered events, corrections, delete and restore, downloads.
 
+#include <algorithm>
+
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
@@ -107,12 +109,24 @@ TEST_F(EventCommands, CorrectingADownloadedEventMarksItDeletedAndLinksTheCorrect
 {
     download({ start_row });
     const auto usb_id = rows().at(0).id;
-    run(db::EditEvent { usb_id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
+    LogCapture log;
+    const auto own
+        = run(db::EditEvent { usb_id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
+    EXPECT_EQ(snapshots(own).size(), 1u);
     auto r = rows();
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].source, "DELETED");
     EXPECT_EQ(r[1].source, "APP");
     EXPECT_EQ(r[1].link, usb_id);
+    // The correction is stored before the old event is read.
+    const auto lines = log.lines();
+    const auto trying = std::find_if(lines.begin(), lines.end(), [&](const std::string &l) {
+        return l.find(fmt::format("[INFO] trying to get old event with id {}", usb_id)) != std::string::npos;
+    });
+    ASSERT_NE(trying, lines.end()) << log.text();
+    ASSERT_NE(trying + 1, lines.end());
+    EXPECT_NE(trying[1].find(fmt::format("[INFO] got event {} with source USB", usb_id)), std::string::npos)
+        << log.text();
     // Deleting the correction brings the recorder event back.
     run(db::DeleteEvent { r[1].id });
     r = rows();
@@ -135,15 +149,29 @@ TEST_F(EventCommands, CorrectingACorrectionKeepsTheLinkToTheRecorderEvent)
     EXPECT_EQ(sources(), "USB");
 }
 
-TEST_F(EventCommands, SavingAnUnchangedHandEnteredEventReplacesIt)
+TEST_F(EventCommands, SavingAnUnchangedHandEnteredEvent)
 {
-    run(db::AddEvent { "Start", "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z" });
-    const auto id = rows().at(0).id;
-    run(db::EditEvent { id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
-    auto r = rows();
-    ASSERT_EQ(r.size(), 1u);
-    EXPECT_NE(r[0].id, id);
-    EXPECT_EQ(r[0].source, "APP");
+    // With a card the correction meets the row it corrects on the events key and
+    // changes nothing; without one (a NULL card never collides) it replaces it.
+    struct Case {
+        std::string token;
+        std::string edit_token;
+        bool replaced;
+    } cases[] = { { "00000000AB", "00000000AB", false }, { "", "--", true } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.token);
+        raw().exec("DELETE FROM events");
+        run(db::AddEvent { "Start", "Jan Kowalski", c.token, "RFID", "2024-03-05T08:00:00Z" });
+        const auto before = rows();
+        ASSERT_EQ(before.size(), 1u);
+        LogCapture log;
+        run(db::EditEvent { before[0].id, "Jan Kowalski", c.edit_token, "RFID", "2024-03-05T08:00:00Z", "Start" });
+        const auto after = rows();
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0].source, "APP");
+        EXPECT_EQ(after[0].id != before[0].id, c.replaced);
+        EXPECT_EQ(log.contains("trying to get old event"), c.replaced) << log.text();
+    }
 }
 
 TEST_F(EventCommands, AFailedCorrectionChangesNothing)
@@ -158,12 +186,70 @@ TEST_F(EventCommands, AFailedCorrectionChangesNothing)
     EXPECT_EQ(rows().size(), 3u);
 }
 
-TEST_F(EventCommands, EditingAnUnknownIdStoresOnlyTheNewRow)
+TEST_F(EventCommands, EditingAnUnknownIdStoresOnlyTheNewRowWithNoSnapshotOfItsOwn)
 {
-    for (std::int64_t id : { -1, 999 }) {
-        run(db::EditEvent { id, "Jan Kowalski", "--", "RFID", "2024-03-05T08:00:00Z", "Break" });
+    download({ start_row });
+    // The last id is the one the new row itself gets: it names no row when the command starts.
+    for (int round = 0; round < 3; ++round) {
+        const std::int64_t id = round == 0 ? -1 : round == 1 ? 999 : rows().back().id + 1;
+        SCOPED_TRACE(id);
+        LogCapture log;
+        const auto own = run(db::EditEvent { id, "Jan Kowalski", "--", "RFID", "2024-03-05T08:00:00Z", "Break" });
+        EXPECT_TRUE(own.empty());
+        EXPECT_TRUE(log.contains(fmt::format("[INFO] trying to get old event with id {}", id)));
+        EXPECT_FALSE(log.contains("got event"));
     }
-    EXPECT_EQ(sources(), "APP,APP");
+    EXPECT_EQ(sources(), "USB,APP,APP,APP");
+    // The loop head still shows the new rows.
+    EXPECT_EQ(state().events.size(), 4u);
+}
+
+TEST_F(EventCommands, StatementsThatCannotBePreparedAbandonTheCommandWithTheirDiagnostic)
+{
+    // A trigger naming a missing table makes every statement it fires on fail to prepare.
+    struct Case {
+        const char *what;
+        const char *trigger_on;
+        std::string arrange; // origin of the row the command is given
+        bool edit;
+        std::string diagnostic;
+    } cases[] = {
+        { "delete of a recorder event", "UPDATE", "USB", false, "INVALID QUERY 2" },
+        { "restore of a deleted event", "UPDATE", "DELETED", false, "INVALID QUERY 4" },
+        { "delete of a correction", "DELETE", "APP", false, "INVALID QUERY 3" },
+        { "correction", "INSERT", "USB", true, "cant insert event" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        raw().exec("DROP TRIGGER IF EXISTS broken");
+        raw().exec("DELETE FROM events");
+        download({ start_row });
+        auto id = rows().at(0).id;
+        if (c.arrange == "DELETED")
+            run(db::DeleteEvent { id });
+        if (c.arrange == "APP") {
+            run(db::EditEvent { id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
+            id = rows().at(1).id;
+        }
+        const auto before = rows();
+        raw().exec(fmt::format(
+            "CREATE TRIGGER broken AFTER {} ON events BEGIN INSERT INTO no_such_table VALUES (1); END", c.trigger_on));
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        const auto own = c.edit
+            ? run(db::EditEvent { id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:30:00Z", "Start" })
+            : run(db::DeleteEvent { id });
+        const auto diagnostics = testing::internal::GetCapturedStderr();
+        EXPECT_NE(diagnostics.find(c.diagnostic + "\n"), std::string::npos) << diagnostics;
+        EXPECT_FALSE(log.contains("(ignored)")) << log.text();
+        EXPECT_TRUE(own.empty());
+        const auto after = rows();
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].id, before[i].id);
+            EXPECT_EQ(after[i].source, before[i].source);
+        }
+    }
 }
 
 TEST_F(EventCommands, DeleteAndRestoreOfARecorderEvent)
