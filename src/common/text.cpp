@@ -145,9 +145,11 @@ std::string display_name(std::string_view first, std::string_view last)
 std::string quoted(std::string_view text)
 {
     std::string out = "\"";
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (ch) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t at = i;
+        const char32_t cp = decode(text, i);
+        switch (cp) {
         case '"':
             out += "\\\"";
             break;
@@ -167,10 +169,11 @@ std::string quoted(std::string_view text)
             out += "\\0";
             break;
         default:
-            if (c < 0x20 || c == 0x7F)
-                out += fmt::format("\\u{{{:x}}}", c);
+            // C0, DEL and C1 controls; everything else (stray bytes too) as it stands.
+            if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+                out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
             else
-                out += ch;
+                out.append(text.substr(at, i - at));
         }
     }
     out += '"';

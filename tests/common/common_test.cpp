@@ -93,7 +93,17 @@ TEST(Text, SplitsAtEveryKindOfUnicodeWhiteSpace)
 
 TEST(Text, QuotedAndOptionalNotations)
 {
-    EXPECT_EQ(tlg::quoted("a\"b\\c\n"), "\"a\\\"b\\\\c\\n\"");
+    const struct {
+        std::string text;
+        std::string notation;
+    } cases[] = {
+        { "a\"b\\c\n", "\"a\\\"b\\\\c\\n\"" },
+        { std::string("\0\x01\x1F\x7F", 4), "\"\\0\\u{1}\\u{1f}\\u{7f}\"" },
+        // C1 controls are escaped like C0; the letters beside them are not.
+        { "\xC2\x80x\xC2\x85\xC2\x9F\xC2\xA0\xC5\x81", "\"\\u{80}x\\u{85}\\u{9f}\xC2\xA0\xC5\x81\"" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(tlg::quoted(c.text), c.notation) << c.notation;
     EXPECT_EQ(tlg::debug_optional(std::nullopt), "None");
     EXPECT_EQ(tlg::debug_optional(std::string("Jan Kowalski")), "Some(\"Jan Kowalski\")");
 }
