@@ -26,6 +26,9 @@ Json parse_strict(std::string_view text)
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB
         && static_cast<unsigned char>(text[2]) == 0xBF)
         throw FormError("a byte-order mark is not allowed");
+    // The parser takes a NUL byte for the end of the input and would accept what stands before it.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        throw FormError(fmt::format("a NUL byte is not allowed (at byte {})", nul));
     struct Keys {
         std::set<std::string> seen;
         bool repeated = false;

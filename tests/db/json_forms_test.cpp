@@ -71,6 +71,11 @@ TEST(SettingsJson, StrictReading)
         { defaults_text + " {}", false },
         { defaults_text.substr(0, 60), false },
         { "", false },
+        // A power loss can leave the file padded with NULs; a NUL anywhere refuses it.
+        { with("15}", "-5}") + std::string(64, '\0'), false },
+        { with("15}", "-5") + std::string(1, '\0') + "}", false },
+        { with("\"\"", std::string("\"\0\"", 3)), false },
+        { std::string(146, '\0'), false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(db::read_settings(c.text).has_value(), c.ok) << c.text;
@@ -115,6 +120,8 @@ TEST(ManifestJson, OptionalFirmwareAndStrictValues)
         { "{" + app_part + ",\"firmware\":[null]}", false },
         { "{" + app_part + ",\"firmware\":[null,null]}", true, true },
         { "{" + app_part + ",\"app\":null}", false },
+        { "{" + app_part + "}" + std::string(1, '\0') + "garbage", false },
+        { "{" + app_part + std::string(1, '\0') + "}", false },
     };
     for (const auto &c : cases) {
         const auto m = db::read_manifest(c.text);
