@@ -124,7 +124,8 @@ OtaOutcome transfer_cdc(Link &link, const Io &io, std::span<const std::uint8_t> 
         return failed("Blad transferu: " + drained.error());
     if (*drained)
         return failed(rejected_data);
-    if (!progress(100))
+    // An empty image has only its empty frame: there was nothing to show progress for.
+    if (length > 0 && !progress(100))
         return { false, true, {} };
     logger()->debug("OTA transfer complete: {} bytes", length);
     return { true, false, {} };

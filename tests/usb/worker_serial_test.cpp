@@ -231,13 +231,15 @@ TEST(SerialFirmware, StreamsPackedFramesAndReadsTheAcknowledgementsAfterwards)
         int reject_at;
         std::vector<std::size_t> payloads;
         std::string outcome;
+        std::vector<int> progress;
     } cases[] = {
-        { "124 bytes", 124, true, -1, { 62, 62, 0 }, "ota_finished" },
-        { "125 bytes", 125, true, -1, { 62, 62, 1 }, "ota_finished" },
-        { "no acknowledgements", 125, false, -1, { 62, 62, 1 }, "ota_finished" },
-        { "empty image", 0, true, -1, { 0 }, "ota_finished" },
+        { "124 bytes", 124, true, -1, { 62, 62, 0 }, "ota_finished", { 100 } },
+        { "125 bytes", 125, true, -1, { 62, 62, 1 }, "ota_finished", { 100 } },
+        { "no acknowledgements", 125, false, -1, { 62, 62, 1 }, "ota_finished", { 100 } },
+        // The single empty frame goes out, and nothing was transferred to show progress for.
+        { "empty image", 0, true, -1, { 0 }, "ota_finished", {} },
         { "a rejected frame", 200, true, 1, { 62, 62, 62, 14 },
-            "ota_error Blad podczas aktualizacji: Urzadzenie zglosilo blad podczas transferu" },
+            "ota_error Blad podczas aktualizacji: Urzadzenie zglosilo blad podczas transferu", {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,8 +266,8 @@ TEST(SerialFirmware, StreamsPackedFramesAndReadsTheAcknowledgementsAfterwards)
         }
         if (c.outcome == "ota_finished") {
             EXPECT_EQ(s.recorder->ota_image(), image);
-            EXPECT_EQ(s.rig.events->progress(), std::vector<int> { 100 });
         }
+        EXPECT_EQ(s.rig.events->progress(), c.progress);
         // The acknowledgements are gone from the port: the next register read gets the registers.
         s.rig.read_registers_and_wait();
         ASSERT_EQ(s.rig.events->blocks().size(), 1u);
