@@ -6,23 +6,26 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include "common/regular_file.h"
+
 namespace shell {
 
 db::Settings load_settings(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe, a device or an oversized file here must not hold up start-up.
+    const auto read = tlg::read_regular_file(QFile::encodeName(path).toStdString(), tlg::settings_size_limit);
+    if (!read)
         return {};
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = QByteArray::fromStdString(*read);
     // Invalid UTF-8 counts as an empty text, which the reader refuses.
     QStringDecoder decoder(QStringDecoder::Utf8);
     (void)QString(decoder(bytes));
     if (decoder.hasError())
         return {};
-    auto read = db::read_settings(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!read)
+    auto settings = db::read_settings(*read);
+    if (!settings)
         return {};
-    return *read;
+    return *settings;
 }
 
 tl::expected<void, QString> save_settings(const db::Settings &settings, const QString &path)
@@ -59,16 +62,24 @@ tl::expected<QString, QString> copy_company_logo(const QString &picked, const QS
     const QString target = QDir(target_dir).filePath(name);
     if (QFileInfo(picked).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
         return tl::unexpected(QStringLiteral("the picked file is the logo copy itself"));
-    // Copy beside the target first so a failed copy never destroys the old logo.
-    const QString temp = target + QStringLiteral(".part");
-    QFile::remove(temp);
-    if (!QFile::copy(picked, temp))
-        return tl::unexpected(QStringLiteral("cannot copy %1").arg(picked));
-    QFile::remove(target);
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
-        return tl::unexpected(QStringLiteral("cannot replace %1").arg(target));
+    // Only a regular, non-empty file of bounded size replaces the old logo: a
+    // device or an empty file would leave every later PDF without one.
+    auto bytes = tlg::read_regular_file(QFile::encodeName(picked).toStdString(), tlg::logo_size_limit);
+    if (!bytes)
+        return tl::unexpected(QString::fromStdString(bytes.error().message));
+    if (bytes->empty())
+        return tl::unexpected(QStringLiteral("%1 is empty").arg(picked));
+    // Written beside the target and renamed over it, so a failed copy never destroys the old logo.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return tl::unexpected(QStringLiteral("cannot replace %1: %2").arg(target, file.errorString()));
+    if (file.write(bytes->data(), static_cast<qint64>(bytes->size())) != static_cast<qint64>(bytes->size())) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return tl::unexpected(QStringLiteral("cannot replace %1: %2").arg(target, reason));
     }
+    if (!file.commit())
+        return tl::unexpected(QStringLiteral("cannot replace %1: %2").arg(target, file.errorString()));
     return name;
 }
 

@@ -13,7 +13,8 @@ namespace shell {
 inline constexpr const char *settings_file_name = "settings.json";
 inline constexpr const char *logo_base_name = "company_image.";
 
-// Never fails: a missing, unreadable or defective file gives the defaults, silently.
+// Never fails: a missing, unreadable or defective file gives the defaults, silently,
+// and so does anything but a regular file of at most 1 MiB (it is never waited for).
 db::Settings load_settings(const QString &path = QString::fromLatin1(settings_file_name));
 
 // Writes through a temporary file renamed over the old one, so a failure never
@@ -26,7 +27,8 @@ tl::expected<void, QString> save_settings(
 QString picked_extension(const QString &file_path);
 
 // Copies the picked image to "company_image.<ext>" in `target_dir`, replacing a
-// file of that name; gives the relative name to store in company_logo.
+// file of that name; gives the relative name to store in company_logo. Only a
+// regular, non-empty file of at most 32 MiB is copied; otherwise nothing changes.
 tl::expected<QString, QString> copy_company_logo(const QString &picked, const QString &target_dir);
 
 } // namespace shell

@@ -2,7 +2,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "main/settings_file.h"
@@ -58,6 +63,29 @@ TEST_F(SettingsFileTest, DefectiveFilesGiveAllDefaults)
     EXPECT_FALSE(s.auto_update);
     EXPECT_EQ(s.company_logo, "L");
     EXPECT_EQ(s.break_time, 30);
+}
+
+TEST_F(SettingsFileTest, WhatIsNotASmallRegularFileGivesDefaultsWithoutWaiting)
+{
+    const QByteArray full = R"({"auto_update":false,"company_name":"A","company_addr":"B","company_tin":"C",)"
+                            R"("company_logo":"L","count_break":false,"count_remote":false,"break_time":30})";
+    const std::string p = path().toStdString();
+    const auto make_fifo = [&] { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+    const auto link_zero = [&] { std::filesystem::create_symlink("/dev/zero", p); };
+    const auto make_dir = [&] { std::filesystem::create_directory(p); };
+    // Valid settings, but blank padding takes the file past 1 MiB.
+    const auto oversized = [&] { write(full + QByteArray(1024 * 1024, ' ')); };
+    for (const auto &arrange : { std::function<void()>(make_fifo), std::function<void()>(link_zero),
+             std::function<void()>(make_dir), std::function<void()>(oversized) }) {
+        std::filesystem::remove_all(p);
+        arrange();
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(shell::load_settings(path()), db::Settings {});
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    }
+    std::filesystem::remove_all(p);
+    write(full + QByteArray(1000, ' '));
+    EXPECT_EQ(shell::load_settings(path()).break_time, 30);
 }
 
 TEST_F(SettingsFileTest, SaveRoundTripsAndDropsUnknownMembers)
@@ -152,6 +180,45 @@ TEST(CompanyLogo, CopiesUnderTheFixedNameAndLeavesEarlierCopies)
     QFile again(work.filePath(QStringLiteral("company_image.jpg")));
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), "newer");
+}
+
+} // namespace
+
+namespace {
+
+TEST(CompanyLogo, OnlyARegularNonEmptyFileReplacesTheLogo)
+{
+    QTemporaryDir src, work;
+    const auto at = [&](const char *name) { return src.filePath(QString::fromLatin1(name)).toStdString(); };
+    {
+        QFile f(src.filePath(QStringLiteral("good.png")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old-logo");
+    }
+    ASSERT_TRUE(shell::copy_company_logo(src.filePath(QStringLiteral("good.png")), work.path()));
+    ASSERT_EQ(::mkfifo(at("pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", at("device.png"));
+    std::filesystem::create_symlink("/dev/zero", at("zero.png"));
+    {
+        QFile(src.filePath(QStringLiteral("empty.png"))).open(QIODevice::WriteOnly);
+    }
+    std::filesystem::create_directory(at("folder.png"));
+    {
+        QFile f(src.filePath(QStringLiteral("huge.png")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(1) << 30)); // sparse: 1 GiB claimed, nothing stored
+    }
+    for (const char *name : { "pipe.png", "device.png", "zero.png", "empty.png", "folder.png", "huge.png" }) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_FALSE(shell::copy_company_logo(src.filePath(QString::fromLatin1(name)), work.path())) << name;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2)) << name;
+        QFile logo(work.filePath(QStringLiteral("company_image.png")));
+        ASSERT_TRUE(logo.open(QIODevice::ReadOnly));
+        EXPECT_EQ(logo.readAll(), "old-logo") << name;
+        EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QStringLiteral("company_image.png") })
+            << name;
+    }
 }
 
 } // namespace
