@@ -1,0 +1,491 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtTest
+import AppWindow
+import Pages.Reports
+
+TestCase {
+    id: test_case
+    name: "ReportsPage"
+    width: 1100
+    height: 1000
+    when: windowShown
+    // A test case is hidden by default, and so would be all it holds.
+    visible: true
+
+    readonly property var names: ["Jan Kowalski", "Anna Nowak", "Piotr Zieliński"]
+    // Weekday order differs from time order: PN < PT < ŚR as text.
+    readonly property var dated_rows: [
+        ["Jan Kowalski", "PT 2024-01-05 08:00:00", "PT 2024-01-05 16:00:00", "08:00:00", "Work", ""],
+        ["Jan Kowalski", "PN 2024-01-08 07:00:00", "PN 2024-01-08 07:20:00", "00:20:00", "Break",
+         "Błąd: brak Stop (sesja niezamknięta)"],
+        ["Jan Kowalski", "ŚR 2024-01-03 09:00:00", "ŚR 2024-01-03 09:00:00", "00:00:00", "Błąd",
+         "Błąd: podwójny Start"],
+    ]
+
+    Component { id: page_component; ReportsPage {} }
+
+    function make_page(w, h) {
+        const page = createTemporaryObject(page_component, test_case, { width: w || 800, height: h || 600 })
+        verify(page !== null)
+        waitForRendering(page)
+        return page
+    }
+    function child(item, name) {
+        const found = findChild(item, name)
+        verify(found !== null, name)
+        return found
+    }
+    function calls_named(name) {
+        return probe.calls.filter(c => c[0] === name)
+    }
+    function shown_starts() {
+        return probe.rows().map(r => r[1])
+    }
+    // The on-screen x of an item relative to another.
+    function x_in(item, other) {
+        return item.mapToItem(other, 0, 0).x
+    }
+    // Picks entry `index` of a combo box as a user would: open it, click the entry.
+    function pick(combo, index) {
+        mouseClick(combo)
+        tryVerify(() => combo.popup.opened)
+        const entry = combo.popup.contentItem.itemAtIndex(index)
+        verify(entry !== null)
+        mouseClick(entry)
+        tryVerify(() => !combo.popup.visible)
+    }
+
+    function init() {
+        // Any warning (a failed binding, a type error) fails the case.
+        failOnWarning(/.?/)
+        probe.use_dark(false)
+        probe.load_names(names)
+        ReportsData.report_worker_name = "Jan Kowalski"
+        ReportsData.report_device_type = 0
+        ReportsData.report_date_from = Calendar.date(1, 1, 2024)
+        ReportsData.report_date_to = Calendar.date(31, 1, 2024)
+        probe.load_rows(dated_rows)
+        probe.clear()
+    }
+
+    function test_layout_data() {
+        return [
+            { tag: "800 x 600", width: 800, height: 600 },
+            { tag: "taller: only the table grows", width: 800, height: 900 },
+            { tag: "wider: the table keeps 800", width: 1000, height: 600 },
+        ]
+    }
+    function test_layout(data) {
+        const page = make_page(data.width, data.height)
+        const table = child(page, "preview_table")
+        compare(Qt.point(table.x, table.y), Qt.point(0, 0))
+        compare(table.width, 800)
+
+        // the cards keep their natural heights: 24 + rows + 10 between rows
+        const cards = ["action_card", "period_card", "device_card"].map(n => child(page, n))
+        const heights = [24 + 32, 24 + 32 + 10 + 32, 24 + 32]
+        let y = data.height
+        for (let i = 2; i >= 0; --i) {
+            compare(cards[i].height, heights[i], cards[i].objectName)
+            y -= heights[i]
+            compare(cards[i].mapToItem(page, 0, 0).y, y, cards[i].objectName)
+            // the frame: 5 px from the card's top and bottom, 10 px short of its right edge
+            const frame = cards[i].frame
+            compare(Qt.rect(frame.x, frame.mapToItem(cards[i], 0, 0).y, frame.width, frame.height),
+                    Qt.rect(0, 5, data.width - 10, heights[i] - 10))
+            compare(frame.radius, 8)
+            compare(frame.border.width, 0)
+            // no title element on this page
+            compare(cards[i].title_slot.item, null)
+        }
+        compare(table.height, y)
+
+        // each row packed from the frame's left edge, 7 px in, at preferred widths
+        const rows = [
+            { card: 0, spacing: 10, items: ["generate_button", "multi_button", "worker_label", "worker_combo"] },
+            { card: 1, spacing: 6, items: ["from_label", "from_button", "to_label", "to_button"] },
+            { card: 1, spacing: 10, items: ["all_time_button", "previous_month_button", "current_month_button",
+                                            "set_from_button", "set_to_button"] },
+            { card: 2, spacing: 10, items: ["device_label", "device_combo"] },
+        ]
+        for (const row of rows) {
+            const frame = cards[row.card].frame
+            let x = 7
+            for (const name of row.items) {
+                const item = child(page, name)
+                // layouts place items on whole pixels
+                fuzzyCompare(x_in(item, frame), x, 1, name)
+                compare(item.height, 32, name)
+                x = x_in(item, frame) + item.width + row.spacing
+            }
+        }
+        for (const name of ["generate_button", "multi_button", "from_button", "all_time_button", "set_to_button"]) {
+            const b = child(page, name)
+            compare(b.width, b.implicitWidth, name)
+        }
+        compare(child(page, "device_label").width, 110)
+        compare(child(page, "worker_combo").width, 160)
+        compare(child(page, "device_combo").width, 160)
+        // the two rows of the period card, 10 px apart
+        compare(child(page, "all_time_button").mapToItem(cards[1].frame, 0, 0).y, 7 + 32 + 10)
+    }
+
+    Component {
+        id: layout_host
+        // A layout cell wider and lower than the page allows.
+        RowLayout {
+            width: 1000
+            height: 100
+            ReportsPage {
+                objectName: "hosted_page"
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    function test_size_constraints() {
+        const host = createTemporaryObject(layout_host, test_case)
+        const page = findChild(host, "hosted_page")
+        compare(page.width, 800)
+        compare(page.height, 200 + 56 + 98 + 56)
+        compare(child(page, "preview_table").height, 200)
+        compare(page.Layout.minimumWidth, 800)
+        compare(page.Layout.maximumWidth, 800)
+    }
+
+    function test_looks() {
+        const page = make_page()
+        const frames = ["action_card", "period_card", "device_card"].map(n => child(page, n).frame)
+        const captions = ["worker_label", "from_label", "to_label", "device_label"].map(n => child(page, n))
+        for (const dark of [false, true, false]) {
+            probe.use_dark(dark)
+            for (const frame of frames)
+                compare(frame.color, dark ? "#292828" : "#7c7b71")
+            for (const caption of captions)
+                compare(caption.color, dark ? "#e8e8e8" : "#000000")
+        }
+    }
+
+    Component {
+        id: titled_card
+        SectionCard {
+            width: 600
+            title: "Przerwy"
+            Text { text: "treść" }
+        }
+    }
+
+    function test_card_with_a_title() {
+        const card = createTemporaryObject(titled_card, test_case)
+        waitForRendering(card)
+        const title = card.title_slot.item
+        verify(title !== null)
+        compare(title.text, "Przerwy")
+        compare(title.font.pixelSize, 14)
+        compare(title.font.weight, Font.Bold)
+        compare(Qt.point(title.mapToItem(card, 0, 0).x, title.mapToItem(card, 0, 0).y), Qt.point(0, 5))
+        verify(card.title_slot.height <= 50)
+        compare(card.frame.mapToItem(card, 0, 0).y, 5 + card.title_slot.height + 10)
+        compare(card.frame.width, 590)
+        for (const dark of [true, false]) {
+            probe.use_dark(dark)
+            compare(title.color, dark ? "#e8e8e8" : "#000000")
+        }
+    }
+
+    function test_date_texts_data() {
+        return [
+            { tag: "day and month padded", date: [5, 3, 2025], text: "05-03-2025" },
+            { tag: "end of all time", date: [31, 12, 2099], text: "31-12-2099" },
+            { tag: "year as a plain number", date: [1, 10, 987], text: "01-10-987" },
+        ]
+    }
+    function test_date_texts(data) {
+        const page = make_page()
+        ReportsData.report_date_from = Calendar.date(data.date[0], data.date[1], data.date[2])
+        compare(child(page, "from_button").text, data.text)
+        compare(child(page, "from_button").Accessible.name, data.text)
+        ReportsData.report_date_to = Calendar.date(data.date[0], data.date[1], data.date[2])
+        compare(child(page, "to_button").text, data.text)
+    }
+
+    function test_presets_data() {
+        // today is 15 March 2025 for the probe's handlers
+        return [
+            { tag: "Wszystkie", button: "all_time_button", call: "select_all_time",
+              from: [1, 1, 2000], to: [31, 12, 2099] },
+            { tag: "Poprzedni miesiąc", button: "previous_month_button", call: "select_previous_month",
+              from: [1, 2, 2025], to: [28, 2, 2025] },
+            { tag: "Aktualny miesiąc", button: "current_month_button", call: "select_current_month",
+              from: [1, 3, 2025], to: [31, 3, 2025] },
+        ]
+    }
+    function test_presets(data) {
+        const page = make_page()
+        const button = child(page, data.button)
+        compare(button.text, data.tag)
+        mouseClick(button)
+        // the preset has written the period before the refresh reads it
+        compare(probe.calls, [[data.call], ["report_date_from", data.from], ["report_date_to", data.to],
+                              ["refresh_report"]])
+        const text = (d) => Qt.formatDate(new Date(d[2], d[1] - 1, d[0]), "dd-MM-yyyy")
+        compare(child(page, "from_button").text, text(data.from))
+        compare(child(page, "to_button").text, text(data.to))
+        // a second click asks again, though the period stays
+        mouseClick(button)
+        compare(probe.calls.slice(4), [[data.call], ["refresh_report"]])
+    }
+
+    function test_worker_choice() {
+        const page = make_page()
+        const combo = child(page, "worker_combo")
+        compare(combo.count, 3)
+        compare(combo.displayText, "Jan Kowalski")
+        compare(combo.currentIndex, 0)
+        pick(combo, 2)
+        // the name is stored before the refresh reads it
+        compare(probe.calls, [["report_worker_name", "Piotr Zieliński"], ["refresh_report"]])
+        compare(combo.displayText, "Piotr Zieliński")
+        // picking the shown worker again refreshes again
+        pick(combo, 2)
+        compare(probe.calls.slice(2), [["refresh_report"]])
+
+        // the logic's name for a preview is shown, even one the list lacks
+        ReportsData.report_worker_name = "Anna Nowak"
+        compare(combo.displayText, "Anna Nowak")
+        compare(combo.currentIndex, 1)
+        ReportsData.report_worker_name = "Ewa Usunięta"
+        compare(combo.displayText, "Ewa Usunięta")
+        compare(combo.currentIndex, -1)
+        // a new worker list with the same length still finds the name
+        probe.load_names(["Ewa Usunięta", "Jan Kowalski", "Anna Nowak"])
+        compare(combo.currentIndex, 0)
+        compare(calls_named("generate_report"), [])
+    }
+
+    function test_device_choice() {
+        const page = make_page()
+        const combo = child(page, "device_combo")
+        compare(combo.count, 2)
+        compare([combo.textAt(0), combo.textAt(1)], ["710", "720"])
+        // no type chosen: nothing shown
+        compare(combo.currentIndex, -1)
+        compare(combo.displayText, "")
+
+        pick(combo, 1)
+        compare(probe.calls, [["report_device_type", 720], ["refresh_report"]])
+        compare(combo.displayText, "720")
+        pick(combo, 0)
+        compare(probe.calls.slice(2), [["report_device_type", 710], ["refresh_report"]])
+        // the chosen type is shown, 710 as 710
+        compare(combo.currentIndex, 0)
+        compare(combo.displayText, "710")
+        // the same type again: no change, still a refresh
+        pick(combo, 0)
+        compare(probe.calls.slice(4), [["refresh_report"]])
+
+        // the navigation resets the type; the choice follows
+        ReportsData.report_device_type = 0
+        compare(combo.currentIndex, -1)
+        compare(combo.displayText, "")
+        ReportsData.report_device_type = 720
+        compare(combo.displayText, "720")
+    }
+
+    function test_generate_report_data() {
+        return [
+            { tag: "the chosen worker", name: "Anna Nowak" },
+            { tag: "no worker: fired all the same", name: "" },
+        ]
+    }
+    function test_generate_report(data) {
+        const page = make_page()
+        ReportsData.report_worker_name = data.name
+        probe.clear()
+        mouseClick(child(page, "generate_button"))
+        compare(probe.calls, [["generate_report", data.name, "report"]])
+    }
+
+    function test_preview_sort_data() {
+        return [
+            { tag: "start by time, not by weekday", column: 1,
+              up: ["ŚR 2024-01-03 09:00:00", "PT 2024-01-05 08:00:00", "PN 2024-01-08 07:00:00"] },
+            { tag: "end by time", column: 2,
+              up: ["ŚR 2024-01-03 09:00:00", "PT 2024-01-05 08:00:00", "PN 2024-01-08 07:00:00"] },
+            { tag: "duration", column: 3,
+              up: ["ŚR 2024-01-03 09:00:00", "PN 2024-01-08 07:00:00", "PT 2024-01-05 08:00:00"] },
+            { tag: "kind as text", column: 4,
+              up: ["PN 2024-01-08 07:00:00", "ŚR 2024-01-03 09:00:00", "PT 2024-01-05 08:00:00"] },
+            { tag: "remarks as text", column: 5,
+              up: ["PT 2024-01-05 08:00:00", "PN 2024-01-08 07:00:00", "ŚR 2024-01-03 09:00:00"] },
+        ]
+    }
+    function test_preview_sort(data) {
+        const page = make_page()
+        const table = child(page, "preview_table")
+        compare(table.row_count, 3)
+        const header = child(page, "header_cell_" + data.column)
+        mouseClick(header)
+        compare(shown_starts(), data.up)
+        mouseClick(header)
+        compare(shown_starts(), data.up.slice().reverse())
+        compare(calls_named("sort_report_rows"), [["sort_report_rows", data.column, true],
+                                                  ["sort_report_rows", data.column, false]])
+        // the table shows the sorted rows
+        compare(table.row_count, 3)
+        const view = child(page, "table_view")
+        tryVerify(() => view.itemAtCell(Qt.point(1, 0)) !== null)
+        compare(view.itemAtCell(Qt.point(1, 0)).children[0].text, data.up[2])
+    }
+
+    function test_preview_columns() {
+        probe.load_rows([])
+        const page = make_page()
+        const titles = ["Imię i Nazwisko", "Czas rozpoczęcia", "Czas zakończenia", "Czas Trwania", "Rodzaj", "Uwagi"]
+        const widths = [140, 140, 140, 140, 100, 160]
+        for (let i = 0; i < 6; ++i) {
+            const cell = child(page, "header_cell_" + i)
+            compare(cell.Accessible.name, titles[i])
+            compare(cell.width, widths[i])
+        }
+        // a new preview replaces the rows and shows no current row
+        probe.load_generated_preview(40)
+        compare(child(page, "preview_table").row_count, 40)
+        compare(probe.rows()[0], ["Jan Kowalski", "PN 2024-01-01 08:00:00", "PN 2024-01-01 16:00:00", "08:00:00",
+                                  "Work", ""])
+        compare(ReportsData.selected_report_row, -1)
+        // the header's "Rodzaj" asked descending: 4 and false
+        const rodzaj = child(page, "header_cell_4")
+        mouseClick(rodzaj)
+        mouseClick(rodzaj)
+        compare(calls_named("sort_report_rows").slice(-1), [["sort_report_rows", 4, false]])
+        compare(probe.rows()[0][4], "Work")
+    }
+
+    function test_table_by_keyboard() {
+        probe.load_generated_preview(30)
+        const page = make_page(800, 600)
+        const view = child(page, "table_view")
+        const generate = child(page, "generate_button")
+        generate.forceActiveFocus()
+        // the table is the Tab stop before the action card's first button
+        keyClick(Qt.Key_Backtab)
+        verify(view.activeFocus)
+        keyClick(Qt.Key_Down)
+        compare(ReportsData.selected_report_row, 0)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(ReportsData.selected_report_row, 2)
+        keyClick(Qt.Key_Up)
+        compare(ReportsData.selected_report_row, 1)
+        // far rows come into view
+        keyClick(Qt.Key_End)
+        compare(ReportsData.selected_report_row, 29)
+        tryVerify(() => view.itemAtCell(Qt.point(0, 29)) !== null)
+        keyClick(Qt.Key_Tab)
+        verify(generate.activeFocus)
+        // the keys act on the table only while it has the focus
+        keyClick(Qt.Key_Up)
+        compare(ReportsData.selected_report_row, 29)
+        compare(calls_named("generate_report"), [])
+    }
+
+    function test_pickers_data() {
+        return [
+            { tag: "start date button", opener: "from_button", slot: "from_picker", member: "report_date_from",
+              other: "report_date_to", shown: [1, 1, 2024] },
+            { tag: "Ustaw początek", opener: "set_from_button", slot: "from_picker", member: "report_date_from",
+              other: "report_date_to", shown: [1, 1, 2024] },
+            { tag: "end date button", opener: "to_button", slot: "to_picker", member: "report_date_to",
+              other: "report_date_from", shown: [31, 1, 2024] },
+            { tag: "Ustaw koniec", opener: "set_to_button", slot: "to_picker", member: "report_date_to",
+              other: "report_date_from", shown: [31, 1, 2024] },
+        ]
+    }
+    function test_pickers(data) {
+        const page = make_page(800, 600)
+        const opener = child(page, data.opener)
+        mouseClick(opener)
+        const first = page[data.slot]
+        verify(first !== null)
+        verify(first.opened)
+        // at the page's top-left corner, on the date it edits
+        compare(first.parent, page)
+        compare(Qt.point(first.x, first.y), Qt.point(0, 0))
+        compare([first.day, first.month, first.year], data.shown)
+        // a second click (the picker keeps the mouse from the page) leaves one picker open, a new one
+        opener.clicked()
+        const second = page[data.slot]
+        verify(second !== first)
+        tryVerify(() => !first || !first.visible)
+
+        // a cancel changes nothing and fires nothing
+        mouseClick(findChild(second.contentItem, "date_cancel_button"))
+        compare(page[data.slot], null)
+        compare(probe.calls, [])
+
+        // a confirmed date is written, the picker closed, then the preview asked for
+        mouseClick(opener)
+        const third = page[data.slot]
+        third.choose(7, 2, 2024)
+        mouseClick(findChild(third.contentItem, "date_ok_button"))
+        compare(page[data.slot], null)
+        compare(probe.calls, [[data.member, [7, 2, 2024]], ["refresh_report"]])
+        compare(ReportsData[data.member].day, 7)
+        compare(child(page, data.member === "report_date_from" ? "from_button" : "to_button").text, "07-02-2024")
+        compare(ReportsData[data.other].month, 1)
+    }
+
+    function test_both_pickers_open_at_once() {
+        const page = make_page(800, 600)
+        const from = page.open_from_picker()
+        const to = page.open_to_picker()
+        verify(from.opened && to.opened)
+        // Enter confirms the picker that has the keyboard; the other stays open
+        to.choose(29, 2, 2024)
+        keyClick(Qt.Key_Return)
+        compare(probe.calls, [["report_date_to", [29, 2, 2024]], ["refresh_report"]])
+        compare(page.to_picker, null)
+        verify(from.opened)
+        // nothing closes it but its own buttons
+        keyClick(Qt.Key_Escape)
+        mouseClick(page, 700, 500)
+        verify(from.opened)
+        from.canceled()
+        compare(page.from_picker, null)
+    }
+
+    function test_nothing_fired_by_creation() {
+        ReportsData.selected_report_row = 2
+        const page = make_page()
+        compare(probe.calls, [])
+        compare(ReportsData.selected_report_row, -1)
+    }
+
+    function test_accessibility() {
+        const page = make_page()
+        const buttons = { generate_button: "Generuj raport", multi_button: "Generuj wiele raportów",
+                          from_button: "01-01-2024", to_button: "31-01-2024", all_time_button: "Wszystkie",
+                          previous_month_button: "Poprzedni miesiąc", current_month_button: "Aktualny miesiąc",
+                          set_from_button: "Ustaw początek", set_to_button: "Ustaw koniec" }
+        for (const name in buttons) {
+            const b = child(page, name)
+            compare(b.Accessible.role, Accessible.Button, name)
+            compare(b.Accessible.name, buttons[name], name)
+            compare(b.checkable, false, name)
+        }
+        const captions = { worker_label: "Pracownik:", from_label: "Zdarzenia od:", to_label: "do",
+                           device_label: "Typ urządzenia:" }
+        for (const name in captions) {
+            compare(child(page, name).Accessible.role, Accessible.StaticText, name)
+            compare(child(page, name).Accessible.name, captions[name], name)
+        }
+        for (const name of ["worker_combo", "device_combo"])
+            compare(child(page, name).Accessible.role, Accessible.ComboBox, name)
+        compare(child(page, "worker_combo").Accessible.name, "Jan Kowalski")
+        compare(child(page, "preview_table").Accessible.role, Accessible.Table)
+        compare(child(page, "table_view").Accessible.role, Accessible.List)
+    }
+}

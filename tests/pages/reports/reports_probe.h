@@ -1,0 +1,47 @@
+#pragma once
+// What the reports page tests see of the logic: every ReportsData callback
+// and every write of the worker, period and device type is recorded in
+// order; the presets, the sort and the worker list run the shell's own code
+// (with a fixed today), so the page shows what the program would show.
+
+#include <QObject>
+#include <QVariantList>
+
+class UiGlobals;
+
+class ReportsProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList calls READ calls NOTIFY calls_changed)
+
+public:
+    explicit ReportsProbe(UiGlobals &globals);
+
+    // Each call as [name, arg...]; member writes as ["report_worker_name", text],
+    // ["report_date_from", [d, m, y]], ["report_date_to", ...], ["report_device_type", code].
+    QVariantList calls() const { return calls_; }
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE int count(const QString &name) const;
+
+    // The worker list as a database snapshot brings it (ticks kept by name).
+    Q_INVOKABLE void load_names(const QStringList &names);
+    // Names "Imię<i> Nazwisko<i>", 1-based.
+    Q_INVOKABLE void load_generated_names(int count);
+    // Preview rows as the logic publishes them.
+    Q_INVOKABLE void load_rows(const QVariantList &rows);
+    // A preview of `count` entries as the report engine would give them,
+    // one a day from 2024-01-01, alternating "Work" and "Break".
+    Q_INVOKABLE void load_generated_preview(int count);
+    Q_INVOKABLE QVariantList rows() const;
+    Q_INVOKABLE QVariantList ticks() const;
+    // The handler of the page switch, as the shell registers it.
+    Q_INVOKABLE void use_page_handler();
+    Q_INVOKABLE void use_dark(bool dark);
+
+signals:
+    void calls_changed();
+
+private:
+    void add(QVariantList call);
+    UiGlobals &globals_;
+    QVariantList calls_;
+};

@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import AppWindow
+import Controls
+
+// Reports for several workers over the page's period and device type: one
+// file each, or one joint file. The workers and their ticks live in
+// ReportsData; the dialog only shows them and hands the tick list on. The
+// list scrolls, so the buttons stay in reach however many workers there are.
+CardDialog {
+    id: dialog
+    objectName: "multi_report_dialog"
+    title: "Generowanie raportów dla wielu pracowników"
+    // Wider only when the buttons' own widths need it.
+    width: Math.max(360, button_row.implicitWidth + 28)
+    height: 480
+
+    readonly property alias rows_view: rows_view
+    readonly property alias rows_column: rows_column
+
+    // The callback runs to its end (the handler's file dialog included)
+    // before the dialog closes.
+    function generate(joint) {
+        ReportsData.generate_joint_report("report", ReportsData.report_worker_checks, joint)
+        close()
+    }
+
+    // Keeps the row that took the keyboard focus in view.
+    function reveal(item) {
+        const top = item.y
+        const bottom = item.y + item.height
+        if (top < rows_view.contentY)
+            rows_view.contentY = top
+        else if (bottom > rows_view.contentY + rows_view.height)
+            rows_view.contentY = bottom - rows_view.height
+    }
+
+    Text {
+        objectName: "prompt"
+        text: "Wybierz pracowników:"
+        font.weight: Font.DemiBold
+        color: Theme.dark ? "#E8E8E8" : "#000000"
+        Layout.fillWidth: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Rectangle {
+        objectName: "top_divider"
+        color: Theme.dark ? "#292828" : "#7C7B71"
+        Layout.fillWidth: true
+        Layout.minimumHeight: 1
+        Layout.maximumHeight: 1
+        Layout.preferredHeight: 1
+    }
+
+    // The rows packed from the top; the height they leave stays empty.
+    Flickable {
+        id: rows_view
+        objectName: "rows_view"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.minimumHeight: 0
+        clip: true
+        contentWidth: width
+        contentHeight: rows_column.height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            id: rows_bar
+            objectName: "rows_scroll_bar"
+            policy: rows_view.contentHeight > rows_view.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+
+        Column {
+            id: rows_column
+            width: rows_view.width - (rows_bar.policy === ScrollBar.AlwaysOn ? rows_bar.width + 2 : 0)
+            spacing: 10
+
+            Repeater {
+                model: ReportsData.report_worker_names
+                WorkerCheckRow {
+                    // A check box has a display property of its own.
+                    required property int index
+                    required property var model
+                    objectName: "worker_row_" + index
+                    row_index: index
+                    name: model.display
+                    width: rows_column.width
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            dialog.reveal(this)
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "bottom_divider"
+        color: Theme.dark ? "#292828" : "#7C7B71"
+        Layout.fillWidth: true
+        Layout.minimumHeight: 1
+        Layout.maximumHeight: 1
+        Layout.preferredHeight: 1
+    }
+    RowLayout {
+        id: button_row
+        objectName: "button_row"
+        spacing: 10
+        Layout.fillWidth: true
+        Layout.minimumHeight: 30
+        Layout.maximumHeight: 30
+
+        Button {
+            objectName: "cancel_button"
+            text: "Anuluj"
+            Layout.fillHeight: true
+            Layout.preferredWidth: implicitWidth
+            Accessible.name: text
+            onClicked: dialog.close()
+        }
+        Button {
+            objectName: "separate_button"
+            text: "Generuj osobne raporty"
+            Layout.fillHeight: true
+            Layout.preferredWidth: implicitWidth
+            Accessible.name: text
+            onClicked: dialog.generate(false)
+        }
+        Button {
+            objectName: "joint_button"
+            text: "Generuj wspólny raport"
+            Layout.fillHeight: true
+            Layout.preferredWidth: implicitWidth
+            Accessible.name: text
+            onClicked: dialog.generate(true)
+        }
+    }
+}
