@@ -2,10 +2,13 @@
 
 #include "app_update_data.h"
 #include "device_link_data.h"
+#include "table_model.h"
 #include "ui_globals.h"
 #include "window_data.h"
+#include "workers_data.h"
 
 CallLog::CallLog(UiGlobals &globals)
+    : globals_(globals)
 {
     WindowData *w = globals.window_data();
     w->on_page_changed([this](Page::Value page) { add(QStringLiteral("page_changed:%1").arg(int(page))); });
@@ -30,4 +33,14 @@ void CallLog::add(QString call)
 {
     calls_ << std::move(call);
     emit calls_changed();
+}
+
+void CallLog::show_workers(const QVariantList &rows)
+{
+    QList<QStringList> table;
+    for (const QVariant &row : rows)
+        table.append(row.toStringList());
+    WorkersData *w = globals_.workers_data();
+    w->set_workers(new TableModel(table));
+    w->set_visible_workers(new TableModel(std::move(table)));
 }

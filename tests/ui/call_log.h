@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QVariantList>
 
 class UiGlobals;
 
@@ -17,11 +18,14 @@ public:
     QStringList calls() const { return calls_; }
     Q_INVOKABLE void clear();
     Q_INVOKABLE int count(const QString &call) const { return static_cast<int>(calls_.count(call)); }
+    // Shows these rows (lists of cells) as the workers page's table.
+    Q_INVOKABLE void show_workers(const QVariantList &rows);
 
 signals:
     void calls_changed();
 
 private:
     void add(QString call);
+    UiGlobals &globals_;
     QStringList calls_;
 };

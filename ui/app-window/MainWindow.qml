@@ -15,6 +15,8 @@ ApplicationWindow {
     minimumWidth: Math.max(1100, 200 + page_area_minimum_width())
     minimumHeight: Math.max(800, 20 + page_area_minimum_height())
     color: Theme.dark ? "#333333" : "#CCCBC9"
+    // Before the first page is drawn, not only once the window is shown.
+    Component.onCompleted: Theme.follow(root)
 
     // The shown page's own size needs join the window's.
     function page_area_minimum_width() {

@@ -16,6 +16,9 @@ Button {
     Layout.maximumHeight: 40
     checkable: false
     checked: WindowData.current_page === page
+    // Fusion draws a checked button sunken and grey, like a disabled one;
+    // the shown page's entry takes the plainly visible highlighted look.
+    highlighted: checked
     icon.source: "icons/" + icon_name + (Theme.dark ? "_white" : "_black") + ".svg"
     icon.color: "transparent"
     icon.width: 20

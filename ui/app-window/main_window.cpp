@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
-#include <QPalette>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
@@ -56,11 +55,6 @@ tl::expected<std::unique_ptr<MainWindow>, QString> MainWindow::create()
         return tl::unexpected(QStringLiteral("the main window could not be created: %1")
                                   .arg(problems.isEmpty() ? QStringLiteral("no window") : problems.join('\n')));
     }
-    // Quick Controls take the application palette only from a change made after
-    // the window exists, so the chosen scheme is applied once more now.
-    const QPalette chosen = QGuiApplication::palette();
-    QGuiApplication::setPalette(QPalette());
-    QGuiApplication::setPalette(chosen);
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/AppWindow/icons/app.ico")));
     return w;
 }

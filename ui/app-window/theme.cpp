@@ -34,7 +34,11 @@ bool Theme::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
         refresh();
-    else if (event->type() == QEvent::ThemeChange && qobject_cast<QWindow *>(watched) != nullptr)
+    else if (event->type() == QEvent::Show) {
+        // Any Quick window (a test's, a screenshot's) takes the scheme too.
+        if (auto *window = qobject_cast<QQuickWindow *>(watched); window != nullptr && !windows_.contains(window))
+            follow(window);
+    } else if (event->type() == QEvent::ThemeChange && qobject_cast<QWindow *>(watched) != nullptr)
         // The system switched between light and dark: follow it (once per
         // change, though every window hears of it).
         QMetaObject::invokeMethod(
@@ -55,8 +59,73 @@ void Theme::apply_system_scheme()
         QGuiApplication::setPalette(wanted);
 }
 
+namespace {
+
+// The roles of a Quick palette, by the names its colour groups give them.
+const std::pair<const char *, QPalette::ColorRole> palette_roles[] = {
+    { "window", QPalette::Window },
+    { "windowText", QPalette::WindowText },
+    { "base", QPalette::Base },
+    { "alternateBase", QPalette::AlternateBase },
+    { "text", QPalette::Text },
+    { "placeholderText", QPalette::PlaceholderText },
+    { "button", QPalette::Button },
+    { "buttonText", QPalette::ButtonText },
+    { "brightText", QPalette::BrightText },
+    { "light", QPalette::Light },
+    { "midlight", QPalette::Midlight },
+    { "mid", QPalette::Mid },
+    { "dark", QPalette::Dark },
+    { "shadow", QPalette::Shadow },
+    { "highlight", QPalette::Highlight },
+    { "highlightedText", QPalette::HighlightedText },
+    { "link", QPalette::Link },
+    { "linkVisited", QPalette::LinkVisited },
+    { "toolTipBase", QPalette::ToolTipBase },
+    { "toolTipText", QPalette::ToolTipText },
+};
+
+const std::pair<const char *, QPalette::ColorGroup> palette_groups[] = {
+    { "active", QPalette::Active },
+    { "inactive", QPalette::Inactive },
+    { "disabled", QPalette::Disabled },
+};
+
+} // namespace
+
+void Theme::apply_palette(QQuickWindow *window)
+{
+    // The window's palette is a Quick palette object with one object per
+    // colour group; set through their properties, Quick passes it on to
+    // every item and popup of the window, now and when they are created.
+    auto *palette = window->property("palette").value<QObject *>();
+    if (palette == nullptr)
+        return;
+    const QPalette colours = QGuiApplication::palette();
+    for (const auto &[group_name, group] : palette_groups) {
+        auto *colour_group = palette->property(group_name).value<QObject *>();
+        if (colour_group == nullptr)
+            continue;
+        for (const auto &[role_name, role] : palette_roles)
+            colour_group->setProperty(role_name, colours.color(group, role));
+    }
+}
+
+void Theme::follow(QQuickWindow *window)
+{
+    if (window == nullptr)
+        return;
+    windows_.removeAll(nullptr);
+    if (!windows_.contains(window))
+        windows_.append(window);
+    apply_palette(window);
+}
+
 void Theme::refresh()
 {
+    for (QQuickWindow *window : std::as_const(windows_))
+        if (window != nullptr)
+            apply_palette(window);
     if (ui::assign(dark_, is_dark(QGuiApplication::palette())))
         emit dark_changed();
 }
@@ -118,5 +187,5 @@ QPalette Theme::light_palette()
 QPalette Theme::dark_palette()
 {
     return make_palette(
-        "#1c1c1c", "#e8e8e8", "#262626", "#2e2e2e", "#333333", "#4a4a4a", "#2a2a2a", "#141414", "#2f65ca", "#7a7a7a");
+        "#1c1c1c", "#e8e8e8", "#262626", "#2e2e2e", "#3d3d3d", "#4a4a4a", "#2a2a2a", "#141414", "#2f65ca", "#7a7a7a");
 }

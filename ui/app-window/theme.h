@@ -1,11 +1,17 @@
 #pragma once
 // The colour scheme. `dark` follows the application palette: our own
-// components pick their light or dark colours by it, and a palette change
-// recolours open windows and popups at once. The standard controls (Fusion)
-// take their colours from the palette itself.
+// components pick their light or dark colours by it. The palette itself has
+// one source: every Quick window's own palette is set from the application
+// palette when the window is shown (the main window's at once, by
+// follow()), and again on every change. Pages re-created by their loader,
+// dialogs, popups and menus inherit it from their window whenever they are
+// created; no control copies colours.
 
+#include <QList>
 #include <QObject>
 #include <QPalette>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -23,6 +29,9 @@ public:
     static Theme *create(QQmlEngine *, QJSEngine *);
 
     bool dark() const { return dark_; }
+
+    // Gives the window the scheme now and keeps it in step from then on.
+    Q_INVOKABLE void follow(QQuickWindow *window);
 
     // Installs our light or dark palette as the application palette.
     Q_INVOKABLE void use_dark_scheme(bool dark);
@@ -46,5 +55,7 @@ protected:
 
 private:
     void refresh();
+    static void apply_palette(QQuickWindow *window);
     bool dark_ = false;
+    QList<QPointer<QQuickWindow>> windows_;
 };

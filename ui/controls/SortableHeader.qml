@@ -26,8 +26,6 @@ Item {
         header.sort_requested(column, ascending)
     }
 
-    SystemPalette { id: palette_now }
-
     Row {
         x: -header.content_x
         height: parent.height
@@ -43,9 +41,9 @@ Item {
                 objectName: "header_cell_" + index
                 width: modelData.width
                 height: parent.height
-                color: tap.pressed ? palette_now.mid : palette_now.button
+                color: tap.pressed ? header.palette.mid : header.palette.button
                 border.width: 1
-                border.color: palette_now.mid
+                border.color: header.palette.mid
 
                 Text {
                     anchors.left: parent.left
@@ -53,7 +51,7 @@ Item {
                     anchors.leftMargin: 6
                     anchors.verticalCenter: parent.verticalCenter
                     text: cell.modelData.title
-                    color: palette_now.buttonText
+                    color: header.palette.buttonText
                     elide: Text.ElideRight
                     font.bold: cell.marked
                 }
@@ -64,7 +62,7 @@ Item {
                     anchors.rightMargin: 6
                     anchors.verticalCenter: parent.verticalCenter
                     text: cell.marked ? (header.sort_ascending ? "\u25B2" : "\u25BC") : ""
-                    color: palette_now.buttonText
+                    color: header.palette.buttonText
                     font.pixelSize: 9
                 }
 

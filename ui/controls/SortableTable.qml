@@ -48,14 +48,14 @@ Item {
 
     Accessible.role: Accessible.Table
 
-    SystemPalette { id: palette_now }
     FontMetrics { id: metrics }
 
     Rectangle {
         anchors.fill: parent
-        color: palette_now.base
-        border.width: 1
-        border.color: palette_now.mid
+        color: table.palette.base
+        // The keyboard's place is shown on the table's edge.
+        border.width: view.activeFocus ? 2 : 1
+        border.color: view.activeFocus ? table.palette.highlight : table.palette.mid
     }
 
     SortableHeader {
@@ -78,6 +78,8 @@ Item {
         anchors.bottom: parent.bottom
         clip: true
         focus: true
+        // A Tab stop like the controls around it; arrows then move the row.
+        activeFocusOnTab: true
         boundsBehavior: Flickable.StopAtBounds
         columnWidthProvider: (column) => column < table.columns.length ? table.columns[column].width : 0
         rowHeightProvider: (row) => table.row_height(row)
@@ -105,9 +107,10 @@ Item {
             required property int column
             required property var display
             readonly property bool current: row === table.current_row
+            readonly property alias hovered: hover.hovered
             implicitWidth: 200
             implicitHeight: cell_text.implicitHeight + 8
-            color: current ? palette_now.highlight : (row % 2 ? palette_now.alternateBase : palette_now.base)
+            color: current ? table.palette.highlight : (row % 2 ? table.palette.alternateBase : table.palette.base)
 
             Text {
                 id: cell_text
@@ -117,8 +120,14 @@ Item {
                 text: cell.display === undefined ? "" : cell.display
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: cell.current ? palette_now.highlightedText : palette_now.text
+                color: cell.current ? table.palette.highlightedText : table.palette.text
             }
+
+            // A cut text is shown whole while the pointer rests on it.
+            HoverHandler { id: hover }
+            ToolTip.visible: hover.hovered && cell_text.truncated
+            ToolTip.text: cell_text.text
+            ToolTip.delay: 500
 
             TapHandler {
                 onTapped: {

@@ -17,6 +17,7 @@
 #include "main_window.h"
 #include "theme.h"
 #include "ui_globals.h"
+#include "window_data.h"
 #include "workers_data.h"
 #include "workers_probe.h"
 
@@ -26,6 +27,7 @@ struct Shot {
     QString name;
     const char *open; // the page's opening function, or nullptr
     bool refused; // confirm a blank-only first name and an empty last name
+    bool switched = false; // another page first, so this one is built again
 };
 
 } // namespace
@@ -47,7 +49,9 @@ int main(int argc, char **argv)
     const std::vector<Shot> shots { { QStringLiteral("page"), nullptr, false },
         { QStringLiteral("add"), "open_add_dialog", false }, { QStringLiteral("add_refused"), "open_add_dialog", true },
         { QStringLiteral("edit"), "open_edit_dialog", false },
-        { QStringLiteral("delete"), "open_delete_dialog", false } };
+        { QStringLiteral("delete"), "open_delete_dialog", false },
+        { QStringLiteral("page_after_switch"), nullptr, false, true },
+        { QStringLiteral("edit_after_switch"), "open_edit_dialog", false, true } };
     int status = 0;
     std::size_t next = 0;
     std::function<void()> step = [&] {
@@ -59,6 +63,10 @@ int main(int argc, char **argv)
         const bool dark = next % 2 == 1;
         ++next;
         w.theme()->use_dark_scheme(dark);
+        if (shot.switched) {
+            w.window_data()->set_current_page(Page::Events);
+            w.window_data()->set_current_page(Page::Workers);
+        }
         QQuickItem *page = w.window()->findChild<QQuickItem *>(QStringLiteral("workers_page"));
         if (page == nullptr) {
             std::fprintf(stderr, "Error: the workers page is not shown\n");

@@ -28,6 +28,6 @@ function check_full_name(text) {
         return { value: value, error: true, message: "Imię i nazwisko nie mogą być samymi spacjami." }
     const words = value.split(/\s+/)
     if (words.length !== 2)
-        return { value: value, error: true, message: "Wpisz imię i nazwisko: dwa słowa bez spacji." }
+        return { value: value, error: true, message: "Wpisz imię i nazwisko: dwa słowa oddzielone jedną spacją." }
     return { value: words[0] + " " + words[1], error: false, message: "" }
 }

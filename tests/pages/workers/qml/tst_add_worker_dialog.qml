@@ -119,7 +119,7 @@ TestCase {
             const field = child("first_name_field")
             const button = child("confirm_button")
             tryVerify(() => Qt.colorEqual(field.palette.base, dark ? "#262626" : "#ffffff"))
-            tryVerify(() => Qt.colorEqual(button.palette.button, dark ? "#333333" : "#ededed"))
+            tryVerify(() => Qt.colorEqual(button.palette.button, dark ? "#3d3d3d" : "#ededed"))
         }
     }
 

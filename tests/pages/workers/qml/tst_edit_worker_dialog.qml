@@ -106,9 +106,9 @@ TestCase {
             { tag: "name of blanks", row: 0, edits: { name_field: "   " },
               message: "Imię i nazwisko nie mogą być samymi spacjami." },
             { tag: "one word", row: 0, edits: { name_field: "Jan" },
-              message: "Wpisz imię i nazwisko: dwa słowa bez spacji." },
+              message: "Wpisz imię i nazwisko: dwa słowa oddzielone jedną spacją." },
             { tag: "three words", row: 0, edits: { name_field: "Jan Maria Kowalski" },
-              message: "Wpisz imię i nazwisko: dwa słowa bez spacji." },
+              message: "Wpisz imię i nazwisko: dwa słowa oddzielone jedną spacją." },
         ]
     }
     function test_confirm(data) {

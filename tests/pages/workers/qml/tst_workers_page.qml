@@ -316,6 +316,46 @@ TestCase {
         }
     }
 
+    function test_tab_reaches_the_table() {
+        const page = make_page()
+        const view = child(page, "table_view")
+        mouseClick(child(page, "filter_field"))
+        // Tab goes round the page's controls and lands on the table too.
+        let reached = false
+        for (let i = 0; i < 10 && !reached; ++i) {
+            keyClick(Qt.Key_Tab)
+            reached = view.activeFocus
+        }
+        verify(reached, "Tab never reached the table")
+        // arrows then move the selection, starting from the first row
+        keyClick(Qt.Key_Down)
+        compare(WorkersData.selected_worker_index, 0)
+        keyClick(Qt.Key_Down)
+        compare(WorkersData.selected_worker_index, 1)
+        keyClick(Qt.Key_End)
+        compare(WorkersData.selected_worker_index, 2)
+        // and Tab leaves it again
+        keyClick(Qt.Key_Tab)
+        verify(!view.activeFocus)
+    }
+
+    function test_cut_cell_shows_its_text_in_a_tooltip() {
+        const long_name = "Bartłomiej Wielkopolski-Grzybowski-Zawadzki"
+        probe.load_rows([[long_name, "Kierowca", "Transport", ""], w2])
+        const page = make_page()
+        tryVerify(() => cell_item(page, 1, 0) !== null)
+        const cut = cell_item(page, 0, 0)
+        const whole = cell_item(page, 1, 0)
+        verify(cut.children[0].truncated)
+        verify(!whole.children[0].truncated)
+        mouseMove(whole, 20, whole.height / 2)
+        tryVerify(() => whole.hovered)
+        verify(!whole.ToolTip.visible)
+        mouseMove(cut, 20, cut.height / 2)
+        tryVerify(() => cut.ToolTip.visible, 2000)
+        compare(cut.ToolTip.text, long_name)
+    }
+
     function test_dialogs_open_one_at_a_time_data() {
         return [
             { tag: "add", button: "add_button", slot: "add_dialog", w: 340, h: 300, needs_row: false },

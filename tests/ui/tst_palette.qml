@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import AppWindow
+
+// The colour scheme reaches everything the window creates, whenever it is
+// created: pages built again after a page switch, their dialogs, menus and
+// tooltips. Each item's own palette is read, as the controls draw with it.
+TestCase {
+    id: test_case
+    name: "Palette"
+    when: windowShown
+
+    readonly property var entry_names: ["nav_workers", "nav_events", "nav_tokens", "nav_devices",
+        "nav_reports", "nav_settings"]
+    readonly property var container_names: ["workers_container", "events_container", "tokens_container",
+        "devices_container", "reports_container", "settings_container"]
+    // Roles the standard controls draw with, in each look.
+    readonly property var looks: ({
+        "dark": { window: "#1c1c1c", base: "#262626", button: "#3d3d3d", text: "#e8e8e8", buttonText: "#e8e8e8" },
+        "light": { window: "#fafafa", base: "#ffffff", button: "#ededed", text: "#000000", buttonText: "#000000" }
+    })
+    // A disabled control reads its texts from the disabled group.
+    readonly property var disabled_text: ({ "dark": "#7a7a7a", "light": "#8c8c8c" })
+
+    property var win: null
+
+    function init() {
+        failOnWarning(/.?/)
+        WindowData.register_interval = 3600000
+        WindowData.current_page = Page.Workers
+        WindowData.resume_polling()
+        Theme.use_dark_scheme(false)
+        call_log.clear()
+        const component = Qt.createComponent("qrc:/AppWindow/MainWindow.qml")
+        verify(component.status === Component.Ready, component.errorString())
+        win = createTemporaryObject(component, test_case)
+        win.visible = true
+        tryCompare(win, "visible", true)
+        waitForRendering(win.contentItem)
+    }
+    function cleanup() {
+        Theme.use_dark_scheme(false)
+    }
+
+    function find(parent, name) {
+        const item = findChild(parent, name)
+        verify(item !== null, "no item " + name)
+        return item
+    }
+
+    // Every item under `root` has the look's colours; returns how many were read.
+    function check_tree(root, look, where) {
+        const want = looks[look]
+        let count = 0
+        const pending = [root]
+        while (pending.length > 0) {
+            const item = pending.pop()
+            if (item.palette) {
+                for (const role in want) {
+                    const colour = !item.enabled && role.endsWith("ext") ? disabled_text[look] : want[role]
+                    verify(Qt.colorEqual(item.palette[role], colour),
+                        where + ": " + item + " " + (item.objectName || "") + " has " + role + " "
+                        + item.palette[role] + ", not " + colour)
+                }
+                ++count
+            }
+            for (let i = 0; i < item.children.length; ++i)
+                pending.push(item.children[i])
+        }
+        return count
+    }
+    function check_popup(popup, look, where) {
+        verify(popup.opened || popup.visible, where + " is open")
+        for (const role in looks[look])
+            verify(Qt.colorEqual(popup.palette[role], looks[look][role]), where + ": popup " + role)
+        verify(check_tree(popup.contentItem, look, where) > 0)
+        if (popup.background)
+            check_tree(popup.background, look, where)
+    }
+
+    function switch_to(entry) {
+        mouseClick(find(win.contentItem, entry))
+    }
+
+    function test_pages_built_after_a_switch_take_the_dark_look_data() {
+        return entry_names.map((entry, i) => ({ tag: container_names[i], entry: entry, container: container_names[i] }))
+    }
+    function test_pages_built_after_a_switch_take_the_dark_look(data) {
+        Theme.use_dark_scheme(true)
+        // Away and back: the page is built again, after the scheme changed.
+        switch_to(data.entry === "nav_workers" ? "nav_events" : "nav_workers")
+        switch_to(data.entry)
+        const page = find(win.contentItem, data.container).item
+        verify(page !== null)
+        waitForRendering(win.contentItem)
+        verify(check_tree(page, "dark", data.container) > 0)
+        Theme.use_dark_scheme(false)
+        check_tree(page, "light", data.container + " after the change back")
+    }
+
+    function test_workers_dialogs_and_menu_after_a_switch() {
+        Theme.use_dark_scheme(true)
+        switch_to("nav_tokens")
+        switch_to("nav_workers")
+        const page = find(win.contentItem, "workers_container").item
+        call_log.show_workers([["Jan Kowalski", "Kierowca", "Transport", "A1B2C3"]])
+        WorkersData.selected_worker_index = 0
+        for (const open of ["open_add_dialog", "open_edit_dialog", "open_delete_dialog"]) {
+            const dialog = page[open]()
+            verify(dialog !== null, open)
+            tryVerify(() => dialog.opened, 1000, open)
+            check_popup(dialog, "dark", open)
+            dialog.close()
+            tryVerify(() => !dialog.visible)
+        }
+        const field = find(page, "filter_field")
+        mouseClick(field, 10, field.height / 2, Qt.RightButton)
+        const menu = find(field, "text_field_menu")
+        tryVerify(() => menu.opened)
+        check_popup(menu, "dark", "context menu")
+        for (let i = 0; i < menu.count; ++i)
+            check_tree(menu.itemAt(i), "dark", "menu entry " + i)
+        menu.close()
+    }
+
+    function test_shown_page_entry_is_plainly_marked() {
+        const entry = find(win.contentItem, "nav_workers")
+        const other = find(win.contentItem, "nav_events")
+        verify(entry.highlighted)
+        verify(!other.highlighted)
+        verify(entry.enabled)
+        switch_to("nav_events")
+        verify(other.highlighted)
+        verify(!entry.highlighted)
+    }
+}
