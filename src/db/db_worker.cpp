@@ -96,6 +96,7 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
     WorkerState s;
     s.events = config.events;
     s.reports = config.reports;
+    s.file_read = config.file_read;
 
     auto connection = open_connection(config.path);
     if (!connection) {

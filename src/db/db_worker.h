@@ -9,6 +9,7 @@
 #include <tl/expected.hpp>
 
 #include "common/channel.h"
+#include "common/regular_file.h"
 #include "db/db_command.h"
 #include "db/db_events.h"
 #include "db/report_engine.h"
@@ -19,6 +20,7 @@ struct DbWorkerConfig {
     std::string path = "tlg.db";
     std::shared_ptr<DbEvents> events; // required
     std::shared_ptr<ReportEngine> reports; // may be null: report commands then say they are not available
+    tlg::ReadCall file_read = {}; // how picked files are read; tests make reads fail part-way
 };
 
 using DbSender = tlg::Sender<DbCommand>;

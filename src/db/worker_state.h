@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Database.h>
 #include <tl/expected.hpp>
 
+#include "common/regular_file.h"
 #include "db/db_command.h"
 #include "db/db_events.h"
 #include "db/loaders.h"
@@ -42,6 +43,8 @@ struct WorkerState {
     std::vector<Worker> workers;
     std::vector<Card> cards;
     std::vector<EventRecord> event_records;
+    // How picked files are read; empty means the system's read(2).
+    tlg::ReadCall file_read;
 
     SQLite::Database &db() { return *connection; }
 

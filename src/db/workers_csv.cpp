@@ -3,7 +3,6 @@
 #include <charconv>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -12,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "common/logging.h"
+#include "common/regular_file.h"
 #include "common/text.h"
 #include "db/worker_commands.h"
 #include "db/worker_state.h"
@@ -160,18 +160,6 @@ CommandResult refuse(WorkerState &s, const std::string &log_text, const std::str
     return abandon(log_text);
 }
 
-tl::expected<std::string, std::string> read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return tl::unexpected(fmt::format("cannot open {}", path));
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return tl::unexpected(fmt::format("cannot read {}", path));
-    return buffer.str();
-}
-
 std::string extension_of(const std::string &path)
 {
     const auto slash = path.find_last_of('/');
@@ -257,11 +245,21 @@ CommandResult handle(WorkerState &s, ExportWorkersCsv &cmd)
 
 CommandResult handle(WorkerState &s, ImportWorkers &cmd)
 {
-    auto text = read_file(cmd.path);
-    if (!text)
-        return refuse(s, fmt::format("Import workers error: {}", text.error()),
-            fmt::format("Nie udało się otworzyć pliku {}", cmd.path));
+    const auto unreadable = [&](const tlg::FileError &error) {
+        return refuse(s, fmt::format("Import workers error: {}", error.message),
+            fmt::format(
+                "Nie udało się wczytać pliku {}: {}; nic nie zostało zmienione", cmd.path, tlg::polish_reason(error)));
+    };
+    auto file = tlg::RegularFile::open(cmd.path);
+    if (!file)
+        return unreadable(file.error());
     const auto ext = extension_of(cmd.path);
+    if (ext != "csv" && ext != "txt")
+        return {}; // another extension: nothing is read or changed
+    // A read error anywhere refuses the whole file: part of it is never imported.
+    auto text = file->read_all(tlg::worker_file_size_limit, s.file_read);
+    if (!text)
+        return unreadable(text.error());
     if (ext == "csv") {
         auto workers = parse_workers_csv(*text);
         if (!workers)
@@ -279,27 +277,24 @@ CommandResult handle(WorkerState &s, ImportWorkers &cmd)
         }
         return {};
     }
-    if (ext == "txt") {
-        // The whole file is checked before anything is added.
-        auto lines = parse_legacy_workers(*text);
-        if (!lines)
-            return refuse(s, fmt::format("Import workers error: {}", lines.error()),
-                fmt::format("Nie udało się wczytać pliku danych pracowników: {}", lines.error()));
-        const auto names_before = s.names;
-        for (const auto &line : *lines) {
-            auto added = insert_worker(s.db(), line.first_name, line.last_name, "", "");
-            if (!added)
-                return refuse(s, fmt::format("Import workers error: {}", added.error()),
-                    fmt::format("Import pracowników przerwany: {}", added.error()));
-            (void)add_card_for_worker(s.db(), line.token, tlg::display_name(line.first_name, line.last_name));
-            if (auto r = s.reload_records(); !r)
-                return r;
-            if (!s.events->snapshot(Snapshot { names_before, s.workers, s.cards, s.event_records }))
-                return ui_gone();
-        }
-        return {};
+    // The whole file is checked before anything is added.
+    auto lines = parse_legacy_workers(*text);
+    if (!lines)
+        return refuse(s, fmt::format("Import workers error: {}", lines.error()),
+            fmt::format("Nie udało się wczytać pliku danych pracowników: {}", lines.error()));
+    const auto names_before = s.names;
+    for (const auto &line : *lines) {
+        auto added = insert_worker(s.db(), line.first_name, line.last_name, "", "");
+        if (!added)
+            return refuse(s, fmt::format("Import workers error: {}", added.error()),
+                fmt::format("Import pracowników przerwany: {}", added.error()));
+        (void)add_card_for_worker(s.db(), line.token, tlg::display_name(line.first_name, line.last_name));
+        if (auto r = s.reload_records(); !r)
+            return r;
+        if (!s.events->snapshot(Snapshot { names_before, s.workers, s.cards, s.event_records }))
+            return ui_gone();
     }
-    return {}; // another extension: nothing is read or changed
+    return {};
 }
 
 } // namespace db

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 
 namespace test {
@@ -32,7 +33,9 @@ void DbWorkerTest::TearDown()
 
 void DbWorkerTest::start(std::shared_ptr<db::ReportEngine> reports)
 {
-    auto started = db::start_db_thread(db::DbWorkerConfig { db_path.string(), sink, std::move(reports) });
+    db::DbWorkerConfig config { db_path.string(), sink, std::move(reports) };
+    config.file_read = file_read;
+    auto started = db::start_db_thread(std::move(config));
     ASSERT_TRUE(started.has_value());
     tx = std::move(started->first);
     worker = std::move(started->second);
@@ -87,6 +90,27 @@ SQLite::Database &DbWorkerTest::raw()
         raw_ = std::move(*c);
     }
     return *raw_;
+}
+
+std::string DbWorkerTest::dump()
+{
+    std::string out;
+    for (const char *sql :
+        { "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name",
+            "SELECT * FROM workers ORDER BY id", "SELECT * FROM cards ORDER BY id", "SELECT * FROM devices ORDER BY id",
+            "SELECT * FROM events ORDER BY id", "SELECT * FROM sqlite_sequence ORDER BY name" }) {
+        SQLite::Statement q(raw(), sql);
+        out += sql;
+        out += '\n';
+        while (q.executeStep()) {
+            for (int i = 0; i < q.getColumnCount(); ++i) {
+                const auto column = q.getColumn(i);
+                out += column.isNull() ? std::string("NULL") : fmt::format("'{}'", column.getString());
+                out += i + 1 < q.getColumnCount() ? '|' : '\n';
+            }
+        }
+    }
+    return out;
 }
 
 void DbWorkerTest::stop()

@@ -1,8 +1,10 @@
 #pragma once
 // Starts a real database worker on a tlg.db in a fresh temporary folder.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <SQLiteCpp/Database.h>
@@ -37,6 +39,8 @@ protected:
     db::Snapshot state();
     // A second connection to the same file, for arranging and inspecting rows.
     SQLite::Database &raw();
+    // Every row of every table and the schema, as text: equal dumps mean nothing changed.
+    std::string dump();
     void stop();
 
     TempDir dir;
@@ -46,6 +50,8 @@ protected:
     std::thread worker;
     std::unique_ptr<SQLite::Database> raw_;
     int sync_counter = 0;
+    // Given to the worker by start().
+    tlg::ReadCall file_read;
 };
 
 // Convenience accessors for notes.

@@ -1,10 +1,14 @@
 // Worker files and database copies: exact CSV form, refused inputs, anonymised copies.
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
 #include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "db/workers_csv.h"
 #include "db_fixture.h"
@@ -124,17 +128,71 @@ TEST_F(FileCommands, RefusedWorkerFilesChangeNothing)
         { "legacy.txt", "imie,nazwisko,karta\nJan,Kowalski,01\nAnna,Nowak\n" },
     };
     const auto before = state();
+    const auto rows = dump();
     for (const auto &c : cases) {
         write(file(c.name), c.text);
         LogCapture log;
         EXPECT_TRUE(told(run(db::ImportWorkers { file(c.name) }))) << c.name;
         EXPECT_TRUE(log.contains("[ERROR] Import workers error")) << c.name;
         EXPECT_EQ(state(), before) << c.name;
+        EXPECT_EQ(dump(), rows) << c.name;
     }
     EXPECT_TRUE(told(run(db::ImportWorkers { file("missing.csv") })));
     write(file("workers.CSV"), "id,firstName,lastName,position,department,temp_tokens\n1,X,Y,,,\n");
     EXPECT_FALSE(told(run(db::ImportWorkers { file("workers.CSV") })));
     EXPECT_EQ(state(), before);
+}
+
+// Each is refused at once, with a message, whatever its extension.
+TEST_F(FileCommands, WorkerFilesThatAreNotSmallRegularFilesAreRefusedWithoutWaiting)
+{
+    seed();
+    ASSERT_EQ(::mkfifo(file("pipe.csv").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(file("pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", file("zero.csv"));
+    std::filesystem::create_directory(file("folder.csv"));
+    std::filesystem::create_directory(file("folder.txt"));
+    write(file("huge.csv"), "id,firstName,lastName,position,department,temp_tokens\n");
+    std::filesystem::resize_file(file("huge.csv"), 257ull << 20); // sparse, past the 256 MiB bound
+    const auto rows = dump();
+    for (const char *name : { "pipe.csv", "pipe.txt", "zero.csv", "folder.csv", "folder.txt", "huge.csv" }) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto own = run(db::ImportWorkers { file(name) });
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << name;
+        EXPECT_TRUE(told(own)) << name;
+        EXPECT_EQ(dump(), rows) << name;
+    }
+}
+
+TEST_F(FileCommands, AReadErrorInsideAWorkersFileRefusesTheImport)
+{
+    seed();
+    std::string text = "id,firstName,lastName,position,department,temp_tokens\n";
+    for (int i = 0; i < 20000; ++i)
+        text += fmt::format("{},Imię{},Nazwisko{},Magazynier,Logistyka,{:010}\n", i + 1, i, i, 500000 + i);
+    write(file("many.csv"), text);
+    // The disk fails after 64 KiB, which hold about a thousand complete records.
+    stop();
+    auto delivered = std::make_shared<std::size_t>(0);
+    file_read = [delivered](int fd, void *buffer, std::size_t size) -> ssize_t {
+        if (*delivered >= 64 * 1024) {
+            errno = EIO;
+            return -1;
+        }
+        const ssize_t got = ::read(fd, buffer, std::min<std::size_t>(size, 64 * 1024 - *delivered));
+        *delivered += static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+        return got;
+    };
+    sink = std::make_shared<RecordingSink>();
+    start();
+    const auto rows = dump();
+    LogCapture log;
+    const auto own = run(db::ImportWorkers { file("many.csv") });
+    EXPECT_TRUE(told(own));
+    EXPECT_TRUE(log.contains("cannot read")) << log.text();
+    EXPECT_EQ(*delivered, 64u * 1024);
+    EXPECT_EQ(dump(), rows);
+    EXPECT_EQ(state().workers.size(), 2u);
 }
 
 TEST_F(FileCommands, LegacyWorkerFileAddsWorkersWithOneCardEach)
