@@ -306,4 +306,25 @@ TEST_F(PdfFile, TypesetsOnAThreadOtherThanTheGuiThread)
     EXPECT_NE(test::pdf_text(path).find("07:35:00"), std::string::npos);
 }
 
+TEST_F(PdfFile, AReportWithoutDaysKeepsEveryCellOnOneLine)
+{
+    // "SUMA" sizes its own column here: its width plus the insets lands exactly on a rounding step.
+    const auto path = dir.file("pusty.pdf");
+    ASSERT_EQ(write_pdf(may_request(path), {}), "");
+    const auto text = test::pdf_text(path);
+    for (const char *cell : { "SUMA\n", "Koniec\n", "Początek\n", "00:00:00\n", "Pracownik:\n" })
+        EXPECT_NE(text.find(cell), std::string::npos) << cell << "\n" << text;
+    // Read as laid out, the totals row is one line.
+    const auto laid_out = test::pdf_text(path, true);
+    const auto at = laid_out.find("SUMA");
+    ASSERT_NE(at, std::string::npos) << laid_out;
+    const auto line_start = laid_out.rfind('\n', at) + 1;
+    const auto line = laid_out.substr(line_start, laid_out.find('\n', at) - line_start);
+    EXPECT_EQ(line.find_first_not_of(' '), line.find("SUMA")) << line;
+    std::size_t totals = 0;
+    for (auto t = line.find("00:00:00"); t != std::string::npos; t = line.find("00:00:00", t + 1))
+        ++totals;
+    EXPECT_EQ(totals, 4u) << line;
+}
+
 } // namespace

@@ -213,6 +213,44 @@ TEST(Typeset, LongTextWrapsInsideItsCell)
     }
 }
 
+TEST(Typeset, AutoColumnsAreAsWideAsTheirWidestUnbreakableContent)
+{
+    // Insets in eighths of a point put content plus insets on the hundredths the
+    // column widths are rounded to and between them; each word sizes its own
+    // column, at every place of a row of eight columns as in a report.
+    const char *words[] = { "SUMA", "Koniec", "Początek", "00:00:00", "Wyjście", "Mi", "ił" };
+    constexpr int count = 7;
+    std::string doc = "#set page(width: 595pt, height: 842pt, margin: 14pt)\n";
+    int tables = 0;
+    for (int k = 0; k <= 64; ++k)
+        for (int shift = 0; shift < count; shift += 2) {
+            doc += "#table(columns: (auto, auto, auto, auto, auto, auto, auto, 1fr), inset: " + std::to_string(k / 8.0)
+                + "pt,\n";
+            for (int i = 0; i < count; ++i)
+                doc += std::string("[") + words[(i + shift + k) % count] + "], ";
+            doc += "[])\n";
+            ++tables;
+        }
+    auto got = compile(doc);
+    ASSERT_TRUE(got) << got.error();
+    int seen = 0;
+    for (const auto &page : got->pages)
+        for (const auto &t : texts(page)) {
+            EXPECT_EQ(t.lines, 1) << t.text.toStdString();
+            ++seen;
+        }
+    EXPECT_EQ(seen, tables * count);
+    // Read back from the file, every word stands whole (cells without inset run together there).
+    test::TempFolder dir;
+    const auto text = test::pdf_text(pdf_of(doc, dir));
+    for (const std::string w : words) {
+        int found = 0;
+        for (auto at = text.find(w); at != std::string::npos; at = text.find(w, at + 1))
+            ++found;
+        EXPECT_EQ(found, tables) << w;
+    }
+}
+
 TEST(Typeset, RowsNeverSplitAndEveryHeaderRowRepeats)
 {
     std::string doc = "#set page(width: 300pt, height: 300pt, margin: 20pt)\n"

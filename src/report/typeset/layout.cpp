@@ -19,6 +19,15 @@ using namespace detail;
 
 constexpr double leading_em = 0.65;
 constexpr double unbounded = 1e7;
+// Sums and differences of widths may miss a measured width by a few ulps.
+constexpr double width_tolerance = 1e-9;
+
+// The text engine keeps a line's width in 64ths of a point and drops any rest, so a
+// width a hair under a measured one would lose a whole step and wrap the text.
+double on_text_grid(double width)
+{
+    return std::ceil(width * 64 - 1e-6) / 64;
+}
 
 struct Paragraph {
     QString text;
@@ -143,7 +152,7 @@ public:
     {
         if (!align || *align == HAlign::left || *align == HAlign::start) {
             const auto found = measured_.find({ &content, base });
-            if (found != measured_.end() && found->second.width <= width)
+            if (found != measured_.end() && found->second.width <= width + width_tolerance)
                 return found->second;
         }
         return stack(content, width, base, align);
@@ -249,7 +258,7 @@ private:
             QTextLine line = layout->createLine();
             if (!line.isValid())
                 break;
-            line.setLineWidth(width >= unbounded ? unbounded : std::max(1.0, width));
+            line.setLineWidth(width >= unbounded ? unbounded : on_text_grid(std::max(1.0, width)));
             const double baseline = cap_ + n * (cap_ + leading_);
             line.setPosition(QPointF(0, baseline - line.ascent()));
             natural = std::max(natural, line.naturalTextWidth());
@@ -371,7 +380,8 @@ GridRows Layouter::grid(const GridNode &g, double width)
         const Sides in = inset_of(c);
         const double w = natural_width(*c.cell->body, avail) + in.left.resolve(em()) + in.right.resolve(em());
         auto &slot = widths[static_cast<std::size_t>(c.col)];
-        slot = std::max(slot, std::ceil(w * 100) / 100);
+        // Rounded up to a hundredth, never below what the content measured.
+        slot = std::max({ slot, w, std::ceil(w * 100) / 100 });
     }
     double auto_sum = 0;
     for (int i : autos)
@@ -424,7 +434,10 @@ GridRows Layouter::grid(const GridNode &g, double width)
     std::vector<std::vector<Laid>> rows(static_cast<std::size_t>(nrows));
     for (const auto &c : cells) {
         const double x = xs[static_cast<std::size_t>(c.col)];
-        const double w = xs[static_cast<std::size_t>(c.col + c.span)] - x - (c.col + c.span < ncols ? gutter : 0);
+        // From the column widths themselves: a difference of positions can come out a hair narrower.
+        double w = gutter * (c.span - 1);
+        for (int k = c.col; k < c.col + c.span; ++k)
+            w += widths[static_cast<std::size_t>(k)];
         const Sides in = inset_of(c);
         const double inner = std::max(0.0, w - in.left.resolve(em()) - in.right.resolve(em()));
         const Alignment a { c.cell->align && c.cell->align->h ? c.cell->align->h : g.align.h,
