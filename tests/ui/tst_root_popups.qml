@@ -223,4 +223,186 @@ TestCase {
         tryVerify(() => first === null || !first.visible)
         compare([second.x, second.y, second.width, second.height], [400, 310, 400, 280])
     }
+
+    // Where an item of a popup sits on its card.
+    function on_card(popup, item) {
+        const p = item.mapToItem(popup.background, 0, 0)
+        return [Math.round(p.x), Math.round(p.y), Math.round(item.width), Math.round(item.height)]
+    }
+
+    function test_download_popup_layout() {
+        WindowData.show_download_dialog()
+        const popup = win.download_slot.popup
+        tryCompare(popup, "opened", true)
+        waitForRendering(popup.contentItem)
+        const header = find(popup.contentItem, "dialog_frame_title").parent.parent
+        const message = find(popup.contentItem, "download_message")
+        const warning = find(popup.contentItem, "download_warning")
+        const spinner = find(popup.contentItem, "download_spinner")
+        compare(on_card(popup, header), [14, 14, 272, 30])
+        compare(on_card(popup, message).slice(0, 3), [14, 54, 272])
+        verify(message.height >= message.implicitHeight)
+        compare(on_card(popup, warning)[1], 54 + message.height + 10)
+        verify(warning.height >= warning.implicitHeight)
+        compare(on_card(popup, spinner), [14, 200 - 14 - 30, 30, 30])
+        verify(spinner.running)
+        compare(spinner.Accessible.role, Accessible.ProgressBar)
+        for (const text of [message, warning]) {
+            compare(text.wrapMode, Text.NoWrap)
+            compare(text.verticalAlignment, Text.AlignTop)
+            compare(text.Accessible.role, Accessible.StaticText)
+            compare(text.Accessible.name, text.text)
+        }
+        compare(popup.closePolicy, Popup.NoAutoClose)
+    }
+
+    function test_update_popup_layout() {
+        AppUpdateData.new_version = "4.1.0"
+        AppUpdateData.update_size = 52428800
+        AppUpdateData.release_notes = "Poprawki"
+        const popup = open_update()
+        waitForRendering(popup.contentItem)
+        const header = find(popup.contentItem, "dialog_frame_title").parent.parent
+        const version = find(popup.contentItem, "update_version_text")
+        const size = find(popup.contentItem, "update_size_text")
+        const notes = find(popup.contentItem, "update_notes_text")
+        const row = find(popup.contentItem, "update_button_row")
+        compare(on_card(popup, header), [14, 14, 372, 30])
+        compare(on_card(popup, version).slice(0, 3), [14, 54, 372])
+        compare(on_card(popup, size)[1], 54 + Math.round(version.height) + 10)
+        compare(on_card(popup, notes)[1], on_card(popup, size)[1] + Math.round(size.height) + 10)
+        // The buttons close the column at the card's bottom padding.
+        const r = on_card(popup, row)
+        compare(r[0], 14)
+        compare(r[2], 372)
+        compare(r[1] + r[3], 280 - 14)
+        for (const text of [version, size, notes]) {
+            compare(text.Accessible.role, Accessible.StaticText)
+            compare(text.Accessible.name, text.text)
+        }
+    }
+
+    function test_update_buttons_share_the_row_data() {
+        return [
+            { tag: "offer", downloading: false, downloaded: false, cells: ["update_download_button"] },
+            { tag: "downloading", downloading: true, downloaded: false, cells: [] },
+            { tag: "downloaded", downloading: false, downloaded: true, cells: ["update_restart_button"] },
+        ]
+    }
+    function test_update_buttons_share_the_row(data) {
+        AppUpdateData.downloading = data.downloading
+        AppUpdateData.downloaded = data.downloaded
+        const popup = open_update()
+        waitForRendering(popup.contentItem)
+        const buttons = data.cells.map(name => find(popup.contentItem, name).item)
+        buttons.push(find(popup.contentItem, "update_dismiss_button"))
+        const spare = (372 - 10 * (buttons.length - 1) - buttons.reduce((w, b) => w + b.implicitWidth, 0))
+                      / buttons.length
+        let x = 0
+        for (const b of buttons) {
+            const cell = on_card(popup, b)
+            fuzzyCompare(cell[0], 14 + x, 1)
+            fuzzyCompare(b.width, b.implicitWidth + spare, 1)
+            compare(b.height, find(popup.contentItem, "update_button_row").height)
+            x += b.width + 10
+        }
+        fuzzyCompare(x - 10, 372, 1)
+        const dismiss = buttons[buttons.length - 1]
+        compare(dismiss.Accessible.name, dismiss.text)
+        compare(dismiss.Accessible.checkable, false)
+    }
+
+    function test_long_notes_wrap_and_leave_the_rest_in_place() {
+        AppUpdateData.new_version = ""
+        AppUpdateData.downloading = true
+        AppUpdateData.downloaded = true
+        let notes = ""
+        for (let i = 0; i < 80; ++i)
+            notes += "Poprawka numer " + i + " usuwa blad. "
+        AppUpdateData.release_notes = notes
+        const popup = open_update()
+        waitForRendering(popup.contentItem)
+        compare([popup.width, popup.height], [400, 280])
+        const version = find(popup.contentItem, "update_version_text")
+        compare(version.text, "Nowa wersja: ")
+        compare(version.height, version.implicitHeight)
+        const text = find(popup.contentItem, "update_notes_text")
+        compare(text.wrapMode, Text.WordWrap)
+        verify(text.lineCount > 1)
+        verify(text.height < text.implicitHeight, "the rest of the notes is clipped")
+        verify(text.clip)
+        // The progress block, the note and the buttons keep their full heights inside the card.
+        for (const name of ["update_download_progress", "update_downloaded_note", "update_button_row"]) {
+            const item = find(popup.contentItem, name)
+            compare(item.height, item.implicitHeight, name)
+            const r = on_card(popup, item)
+            verify(r[1] + r[3] <= 280 - 14, name)
+        }
+    }
+
+    function test_update_popup_colours_follow_the_look() {
+        AppUpdateData.downloading = true
+        AppUpdateData.downloaded = true
+        const popup = open_update()
+        const card = find(popup.background, "dialog_card")
+        const progress = find(popup.contentItem, "update_download_progress").item
+        const colours = () => [card.color, find(popup.contentItem, "update_version_text").color,
+                               find(popup.contentItem, "update_size_text").color,
+                               find(popup.contentItem, "update_notes_text").color,
+                               find(progress, "update_progress_label").color,
+                               find(progress, "update_progress_text").color,
+                               find(popup.contentItem, "update_downloaded_note").item.color]
+        compare(colours(), ["#f0ecd9", "#000000", "#000000", "#000000", "#000000", "#000000", "#4caf50"])
+        Theme.use_dark_scheme(true)
+        compare(colours(), ["#252525", "#e8e8e8", "#e8e8e8", "#e8e8e8", "#e8e8e8", "#e8e8e8", "#4caf50"])
+    }
+
+    function test_progress_block_and_note() {
+        AppUpdateData.downloading = true
+        AppUpdateData.download_progress = 42
+        const popup = open_update()
+        waitForRendering(popup.contentItem)
+        const block = find(popup.contentItem, "update_download_progress").item
+        const label = find(block, "update_progress_label")
+        const bar = find(block, "update_progress_bar")
+        const percent = find(block, "update_progress_text")
+        compare(label.text, "Pobieranie...")
+        compare(percent.text, "42%")
+        compare(percent.horizontalAlignment, Text.AlignHCenter)
+        compare(bar.position, 0.42)
+        compare(bar.Accessible.role, Accessible.ProgressBar)
+        compare(bar.y, label.height + 5)
+        compare(percent.y, bar.y + bar.height + 5)
+        for (const item of [label, bar, percent])
+            compare(item.width, 372)
+        AppUpdateData.downloading = false
+        AppUpdateData.downloaded = true
+        const note = find(popup.contentItem, "update_downloaded_note").item
+        compare(note.text, "Pobieranie zakonczone. Kliknij 'Uruchom ponownie' aby zainstalowac.")
+        compare(note.text.length, 67)
+        compare(note.wrapMode, Text.NoWrap)
+        compare(note.lineCount, 1)
+        compare(find(popup.contentItem, "update_restart_button").item.text, "Uruchom ponownie")
+    }
+
+    function test_update_popup_ignores_clicks_and_escape() {
+        const popup = open_update()
+        mouseClick(win.contentItem, 5, 5)
+        mouseClick(popup.contentItem, 10, 10)
+        keyClick(Qt.Key_Escape)
+        verify(popup.visible)
+        verify(win.update_slot.shown)
+        compare(call_log.calls, [])
+    }
+
+    function test_reopened_popup_shows_the_download_as_it_stands() {
+        const first = open_update()
+        mouseClick(find(first.contentItem, "update_dismiss_button"))
+        AppUpdateData.downloading = false
+        AppUpdateData.downloaded = true
+        const second = open_update()
+        verify(find(second.contentItem, "update_downloaded_note").item !== null)
+        verify(find(second.contentItem, "update_restart_button").item !== null)
+        compare(find(second.contentItem, "update_download_button").item, null)
+    }
 }

@@ -45,6 +45,7 @@ Popup {
             Accessible.name: text
         }
         BusyIndicator {
+            objectName: "download_spinner"
             running: true
             Layout.preferredWidth: 30
             Layout.minimumWidth: 30

@@ -30,6 +30,7 @@ Popup {
     component UpdateDownloadProgress: ColumnLayout {
         spacing: 5
         Text {
+            objectName: "update_progress_label"
             text: "Pobieranie..."
             color: dialog.text_color
             Layout.fillWidth: true
@@ -42,6 +43,7 @@ Popup {
             to: 1
             value: AppUpdateData.download_progress / 100
             Layout.fillWidth: true
+            Accessible.role: Accessible.ProgressBar
         }
         Text {
             objectName: "update_progress_text"
@@ -85,6 +87,8 @@ Popup {
             color: dialog.text_color
             wrapMode: Text.NoWrap
             Layout.fillWidth: true
+            // Never squeezed below one line by long release notes.
+            Layout.minimumHeight: implicitHeight
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -94,6 +98,8 @@ Popup {
             color: dialog.text_color
             wrapMode: Text.NoWrap
             Layout.fillWidth: true
+            // Never squeezed below one line by long release notes.
+            Layout.minimumHeight: implicitHeight
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -106,6 +112,8 @@ Popup {
             verticalAlignment: Text.AlignTop
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // Long notes give way to the cells below and are clipped.
+            Layout.minimumHeight: 0
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -114,6 +122,7 @@ Popup {
             active: AppUpdateData.downloading
             visible: active
             Layout.fillWidth: true
+            Layout.minimumHeight: implicitHeight
             sourceComponent: UpdateDownloadProgress {}
         }
         Loader {
@@ -121,27 +130,57 @@ Popup {
             active: AppUpdateData.downloaded
             visible: active
             Layout.fillWidth: true
+            Layout.minimumHeight: implicitHeight
             sourceComponent: UpdateDownloadedNote {}
         }
+        // The buttons keep their order and share the row's spare width equally.
         RowLayout {
+            id: button_row
+            objectName: "update_button_row"
             spacing: 10
             Layout.fillWidth: true
+            Layout.minimumHeight: implicitHeight
+
+            readonly property var buttons: [download_cell, restart_cell, dismiss_button]
+            readonly property real spare: {
+                let used = 0
+                let shown = 0
+                for (const b of buttons) {
+                    if (!b.visible)
+                        continue
+                    used += b.implicitWidth
+                    shown += 1
+                }
+                // The popup's fixed inner width, not the row's own: no layout loop.
+                return shown > 0 ? Math.max(0, dialog.availableWidth - used - spacing * (shown - 1)) / shown : 0
+            }
 
             Loader {
+                id: download_cell
                 objectName: "update_download_button"
                 active: !AppUpdateData.downloading && !AppUpdateData.downloaded
                 visible: active
+                Layout.fillHeight: true
+                Layout.preferredWidth: implicitWidth + button_row.spare
                 sourceComponent: UpdateDownloadButton {}
             }
             Loader {
+                id: restart_cell
                 objectName: "update_restart_button"
                 active: AppUpdateData.downloaded
                 visible: active
+                Layout.fillHeight: true
+                Layout.preferredWidth: implicitWidth + button_row.spare
                 sourceComponent: UpdateRestartButton {}
             }
             Button {
+                id: dismiss_button
                 objectName: "update_dismiss_button"
                 text: AppUpdateData.downloading ? "Anuluj" : "Pozniej"
+                Layout.fillHeight: true
+                Layout.preferredWidth: implicitWidth + button_row.spare
+                Accessible.name: text
+                Accessible.checkable: false
                 onClicked: {
                     if (AppUpdateData.downloading)
                         AppUpdateData.dismiss_update()
