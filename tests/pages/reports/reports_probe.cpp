@@ -51,6 +51,7 @@ ReportsProbe::ReportsProbe(UiGlobals &globals)
         add({ QStringLiteral("generate_report"), worker, kind });
     });
     r->on_generate_joint_report([this](QString label, QList<int> checks, bool joint) {
+        watched_was_open_ = watched_ && watched_->property("opened").toBool();
         QVariantList ticks;
         for (int c : checks)
             ticks.append(c);

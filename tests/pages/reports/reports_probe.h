@@ -5,6 +5,7 @@
 // (with a fixed today), so the page shows what the program would show.
 
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 
 class UiGlobals;
@@ -36,6 +37,9 @@ public:
     // The handler of the page switch, as the shell registers it.
     Q_INVOKABLE void use_page_handler();
     Q_INVOKABLE void use_dark(bool dark);
+    // Whether `popup` was still open while the last joint-report callback ran.
+    Q_INVOKABLE void watch(QObject *popup) { watched_ = popup; }
+    Q_INVOKABLE bool watched_was_open() const { return watched_was_open_; }
 
 signals:
     void calls_changed();
@@ -44,4 +48,6 @@ private:
     void add(QVariantList call);
     UiGlobals &globals_;
     QVariantList calls_;
+    QPointer<QObject> watched_;
+    bool watched_was_open_ = false;
 };

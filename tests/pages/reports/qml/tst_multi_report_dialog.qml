@@ -1,0 +1,268 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import AppWindow
+import Pages.Reports
+import "dialog_helpers.js" as H
+
+TestCase {
+    id: test_case
+    name: "MultiReportDialog"
+    width: 1100
+    height: 900
+    when: windowShown
+    visible: true
+
+    Component { id: page_component; ReportsPage {} }
+
+    property Item page: null
+
+    function child(item, name) {
+        const found = findChild(item, name)
+        verify(found !== null, name)
+        return found
+    }
+    function open_dialog() {
+        mouseClick(child(page, "multi_button"))
+        const dialog = page.multi_dialog
+        verify(dialog !== null)
+        verify(dialog.opened)
+        waitForRendering(dialog.contentItem)
+        return dialog
+    }
+    function row(dialog, index) {
+        return findChild(dialog.contentItem, "worker_row_" + index)
+    }
+    function calls_named(name) {
+        return probe.calls.filter(c => c[0] === name)
+    }
+
+    function init() {
+        failOnWarning(/.?/)
+        probe.use_dark(false)
+        probe.load_names([])
+        probe.load_names(["Jan Kowalski", "Anna Nowak", "Piotr Zieliński"])
+        probe.clear()
+        page = createTemporaryObject(page_component, test_case, { width: 800, height: 700 })
+        waitForRendering(page)
+    }
+
+    function test_opening() {
+        const first = open_dialog()
+        compare(first.parent, page)
+        compare(first.height, 480)
+        // centred on the page as it was at opening
+        compare(Qt.point(first.x, first.y), Qt.point(400 - first.width / 2, 110))
+        compare(first.contentItem.children[0].title, "Generowanie raportów dla wielu pracowników")
+
+        // neither Escape nor a click beside it closes it, and the page takes no click
+        keyClick(Qt.Key_Escape)
+        mouseClick(page, 20, 20)
+        mouseClick(child(page, "generate_button"))
+        verify(first.opened)
+        compare(probe.calls, [])
+
+        // opening again leaves one dialog, a new one
+        const second = page.open_multi_dialog()
+        verify(second !== first)
+        compare(page.multi_dialog, second)
+        tryVerify(() => !first || !first.visible)
+        mouseClick(child(second.contentItem, "cancel_button"))
+        compare(page.multi_dialog, null)
+        compare(probe.calls, [])
+    }
+
+    function test_layout_data() {
+        return [
+            { tag: "no workers", count: 0 },
+            { tag: "three workers", count: 3 },
+            { tag: "40 workers: the list scrolls", count: 40 },
+        ]
+    }
+    function test_layout(data) {
+        probe.load_generated_names(data.count)
+        const dialog = open_dialog()
+        const w = dialog.width
+        const title = dialog.contentItem.children[0]
+        const prompt = child(dialog.contentItem, "prompt")
+        const top = child(dialog.contentItem, "top_divider")
+        const list = child(dialog.contentItem, "rows_view")
+        const bottom = child(dialog.contentItem, "bottom_divider")
+        const buttons = child(dialog.contentItem, "button_row")
+        compare(H.rect_in(dialog, title), { x: 14, y: 14, width: w - 28, height: 30 })
+        compare(prompt.text, "Wybierz pracowników:")
+        compare(prompt.font.weight, Font.DemiBold)
+        compare(H.rect_in(dialog, prompt).y, 54)
+        compare(H.rect_in(dialog, top), { x: 14, y: 54 + prompt.height + 10, width: w - 28, height: 1 })
+        compare(H.rect_in(dialog, list).y, H.rect_in(dialog, top).y + 11)
+        // the buttons sit at the bottom, 14 px in, whatever the count
+        compare(H.rect_in(dialog, buttons), { x: 14, y: 480 - 14 - 30, width: w - 28, height: 30 })
+        compare(H.rect_in(dialog, bottom).y, 480 - 14 - 30 - 10 - 1)
+        compare(H.rect_in(dialog, list).y + list.height + 10, H.rect_in(dialog, bottom).y)
+
+        // left to right at their own widths, all inside the dialog
+        let x = 14
+        for (const name of ["cancel_button", "separate_button", "joint_button"]) {
+            const b = child(dialog.contentItem, name)
+            const r = H.rect_in(dialog, b)
+            fuzzyCompare(r.x, x, 1, name)
+            compare(r.height, 30)
+            compare(b.width, b.implicitWidth)
+            verify(r.x + r.width <= w - 14 + 0.5, name)
+            x = r.x + r.width + 10
+        }
+        verify(w >= 360)
+
+        // the rows packed from the top, 10 px apart, 14 px in, at least 18 high
+        compare(child(dialog.contentItem, "rows_view").contentItem.children[0].children.length - 1, data.count)
+        for (let i = 0; i < data.count; ++i) {
+            const r = H.rect_in(dialog, row(dialog, i))
+            compare(r.x, 14)
+            verify(r.height >= 18)
+            if (i === 0)
+                compare(r.y, H.rect_in(dialog, list).y)
+            else
+                compare(r.y, H.rect_in(dialog, row(dialog, i - 1)).y + row(dialog, i - 1).height + 10)
+            compare(row(dialog, i).text, "Imię" + (i + 1) + " Nazwisko" + (i + 1))
+        }
+        const bar = child(dialog.contentItem, "rows_scroll_bar")
+        const scrolls = list.contentHeight > list.height
+        compare(scrolls, data.count === 40)
+        compare(bar.visible, scrolls)
+        if (scrolls) {
+            // the last row is reached by scrolling, and a click on it ticks it
+            list.contentY = list.contentHeight - list.height
+            waitForRendering(dialog.contentItem)
+            const last = row(dialog, 39)
+            const r = H.rect_in(dialog, last)
+            verify(r.y >= H.rect_in(dialog, list).y && r.y + r.height <= H.rect_in(dialog, bottom).y)
+            mouseClick(last, 10, last.height / 2)
+            compare(probe.ticks()[39], 1)
+            verify(last.width + bar.width <= list.width + 0.5)
+        }
+        // the buttons work with any count
+        mouseClick(child(dialog.contentItem, "joint_button"))
+        compare(calls_named("generate_joint_report").length, 1)
+        compare(page.multi_dialog, null)
+    }
+
+    function test_looks() {
+        const dialog = open_dialog()
+        const card = child(dialog.background, "dialog_card")
+        const prompt = child(dialog.contentItem, "prompt")
+        const dividers = [child(dialog.contentItem, "top_divider"), child(dialog.contentItem, "bottom_divider")]
+        for (const dark of [true, false]) {
+            probe.use_dark(dark)
+            compare(card.color, dark ? "#252525" : "#f0ecd9")
+            compare(card.radius, 8)
+            compare(prompt.color, dark ? "#e8e8e8" : "#000000")
+            for (const d of dividers)
+                compare(d.color, dark ? "#292828" : "#7c7b71")
+        }
+    }
+
+    function test_buttons_data() {
+        return [
+            { tag: "Anuluj fires nothing", button: "cancel_button", calls: [] },
+            { tag: "Generuj osobne raporty", button: "separate_button",
+              calls: [["generate_joint_report", "report", [1, 0, 1], false]] },
+            { tag: "Generuj wspólny raport", button: "joint_button",
+              calls: [["generate_joint_report", "report", [1, 0, 1], true]] },
+        ]
+    }
+    function test_buttons(data) {
+        const dialog = open_dialog()
+        probe.watch(dialog)
+        mouseClick(row(dialog, 0))
+        mouseClick(row(dialog, 2))
+        mouseClick(child(dialog.contentItem, data.button))
+        compare(probe.calls, data.calls)
+        // the callback ran while the dialog was open; it closed afterwards
+        compare(probe.watched_was_open(), data.calls.length > 0)
+        compare(page.multi_dialog, null)
+        // the ticks outlive the dialog
+        compare(probe.ticks(), [1, 0, 1])
+    }
+
+    function test_nothing_ticked() {
+        const dialog = open_dialog()
+        mouseClick(child(dialog.contentItem, "joint_button"))
+        compare(probe.calls, [["generate_joint_report", "report", [0, 0, 0], true]])
+        probe.load_names([])
+        const empty = open_dialog()
+        compare(row(empty, 0), null)
+        mouseClick(child(empty.contentItem, "separate_button"))
+        compare(calls_named("generate_joint_report").slice(1), [["generate_joint_report", "report", [], false]])
+    }
+
+    function test_ticks_follow_the_names() {
+        const dialog = open_dialog()
+        mouseClick(row(dialog, 1))
+        compare(probe.ticks(), [0, 1, 0])
+        verify(row(dialog, 1).checked)
+        mouseClick(row(dialog, 1))
+        compare(probe.ticks(), [0, 0, 0])
+        // Space toggles the row that has the keyboard
+        row(dialog, 2).forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        compare(probe.ticks(), [0, 0, 1])
+        mouseClick(row(dialog, 0))
+        compare(probe.ticks(), [1, 0, 1])
+
+        // a new worker list while the dialog is open keeps each tick with its name
+        probe.load_names(["Ewa Nowa", "Piotr Zieliński", "Jan Kowalski", "Anna Nowak"])
+        compare(probe.ticks(), [0, 1, 1, 0])
+        compare([0, 1, 2, 3].map(i => row(dialog, i).checked), [false, true, true, false])
+        compare(row(dialog, 0).text, "Ewa Nowa")
+        mouseClick(child(dialog.contentItem, "cancel_button"))
+
+        // the next opening shows what is ticked, so nobody is reported unseen
+        const again = open_dialog()
+        compare([0, 1, 2, 3].map(i => row(again, i).checked), [false, true, true, false])
+        mouseClick(child(again.contentItem, "separate_button"))
+        compare(calls_named("generate_joint_report"), [["generate_joint_report", "report", [0, 1, 1, 0], false]])
+    }
+
+    function test_one_name_twice() {
+        probe.load_names(["Jan Kowalski", "Jan Kowalski"])
+        const dialog = open_dialog()
+        mouseClick(row(dialog, 0))
+        mouseClick(row(dialog, 1))
+        compare(probe.ticks(), [1, 1])
+        // two rows; unticking one leaves the other
+        mouseClick(row(dialog, 0))
+        compare(probe.ticks(), [0, 1])
+        verify(row(dialog, 1).checked)
+    }
+
+    function test_keyboard_keeps_the_row_in_view() {
+        probe.load_generated_names(40)
+        const dialog = open_dialog()
+        const list = child(dialog.contentItem, "rows_view")
+        row(dialog, 0).forceActiveFocus()
+        for (let i = 0; i < 30; ++i)
+            keyClick(Qt.Key_Tab)
+        const focused = row(dialog, 30)
+        verify(focused.activeFocus)
+        verify(focused.y >= list.contentY && focused.y + focused.height <= list.contentY + list.height)
+        keyClick(Qt.Key_Space)
+        compare(probe.ticks()[30], 1)
+        // back up to the first row
+        for (let i = 0; i < 30; ++i)
+            keyClick(Qt.Key_Backtab)
+        verify(row(dialog, 0).activeFocus)
+        compare(list.contentY, 0)
+        // after the last row come the buttons
+        row(dialog, 39).forceActiveFocus()
+        keyClick(Qt.Key_Tab)
+        verify(child(dialog.contentItem, "cancel_button").activeFocus)
+    }
+
+    property Popup kept: null
+
+    function test_page_gone_closes_its_dialog() {
+        kept = open_dialog()
+        page.destroy()
+        tryCompare(test_case, "kept", null)
+    }
+}
