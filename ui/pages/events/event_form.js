@@ -1,0 +1,68 @@
+.pragma library
+
+// What the two event dialogs share: the pickers' lists and the checks made
+// when the user confirms.
+
+const month_names = ["Styczeń", "Luty", "Marzec", "Kwiecień", "Maj", "Czerwiec", "Lipiec", "Sierpień",
+    "Wrzesień", "Październik", "Listopad", "Grudzień"]
+
+function day_texts() {
+    const out = []
+    for (let d = 1; d <= 31; ++d)
+        out.push(String(d))
+    return out
+}
+
+function year_texts() {
+    const out = []
+    for (let y = 2020; y <= 2035; ++y)
+        out.push(String(y))
+    return out
+}
+
+// The position of a picked month's name; `current` when no name equals it.
+function month_index_of(text, current) {
+    const i = month_names.indexOf(text)
+    return i >= 0 ? i : current
+}
+
+// A picked day or year text as a whole number; 0 when it is none.
+function whole_number(text) {
+    const n = parseInt(text, 10)
+    return isNaN(n) ? 0 : n
+}
+
+// An hour or a minute as typed: digits only ("07" is 7), at most `max`;
+// null for anything else (a sign, a letter, a value out of range).
+function time_value(text, max) {
+    if (!/^[0-9]+$/.test(text))
+        return null
+    const n = parseInt(text, 10)
+    return n <= max ? n : null
+}
+
+// A time field takes a typed digit only while it holds fewer or more than
+// two characters; editing keys always pass.
+function consumes_digit(stored_text, key_text) {
+    return stored_text.length === 2 && key_text.length === 1 && key_text >= "0" && key_text <= "9"
+}
+
+// The confirm checks, in their order: empty time fields (marked), the hour
+// and the minute in range, then the date against the calendar. `valid_date`
+// is the calendar's check (day, month 1-12, year).
+function check(form, valid_date) {
+    const result = { hour_error: form.hour_text === "", minute_error: form.minute_text === "", ok: false,
+        hour: 0, minute: 0 }
+    if (result.hour_error || result.minute_error)
+        return result
+    const hour = time_value(form.hour_text, 23)
+    const minute = time_value(form.minute_text, 59)
+    if (hour === null || minute === null)
+        return result
+    if (!valid_date(form.day, form.month_index + 1, 2020 + form.year_index))
+        return result
+    result.hour = hour
+    result.minute = minute
+    result.ok = true
+    return result
+}
