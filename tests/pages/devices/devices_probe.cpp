@@ -1,5 +1,8 @@
 #include "devices_probe.h"
 
+#include <QHash>
+#include <QPalette>
+
 #include "device_entry_model.h"
 #include "devices_data.h"
 #include "firmware_data.h"
@@ -48,6 +51,15 @@ void DevicesProbe::load_devices(const QVariantList &devices)
 void DevicesProbe::use_dark(bool dark)
 {
     globals_.theme()->use_dark_scheme(dark);
+}
+
+QString DevicesProbe::scheme_colour(bool dark, const QString &role) const
+{
+    const QPalette palette = dark ? Theme::dark_palette() : Theme::light_palette();
+    static const QHash<QString, QPalette::ColorRole> roles { { QStringLiteral("button"), QPalette::Button },
+        { QStringLiteral("buttonText"), QPalette::ButtonText }, { QStringLiteral("base"), QPalette::Base },
+        { QStringLiteral("text"), QPalette::Text }, { QStringLiteral("window"), QPalette::Window } };
+    return palette.color(QPalette::Active, roles.value(role, QPalette::NoRole)).name();
 }
 
 void DevicesProbe::add(QVariantList call)

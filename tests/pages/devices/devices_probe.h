@@ -23,6 +23,8 @@ public:
     // Replaces the recorder list whole: [{alias, mac, model_number}, ...].
     Q_INVOKABLE void load_devices(const QVariantList &devices);
     Q_INVOKABLE void use_dark(bool dark);
+    // A colour of our light or dark palette: "button", "buttonText", "base", "text" or "window".
+    Q_INVOKABLE QString scheme_colour(bool dark, const QString &role) const;
 
 signals:
     void calls_changed();
