@@ -75,6 +75,7 @@ CardDialog {
             Layout.minimumWidth: 100
             Layout.preferredWidth: Math.max(100, implicitWidth)
             Layout.fillHeight: true
+            Layout.maximumHeight: 30
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -103,6 +104,7 @@ CardDialog {
             Layout.minimumWidth: 100
             Layout.preferredWidth: Math.max(100, implicitWidth)
             Layout.fillHeight: true
+            Layout.maximumHeight: 30
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -128,6 +130,7 @@ CardDialog {
             Layout.minimumWidth: 100
             Layout.preferredWidth: Math.max(100, implicitWidth)
             Layout.fillHeight: true
+            Layout.maximumHeight: 30
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -153,6 +156,7 @@ CardDialog {
             Layout.minimumWidth: 100
             Layout.preferredWidth: Math.max(100, implicitWidth)
             Layout.fillHeight: true
+            Layout.maximumHeight: 30
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -176,6 +180,7 @@ CardDialog {
             Layout.minimumWidth: 100
             Layout.preferredWidth: Math.max(100, implicitWidth)
             Layout.fillHeight: true
+            Layout.maximumHeight: 30
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

@@ -86,6 +86,7 @@ CardDialog {
             Layout.minimumWidth: 100
             Layout.preferredWidth: Math.max(100, implicitWidth)
             Layout.fillHeight: true
+            Layout.maximumHeight: 30
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -110,6 +111,7 @@ CardDialog {
             Layout.minimumWidth: 100
             Layout.preferredWidth: Math.max(100, implicitWidth)
             Layout.fillHeight: true
+            Layout.maximumHeight: 30
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -134,6 +136,7 @@ CardDialog {
             Layout.minimumWidth: 100
             Layout.preferredWidth: Math.max(100, implicitWidth)
             Layout.fillHeight: true
+            Layout.maximumHeight: 30
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -160,6 +163,7 @@ CardDialog {
             Layout.minimumWidth: 100
             Layout.preferredWidth: Math.max(100, implicitWidth)
             Layout.fillHeight: true
+            Layout.maximumHeight: 30
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

@@ -1,0 +1,274 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import AppWindow
+import Pages.Events
+import "dialog_helpers.js" as Helpers
+
+// The edit-event dialog as the events page opens it on the current row,
+// with the shell's own preparation of the edit form.
+TestCase {
+    id: test_case
+    name: "EditEventDialog"
+    width: 1200
+    height: 800
+    when: windowShown
+    visible: true
+
+    Component { id: page_component; EventsPage {} }
+
+    property Item page: null
+
+    readonly property var events: [
+        { id: 31, worker: "Jan Kowalski", token: "04A1B2C3D4", at: "2024-03-31T22:15:00Z", marker: "Stop" },
+        { id: 30, worker: "Anna Nowak", token: "", at: "2024-03-07T08:05:00Z", marker: "Start", source: "APP",
+          model: -1 },
+        { id: 29, worker: "Jan Kowalski", token: "04A1B2C3D4", at: "2024-03-01T06:00:00Z", marker: "Remote" },
+    ]
+
+    function child(item, name) {
+        const found = findChild(item, name)
+        verify(found !== null, name)
+        return found
+    }
+    function item(dialog, name) {
+        return child(dialog.contentItem, name)
+    }
+    function open_on(id) {
+        const row = probe.column(5).indexOf(String(id))
+        verify(row >= 0)
+        const view = child(page, "table_view")
+        tryVerify(() => view.itemAtCell(Qt.point(0, row)) !== null)
+        mouseClick(view.itemAtCell(Qt.point(0, row)))
+        probe.clear()
+        mouseClick(child(page, "edit_button"))
+        const dialog = page.edit_event_popup
+        verify(dialog !== null)
+        tryVerify(() => dialog.opened)
+        return dialog
+    }
+    function pick(combo, text) {
+        mouseClick(combo)
+        tryVerify(() => combo.popup.opened)
+        const list = combo.popup.contentItem
+        const index = combo.find(text)
+        verify(index >= 0, text)
+        list.positionViewAtIndex(index, ListView.Contain)
+        tryVerify(() => list.itemAtIndex(index) !== null)
+        mouseClick(list.itemAtIndex(index))
+        tryVerify(() => !combo.popup.visible)
+    }
+    function clear_field(frame) {
+        mouseClick(frame.field)
+        frame.field.selectAll()
+        keyClick(Qt.Key_Delete)
+    }
+    function type_into(frame, text) {
+        clear_field(frame)
+        for (const c of text)
+            keyClick(c)
+    }
+    function save(dialog) {
+        probe.clear()
+        mouseClick(item(dialog, "confirm_button"))
+        return probe.calls_named("edit_event")
+    }
+
+    function init() {
+        failOnWarning(/.?/)
+        probe.use_dark(false)
+        EventsData.filter_date_from = Calendar.date(1, 3, 2024)
+        EventsData.filter_date_to = Calendar.date(31, 3, 2024)
+        EventsData.filter_worker_name = "wszyscy"
+        EventsData.filter_device_type = 0
+        EventsData.filter_event_kind_index = 0
+        probe.load_events(events, ["Jan Kowalski", "Anna Nowak"])
+        page = createTemporaryObject(page_component, test_case, { width: 1000, height: 700 })
+        waitForRendering(page)
+    }
+
+    function test_shows_the_event_and_saves_it_unchanged() {
+        const dialog = open_on(30)
+        compare(probe.calls.map(c => c[0]), ["prepare_edit_event"])
+        compare(item(dialog, "dialog_header").title, "Edytuj zdarzenie")
+        compare(item(dialog, "worker_field").text, "Anna Nowak")
+        compare(item(dialog, "token_field").text, "--")
+        compare(item(dialog, "token_field").placeholderText, "ID karty")
+        verify(!item(dialog, "worker_field").enabled)
+        verify(!item(dialog, "token_field").enabled)
+        compare(item(dialog, "kind_picker").displayText, "Wejście")
+        compare(item(dialog, "day_picker").currentText, "7")
+        compare(item(dialog, "month_picker").currentText, "Marzec")
+        compare(item(dialog, "year_picker").currentText, "2024")
+        compare(item(dialog, "hour_frame").field.text, "08")
+        compare(item(dialog, "minute_frame").field.text, "05")
+        compare(item(dialog, "confirm_button").text, "Zapisz zdarzenie")
+        compare(save(dialog), [["edit_event", "Anna Nowak", "--", "30", "Wejście", "Dodane ręcznie",
+                                "2024-03-07T08:05:00Z", "Wejście"]])
+        compare(page.edit_event_popup, null)
+    }
+
+    function test_day_picker_shows_the_event_day_data() {
+        return [
+            { tag: "the 31st: last entry", id: 31, index: 30, text: "31", time: ["22", "15"] },
+            { tag: "the 1st: first entry", id: 29, index: 0, text: "1", time: ["06", "00"] },
+        ]
+    }
+    function test_day_picker_shows_the_event_day(data) {
+        const dialog = open_on(data.id)
+        compare(item(dialog, "day_picker").currentIndex, data.index)
+        compare(item(dialog, "day_picker").currentText, data.text)
+        compare([dialog.hour_text, dialog.minute_text], data.time)
+    }
+
+    function test_changes_data() {
+        return [
+            { tag: "another kind", changes: { kind: "Stop" },
+              sent: ["04A1B2C3D4", "29", "Praca zdalna", "2024-03-01T06:00:00Z", "Stop"] },
+            { tag: "another date and time", changes: { day: "29", month: "Luty", year: "2024", hour: "23",
+              minute: "59" }, sent: ["04A1B2C3D4", "29", "Praca zdalna", "2024-02-29T23:59:00Z", "Praca zdalna"] },
+            { tag: "one digit hour", changes: { hour: "7" },
+              sent: ["04A1B2C3D4", "29", "Praca zdalna", "2024-03-01T07:00:00Z", "Praca zdalna"] },
+            { tag: "hour 24", changes: { hour: "24" }, sent: null, marks: [false, false] },
+            { tag: "minute 60", changes: { minute: "60" }, sent: null, marks: [false, false] },
+            { tag: "31 February", changes: { day: "31", month: "Luty" }, sent: null, marks: [false, false] },
+            { tag: "29 February 2023", changes: { day: "29", month: "Luty", year: "2023" }, sent: null,
+              marks: [false, false] },
+            { tag: "30 November is fine", changes: { day: "30", month: "Listopad" },
+              sent: ["04A1B2C3D4", "29", "Praca zdalna", "2024-11-30T06:00:00Z", "Praca zdalna"] },
+            { tag: "31 November", changes: { day: "31", month: "Listopad" }, sent: null, marks: [false, false] },
+            { tag: "hour emptied", changes: { hour: "" }, sent: null, marks: [true, false] },
+            { tag: "both emptied", changes: { hour: "", minute: "" }, sent: null, marks: [true, true] },
+        ]
+    }
+    function test_changes(data) {
+        const dialog = open_on(29)
+        const c = data.changes
+        if (c.kind !== undefined)
+            pick(item(dialog, "kind_picker"), c.kind)
+        if (c.day !== undefined)
+            pick(item(dialog, "day_picker"), c.day)
+        if (c.month !== undefined)
+            pick(item(dialog, "month_picker"), c.month)
+        if (c.year !== undefined)
+            pick(item(dialog, "year_picker"), c.year)
+        if (c.hour !== undefined)
+            type_into(item(dialog, "hour_frame"), c.hour)
+        if (c.minute !== undefined)
+            type_into(item(dialog, "minute_frame"), c.minute)
+        const sent = save(dialog)
+        if (data.sent) {
+            compare(sent, [["edit_event", "Jan Kowalski"].concat(data.sent.slice(0, 3), ["Rejestrator - USB"],
+                                                                  data.sent.slice(3))])
+            compare(page.edit_event_popup, null)
+            return
+        }
+        compare(probe.calls, [])
+        verify(dialog.opened)
+        compare(item(dialog, "hour_frame").border.color, data.marks[0] ? "#ff5722" : "#00000000")
+        compare(item(dialog, "minute_frame").border.color, data.marks[1] ? "#ff5722" : "#00000000")
+    }
+
+    function test_a_full_field_takes_a_digit_after_one_is_deleted() {
+        const dialog = open_on(29)
+        const field = item(dialog, "minute_frame").field
+        mouseClick(field)
+        keyClick(Qt.Key_End)
+        keyClick("7")
+        compare(field.text, "00")
+        keyClick(Qt.Key_Backspace)
+        keyClick("7")
+        compare(field.text, "07")
+        compare(save(dialog).map(c => c[6]), ["2024-03-01T06:07:00Z"])
+    }
+
+    function test_the_event_is_taken_at_opening() {
+        const dialog = open_on(31)
+        // a snapshot and another row chosen while the dialog is open
+        probe.load_events(events.slice(1), ["Jan Kowalski", "Anna Nowak"])
+        EventsData.selected_event_index = 0
+        compare(item(dialog, "worker_field").text, "Jan Kowalski")
+        compare(save(dialog), [["edit_event", "Jan Kowalski", "04A1B2C3D4", "31", "Wyjście", "Rejestrator - USB",
+                                "2024-03-31T22:15:00Z", "Wyjście"]])
+    }
+
+    function test_a_row_gone_before_opening_sends_nothing() {
+        // the start values of the edit form, and no row to take
+        EventsData.edit_day = 0
+        EventsData.edit_month = 0
+        EventsData.edit_year = 0
+        EventsData.edit_hour = ""
+        EventsData.edit_minute = ""
+        EventsData.edit_kind = ""
+        EventsData.selected_event_index = -1
+        const dialog = page.open_edit_event_dialog()
+        // the page opens it only for an editable current row
+        compare(dialog, null)
+        const direct = createTemporaryObject(Qt.createComponent("qrc:/Pages/Events/EditEventDialog.qml"), page)
+        direct.open()
+        tryVerify(() => direct.opened)
+        compare(item(direct, "worker_field").text, "")
+        compare(item(direct, "day_picker").currentText, "")
+        compare(item(direct, "month_picker").currentText, "Styczeń")
+        compare(item(direct, "year_picker").currentText, "2020")
+        probe.clear()
+        mouseClick(item(direct, "confirm_button"))
+        compare(probe.calls, [])
+        compare(item(direct, "hour_frame").border.color, "#ff5722")
+        // filled in, it is still refused: there is no event to correct
+        direct.hour_text = "10"
+        direct.minute_text = "10"
+        direct.day = 5
+        mouseClick(item(direct, "confirm_button"))
+        compare(probe.calls, [])
+        direct.close()
+    }
+
+    function test_layout() {
+        const dialog = open_on(30)
+        compare(dialog.width, 626)
+        compare(dialog.height, 420)
+        const r = (name) => Helpers.rect_in(dialog, item(dialog, name))
+        compare(r("dialog_header"), { x: 14, y: 14, width: 598, height: 30 })
+        compare(r("form_grid"), { x: 14, y: 54, width: 598, height: 312 })
+        const confirm = r("confirm_button"), cancel = r("cancel_button")
+        compare([confirm.x, confirm.y, confirm.height], [14, 376, 30])
+        compare(cancel.x + cancel.width, 612)
+        const labels = ["worker_label", "token_label", "kind_label", "date_label"]
+        const fields = ["worker_field", "token_field", "kind_picker", "date_row"]
+        for (let i = 0; i < 4; ++i) {
+            compare(r(labels[i]), { x: 14, y: 54 + 40 * i, width: 100, height: 30 }, JSON.stringify(r(labels[i])))
+            compare(r(fields[i]), { x: 124, y: 54 + 40 * i, width: 488, height: 30 }, fields[i])
+        }
+        const date_row = item(dialog, "date_row")
+        compare([0, 1, 2].map(i => [date_row.children[i].x, date_row.children[i].width]),
+                [[0, 160], [164, 160], [328, 160]])
+        // the time row takes the rest: 152 px, the fields centred in their frames
+        compare(r("time_row"), { x: 124, y: 214, width: 488, height: 152 })
+        compare(r("time_label").height, 152)
+        const hour = item(dialog, "hour_frame"), minute = item(dialog, "minute_frame")
+        compare(hour.height, 152)
+        compare(hour.field.y, 61)
+        compare(hour.field.height, 30)
+        compare(hour.width, minute.width)
+        compare(hour.width * 2 + item(dialog, "time_colon").width + 16, 488)
+        fuzzyCompare(minute.field.x, (minute.width - minute.field.width) / 2, 0.5)
+    }
+
+    function test_looks_and_cancel() {
+        for (const dark of [false, true]) {
+            probe.use_dark(dark)
+            const dialog = open_on(30)
+            compare(findChild(dialog.background, "dialog_card").color, dark ? "#252525" : "#f0ecd9")
+            for (const name of ["worker_label", "token_label", "kind_label", "date_label", "time_label", "time_colon"])
+                compare(item(dialog, name).color, dark ? "#e8e8e8" : "#000000", name)
+            compare(item(dialog, "kind_picker").palette.button, dialog.palette.button)
+            // cancel sends nothing and leaves the edit form as prepared
+            probe.clear()
+            mouseClick(item(dialog, "cancel_button"))
+            compare(probe.calls, [])
+            compare(EventsData.edit_hour, "08")
+            compare(page.edit_event_popup, null)
+        }
+    }
+}
