@@ -28,7 +28,7 @@ Item {
             Layout.minimumHeight: 30
             Layout.maximumHeight: 30
 
-            ComboBox {
+            SettingsComboBox {
                 objectName: "count_break_combo"
                 model: ["Tak", "Nie"]
                 currentIndex: section.yes_no(SettingsData.count_break)
@@ -75,7 +75,7 @@ Item {
             Layout.minimumHeight: 30
             Layout.maximumHeight: 30
 
-            ComboBox {
+            SettingsComboBox {
                 objectName: "count_remote_combo"
                 model: ["Tak", "Nie"]
                 currentIndex: section.yes_no(SettingsData.count_remote)

@@ -23,7 +23,7 @@ Item {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-    component PanelCombo: ComboBox {
+    component PanelCombo: SettingsComboBox {
         readonly property real base_width: 200
         Layout.fillWidth: true
         Layout.minimumWidth: 160

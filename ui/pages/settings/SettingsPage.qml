@@ -42,8 +42,10 @@ Item {
             Accessible.role: Accessible.PageTabList
 
             function focus_tab(index) {
-                focused_index = Math.max(0, Math.min(count - 1, index))
-                itemAt(focused_index).forceActiveFocus(Qt.TabFocusReason)
+                const target = Math.max(0, Math.min(count - 1, index))
+                // Focus first: the tab that had it may then leave the Tab chain.
+                itemAt(target).forceActiveFocus(Qt.TabFocusReason)
+                focused_index = target
             }
 
             Repeater {
@@ -58,6 +60,11 @@ Item {
                     activeFocusOnTab: index === tab_bar.focused_index
                     Accessible.role: Accessible.PageTab
                     Accessible.name: text
+                    Accessible.checked: checked
+                    Accessible.selectable: true
+                    Accessible.selected: checked
+                    // A screen reader's default action chooses the tab as a click does.
+                    Accessible.onPressAction: tab_bar.currentIndex = index
                     onClicked: tab_bar.focused_index = index
                     Keys.onLeftPressed: tab_bar.focus_tab(index - 1)
                     Keys.onRightPressed: tab_bar.focus_tab(index + 1)
@@ -75,51 +82,57 @@ Item {
             height: column.height - tab_bar.height
             currentIndex: tab_bar.currentIndex
 
-            // The section gets exactly the view's area, so nothing ever scrolls.
-            component TabContent: ScrollView {
-                id: view
+            // A tab panel named after its tab, holding a scroll view that gives
+            // its section exactly the view's area, so nothing ever scrolls. The
+            // role sits on this item: the scroll view resets its own.
+            component TabContent: Item {
+                id: content
                 required property int tab
-                contentWidth: availableWidth
-                contentHeight: availableHeight
-                clip: true
+                default property alias section: view.contentData
+                readonly property alias view: view
                 Accessible.role: Accessible.PropertyPage
                 Accessible.name: page.titles[tab]
+
+                ScrollView {
+                    id: view
+                    anchors.fill: parent
+                    contentWidth: availableWidth
+                    contentHeight: availableHeight
+                    clip: true
+                    Accessible.ignored: true
+                }
             }
 
             TabContent {
-                id: system_view
                 objectName: "system_view"
                 tab: 0
                 GeneralSettingsPanel {
-                    width: system_view.availableWidth
-                    height: system_view.availableHeight
+                    width: parent.width
+                    height: parent.height
                 }
             }
             TabContent {
-                id: break_view
                 objectName: "break_view"
                 tab: 1
                 BreakSettingsSection {
-                    width: break_view.availableWidth
-                    height: break_view.availableHeight
+                    width: parent.width
+                    height: parent.height
                 }
             }
             TabContent {
-                id: company_view
                 objectName: "company_view"
                 tab: 2
                 CompanyDataSection {
-                    width: company_view.availableWidth
-                    height: company_view.availableHeight
+                    width: parent.width
+                    height: parent.height
                 }
             }
             TabContent {
-                id: about_view
                 objectName: "about_view"
                 tab: 3
                 AboutSection {
-                    width: about_view.availableWidth
-                    height: about_view.availableHeight
+                    width: parent.width
+                    height: parent.height
                 }
             }
         }

@@ -1,0 +1,58 @@
+#pragma once
+// What the settings page tests see of the logic: every callback of
+// SettingsData and AppUpdateData is recorded in order; save_settings also
+// runs the shell's own handler into a private folder, so a test can read the
+// settings.json the program would write. The accessibility helpers ask Qt's
+// accessibility bridge what a screen reader would be told.
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <QVariantList>
+#include <QVariantMap>
+
+class QQuickItem;
+class UiGlobals;
+
+class SettingsProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList calls READ calls NOTIFY calls_changed)
+
+public:
+    explicit SettingsProbe(UiGlobals &globals);
+
+    // Each call as [name]; a save as ["save_settings", {the eight members as the handler read them}].
+    QVariantList calls() const { return calls_; }
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE int count(const QString &name) const;
+
+    // The settings.json the save handler wrote ("" when there is none), and
+    // the values the program would read back from it at its next start.
+    Q_INVOKABLE QString settings_file() const;
+    Q_INVOKABLE QVariantMap stored() const;
+    Q_INVOKABLE void remove_settings_file();
+
+    Q_INVOKABLE void use_dark(bool dark);
+    Q_INVOKABLE void set_clipboard(const QString &text);
+
+    // Role name (as the Accessible attached type spells it), name, value,
+    // description, enabled/expandable/expanded/checkable/checked/focusable/
+    // selectable/selected,
+    // the names of the actions offered.
+    Q_INVOKABLE QVariantMap accessible(QQuickItem *item) const;
+    // Runs an accessibility action ("Press", "ShowMenu", ...) as a screen
+    // reader asks for it; says whether the item lists it among its actions.
+    Q_INVOKABLE bool accessible_action(QQuickItem *item, const QString &action) const;
+    // Sets the value as a screen reader does; false when the item has no
+    // editable value.
+    Q_INVOKABLE bool accessible_set_value(QQuickItem *item, const QString &text) const;
+
+signals:
+    void calls_changed();
+
+private:
+    void add(QVariantList call);
+    QString settings_path() const;
+    UiGlobals &globals_;
+    QTemporaryDir dir_;
+    QVariantList calls_;
+};
