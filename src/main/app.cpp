@@ -133,8 +133,8 @@ int run_app(const AppOptions &options)
         options.work_dir };
     const QString settings_path = QDir(options.work_dir).filePath(QString::fromLatin1(settings_file_name));
 
-    auto db_started = db::start_db_thread(db::DbWorkerConfig {
-        options.db_file, std::make_shared<DbSink>(gate, ref, services.notice), report::make_report_engine() });
+    auto db_started = db::start_db_thread(db::DbWorkerConfig { options.db_file,
+        std::make_shared<DbSink>(gate, ref, services.notice), report::make_report_engine(options.report) });
     if (!db_started) {
         std::fprintf(stderr, "%s\n", db_started.error().c_str());
         return 1;
@@ -145,7 +145,7 @@ int run_app(const AppOptions &options)
     const db::Settings first_settings = load_settings(settings_path);
     auto update_queue = tlg::channel<update::UpdateCommand>();
     shell::UpdateTx update_tx = std::move(update_queue.first);
-    auto usb_started = usb::start_usb_worker(std::make_shared<UsbSink>(gate, ref), update_tx);
+    auto usb_started = usb::start_usb_worker(std::make_shared<UsbSink>(gate, ref), update_tx, options.usb);
     // A worker that cannot start ends start-up; the database worker started
     // already is let go through its closed queue.
     auto stop_start_up = [&](const std::string &reason) {
@@ -161,7 +161,7 @@ int run_app(const AppOptions &options)
         return stop_start_up(usb_started.error());
     auto usb_worker = std::make_unique<usb::UsbWorker>(std::move(*usb_started));
 
-    update::UpdateWorkerConfig update_config;
+    update::UpdateWorkerConfig update_config = options.update;
     // Applying an update ends the program through the same shutdown as closing the window.
     update_config.exit = orderly_exit(gate);
     auto update_started

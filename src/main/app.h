@@ -11,6 +11,9 @@
 
 #include "main/date_presets.h"
 #include "main/file_chooser.h"
+#include "report/report_engine_impl.h"
+#include "update/update_worker.h"
+#include "usb/usb_worker.h"
 
 namespace shell {
 
@@ -22,6 +25,13 @@ struct AppOptions {
     TodayFn today; // null: the UTC clock
     // How long shutdown waits for the database worker to finish its queue.
     std::chrono::milliseconds db_drain_limit { 5000 };
+    // The workers' reach into the machine (recorders, update server, the
+    // executable an update replaces, the report viewer); tests put simulated
+    // recorders and a loopback server here. The update worker's exit is
+    // always the orderly one.
+    usb::UsbWorkerConfig usb;
+    update::UpdateWorkerConfig update;
+    report::EngineOptions report;
 };
 
 // Runs the program on the calling thread, which becomes the UI thread; an
