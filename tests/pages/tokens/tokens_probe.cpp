@@ -32,8 +32,9 @@ TokensProbe::TokensProbe(UiGlobals &globals)
     });
     t->on_unassign_token([this](QString token) { add({ QStringLiteral("unassign_token"), token }); });
     t->on_delete_token([this](QString token) { add({ QStringLiteral("delete_token"), token }); });
-    connect(t, &TokensData::token_filter_changed, this,
-        [this, t] { add({ QStringLiteral("token_filter"), t->token_filter() }); });
+    connect(t, &TokensData::token_filter_changed, this, [this, t] {
+        add({ QStringLiteral("token_filter"), t->token_filter() });
+    });
     link->on_notify_main_window([this, window] {
         add({ QStringLiteral("notify_main_window") });
         window->resume_polling();

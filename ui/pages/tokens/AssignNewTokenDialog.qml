@@ -41,7 +41,7 @@ CardDialog {
         readonly property real room: dialog.availableWidth - 4 - 10
         readonly property real natural_label: Math.max(110, label_item.implicitWidth)
         readonly property real spare: Math.max(0, room - natural_label - token_text.implicitWidth)
-        label_width: natural_label + spare / 2
+        label_width: Math.round(natural_label + spare / 2)
         Layout.fillHeight: true
 
         Text {

@@ -16,9 +16,11 @@ CardDialog {
     property string token: ""
 
     // The two text rows share what the header, the buttons and the spacing
-    // leave in equal parts, each over its own text's height.
-    readonly property real spare: Math.max(0, availableHeight - 30 - 30 - 3 * 10
-                                               - message_text.implicitHeight - token_text.implicitHeight)
+    // leave, each its own text's height and half of the rest (in whole pixels,
+    // so the buttons stay at the bottom).
+    readonly property real text_rows: availableHeight - 30 - 30 - 3 * 10
+    readonly property real message_row_height: Math.round(message_text.implicitHeight
+        + Math.max(0, text_rows - message_text.implicitHeight - token_text.implicitHeight) / 2)
 
     Component.onCompleted: {
         x = Math.round((parent.width - width) / 2)
@@ -35,7 +37,7 @@ CardDialog {
     Item {
         objectName: "message_row"
         Layout.fillWidth: true
-        Layout.preferredHeight: message_text.implicitHeight + dialog.spare / 2
+        Layout.preferredHeight: dialog.message_row_height
         Text {
             id: message_text
             objectName: "message_text"
@@ -51,7 +53,7 @@ CardDialog {
     Item {
         objectName: "token_line"
         Layout.fillWidth: true
-        Layout.preferredHeight: token_text.implicitHeight + dialog.spare / 2
+        Layout.preferredHeight: Math.max(token_text.implicitHeight, dialog.text_rows - dialog.message_row_height)
         Text {
             id: token_text
             objectName: "token_text"

@@ -31,11 +31,13 @@ CardDialog {
         DeviceLinkData.notify_main_window()
         close()
     }
+    // Closed before the next dialog opens, so the keyboard focus this one
+    // hands back does not land behind that dialog.
     function add_and_assign() {
         TokensData.add_token(token, "")
+        close()
         DeviceLinkData.show_assign_new_token()
         DeviceLinkData.notify_main_window()
-        close()
     }
     function ignore() {
         DeviceLinkData.notify_main_window()
