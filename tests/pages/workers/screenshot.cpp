@@ -67,7 +67,9 @@ int main(int argc, char **argv)
             w.window_data()->set_current_page(Page::Events);
             w.window_data()->set_current_page(Page::Workers);
         }
-        QQuickItem *page = w.window()->findChild<QQuickItem *>(QStringLiteral("workers_page"));
+        // The container's page, not the one it just let go (gone only later).
+        QObject *container = w.window()->findChild<QObject *>(QStringLiteral("workers_container"));
+        auto *page = container ? container->property("item").value<QQuickItem *>() : nullptr;
         if (page == nullptr) {
             std::fprintf(stderr, "Error: the workers page is not shown\n");
             status = 1;
