@@ -32,11 +32,9 @@ Item {
                 objectName: "count_break_combo"
                 model: ["Tak", "Nie"]
                 currentIndex: section.yes_no(SettingsData.count_break)
-                Layout.fillWidth: true
                 Layout.fillHeight: true
                 readonly property real base_width: 200
                 Layout.minimumWidth: 160
-                Layout.preferredWidth: base_width + parent.extra_each
                 Layout.maximumHeight: 30
                 onActivated: (index) => {
                     SettingsData.count_break = textAt(index) === "Tak"
@@ -54,11 +52,9 @@ Item {
             SettingField {
                 objectName: "break_time_field"
                 shown_value: SettingsData.break_time
-                Layout.fillWidth: true
                 Layout.fillHeight: true
                 readonly property real base_width: 120
                 Layout.minimumWidth: 160
-                Layout.preferredWidth: base_width + parent.extra_each
                 Layout.maximumHeight: 30
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Czas trwania przerwy (min)"
@@ -79,11 +75,9 @@ Item {
                 objectName: "count_remote_combo"
                 model: ["Tak", "Nie"]
                 currentIndex: section.yes_no(SettingsData.count_remote)
-                Layout.fillWidth: true
                 Layout.fillHeight: true
                 readonly property real base_width: 200
                 Layout.minimumWidth: 160
-                Layout.preferredWidth: base_width + parent.extra_each
                 Layout.maximumHeight: 30
                 onActivated: (index) => {
                     SettingsData.count_remote = textAt(index) === "Tak"

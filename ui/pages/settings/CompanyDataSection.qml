@@ -11,9 +11,7 @@ Item {
 
     component CompanyField: SettingField {
         property real base_width
-        Layout.fillWidth: true
         Layout.minimumWidth: 160
-        Layout.preferredWidth: base_width + parent.extra_each
         Layout.minimumHeight: 30
         Layout.maximumHeight: 30
         Layout.preferredHeight: 30

@@ -25,16 +25,12 @@ Item {
     }
     component PanelCombo: SettingsComboBox {
         readonly property real base_width: 200
-        Layout.fillWidth: true
         Layout.minimumWidth: 160
-        Layout.preferredWidth: base_width + parent.extra_each
         Layout.minimumHeight: 32
     }
     component PanelButton: Button {
         readonly property real base_width: implicitWidth
-        Layout.fillWidth: true
         Layout.minimumWidth: implicitWidth
-        Layout.preferredWidth: base_width + parent.extra_each
         Layout.minimumHeight: 32
         Accessible.name: text
     }

@@ -11,6 +11,5 @@ ShareRow {
     SettingsLabel {
         id: label
         objectName: "row_label"
-        Layout.preferredWidth: base_width + row.extra_each
     }
 }
