@@ -228,6 +228,42 @@ void replace_register(SQLite::Database &db, const std::vector<Worker> &workers)
     transaction.commit();
 }
 
+// Every line adds a worker and its card; one transaction, so a failure leaves
+// none of them behind and a second attempt cannot register the first lines twice.
+void add_legacy_workers(SQLite::Database &db, const std::vector<LegacyWorker> &lines)
+{
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    // The card goes to the first worker with the first two words of the display
+    // name, as add_card_for_worker finds it; the names have no index, so asking the
+    // table once per line would make the import quadratic.
+    std::map<std::pair<std::string, std::string>, std::int64_t> first_by_name;
+    SQLite::Statement existing(db, "SELECT id, first_name, last_name FROM workers ORDER BY id");
+    while (existing.executeStep())
+        first_by_name.try_emplace(
+            { existing.getColumn(1).getString(), existing.getColumn(2).getString() }, existing.getColumn(0).getInt64());
+    SQLite::Statement add_card(db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
+    for (const auto &line : lines) {
+        auto added = insert_worker(db, line.first_name, line.last_name, "", "");
+        if (!added)
+            throw std::runtime_error(added.error());
+        first_by_name.try_emplace({ line.first_name, line.last_name }, added->id);
+        const auto name = tlg::split_display_name(tlg::display_name(line.first_name, line.last_name));
+        const auto worker = name.words < 2 ? first_by_name.end() : first_by_name.find({ name.first, name.last });
+        (void)add_card.tryReset(); // reset() would throw the previous line's refusal again
+        add_card.bind(1, line.token);
+        if (worker != first_by_name.end())
+            add_card.bind(2, worker->second);
+        else
+            add_card.bind(2);
+        try {
+            add_card.exec();
+        } catch (const SQLite::Exception &) {
+            // A token already stored: the worker stays without the card.
+        }
+    }
+    transaction.commit();
+}
+
 } // namespace
 
 CommandResult handle(WorkerState &s, ExportWorkersCsv &cmd)
@@ -282,18 +318,21 @@ CommandResult handle(WorkerState &s, ImportWorkers &cmd)
     if (!lines)
         return refuse(s, fmt::format("Import workers error: {}", lines.error()),
             fmt::format("Nie udało się wczytać pliku danych pracowników: {}", lines.error()));
+    if (lines->empty())
+        return refuse(s, "Import workers error: the file holds no worker line",
+            "Plik danych pracowników nie zawiera żadnego pracownika; nic nie zostało zmienione");
     const auto names_before = s.names;
-    for (const auto &line : *lines) {
-        auto added = insert_worker(s.db(), line.first_name, line.last_name, "", "");
-        if (!added)
-            return refuse(s, fmt::format("Import workers error: {}", added.error()),
-                fmt::format("Import pracowników przerwany: {}", added.error()));
-        (void)add_card_for_worker(s.db(), line.token, tlg::display_name(line.first_name, line.last_name));
-        if (auto r = s.reload_records(); !r)
-            return r;
-        if (!s.events->snapshot(Snapshot { names_before, s.workers, s.cards, s.event_records }))
-            return ui_gone();
+    try {
+        add_legacy_workers(s.db(), *lines);
+    } catch (const std::exception &e) {
+        return refuse(s, fmt::format("Import workers error: {}", e.what()),
+            fmt::format("Import pracowników nie powiódł się, nic nie zostało zmienione: {}", e.what()));
     }
+    // One reload and one snapshot for the whole file, however long it is.
+    if (auto r = s.reload_records(); !r)
+        return r;
+    if (!s.events->snapshot(Snapshot { names_before, s.workers, s.cards, s.event_records }))
+        return ui_gone();
     return {};
 }
 

@@ -126,6 +126,8 @@ TEST_F(FileCommands, RefusedWorkerFilesChangeNothing)
         { "id.csv", "id,firstName,lastName,position,department,temp_tokens\nx1,Jan,Kowalski,,,\n" },
         { "utf8.csv", "id,firstName,lastName,position,department,temp_tokens\n1,Jan\xC3,Kowalski,,,\n" },
         { "legacy.txt", "imie,nazwisko,karta\nJan,Kowalski,01\nAnna,Nowak\n" },
+        { "legacy-header.txt", "imie,nazwisko,karta\n" },
+        { "legacy-empty.txt", "" },
     };
     const auto before = state();
     const auto rows = dump();
@@ -199,7 +201,9 @@ TEST_F(FileCommands, LegacyWorkerFileAddsWorkersWithOneCardEach)
 {
     write(file("old.txt"), "Imie,Nazwisko,Karta,Dzial\nJan,Kowalski,00000000A1,x\nAnna Maria,Nowak,00000000A2,y\n");
     const auto own = snapshots(run(db::ImportWorkers { file("old.txt") }));
-    EXPECT_EQ(own.size(), 2u); // one per line
+    ASSERT_EQ(own.size(), 1u); // one for the whole file, with the names as they stood before
+    EXPECT_TRUE(own[0].names.empty());
+    EXPECT_EQ(own[0].workers.size(), 2u);
     auto st = state();
     ASSERT_EQ(st.workers.size(), 2u);
     EXPECT_EQ(st.workers[0].temp_tokens, std::vector<std::string> { "00000000A1" });
@@ -208,9 +212,14 @@ TEST_F(FileCommands, LegacyWorkerFileAddsWorkersWithOneCardEach)
     EXPECT_TRUE(st.workers[1].temp_tokens.empty());
     run(db::ImportWorkers { file("old.txt") });
     st = state();
-    EXPECT_EQ(st.workers.size(), 4u);
+    ASSERT_EQ(st.workers.size(), 4u);
     EXPECT_TRUE(st.workers[2].temp_tokens.empty());
     EXPECT_EQ(st.cards.size(), 2u);
+    // A new token of a name registered three times goes to the first of them.
+    write(file("more.txt"), "Imie,Nazwisko,Karta\nJan,Kowalski,00000000A3\n");
+    run(db::ImportWorkers { file("more.txt") });
+    EXPECT_EQ(count("SELECT worker_id FROM cards WHERE token = '00000000A3'"), st.workers[0].id);
+    EXPECT_EQ(state().workers.size(), 5u);
 }
 
 TEST_F(FileCommands, ExportedCopyHoldsNoRealNameAnywhereInTheFile)
