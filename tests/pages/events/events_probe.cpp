@@ -1,6 +1,8 @@
 #include "events_probe.h"
 
 #include <QGuiApplication>
+#include <QHash>
+#include <QPalette>
 
 #include "events_data.h"
 #include "main/date_presets.h"
@@ -13,6 +15,7 @@
 #include "text_list_model.h"
 #include "theme.h"
 #include "ui_globals.h"
+#include "window_data.h"
 
 EventsProbe::EventsProbe(UiGlobals &globals)
     : globals_(globals)
@@ -59,6 +62,33 @@ EventsProbe::EventsProbe(UiGlobals &globals)
         snapshot();
     });
     e->on_load_worker_tokens([this](QString worker) { add({ QStringLiteral("load_worker_tokens"), worker }); });
+
+    auto [tx, rx] = tlg::channel<db::DbCommand>();
+    db_tx_ = std::make_unique<tlg::Sender<db::DbCommand>>(std::move(tx));
+    db_rx_ = std::make_unique<tlg::Receiver<db::DbCommand>>(std::move(rx));
+    globals.window_data()->on_page_changed([this, ui](Page::Value page) {
+        add({ QStringLiteral("page_changed"), static_cast<int>(page) });
+        shell::on_page_changed(
+            ui, page, [this] { return today_; }, *db_tx_);
+    });
+}
+
+QString EventsProbe::scheme_colour(bool dark, const QString &role) const
+{
+    const QPalette palette = dark ? Theme::dark_palette() : Theme::light_palette();
+    static const QHash<QString, QPalette::ColorRole> roles { { QStringLiteral("button"), QPalette::Button },
+        { QStringLiteral("buttonText"), QPalette::ButtonText }, { QStringLiteral("base"), QPalette::Base },
+        { QStringLiteral("text"), QPalette::Text }, { QStringLiteral("window"), QPalette::Window },
+        { QStringLiteral("windowText"), QPalette::WindowText }, { QStringLiteral("highlight"), QPalette::Highlight } };
+    return palette.color(QPalette::Active, roles.value(role, QPalette::NoRole)).name();
+}
+
+int EventsProbe::take_refreshes()
+{
+    int n = 0;
+    while (auto command = db_rx_->try_recv())
+        n += std::holds_alternative<db::Refresh>(*command) ? 1 : 0;
+    return n;
 }
 
 void EventsProbe::clear()

@@ -6,8 +6,11 @@
 
 #include <QObject>
 #include <QVariantList>
+#include <memory>
 
+#include "common/channel.h"
 #include "common/time_text.h"
+#include "db/db_command.h"
 #include "db/records.h"
 
 class UiGlobals;
@@ -41,9 +44,13 @@ public:
     Q_INVOKABLE QStringList column(int column) const;
     // The answer to load_worker_tokens.
     Q_INVOKABLE void set_worker_tokens(const QStringList &tokens);
-    // The day the period presets take as today (UTC).
+    // The day the period presets and the page selection take as today (UTC).
     Q_INVOKABLE void set_today(int day, int month, int year);
     Q_INVOKABLE void use_dark(bool dark);
+    // The scheme's colour of a palette role ("button", "base", ...), #rrggbb.
+    Q_INVOKABLE QString scheme_colour(bool dark, const QString &role) const;
+    // Refresh commands the shell's page selection sent since the last call.
+    Q_INVOKABLE int take_refreshes();
 
 signals:
     void calls_changed();
@@ -54,4 +61,7 @@ private:
     db::Snapshot stored_;
     tlg::Date today_ { 15, 1, 2025 };
     QVariantList calls_;
+    // What the shell's page-selection handler sends to the database worker.
+    std::unique_ptr<tlg::Sender<db::DbCommand>> db_tx_;
+    std::unique_ptr<tlg::Receiver<db::DbCommand>> db_rx_;
 };
