@@ -81,9 +81,22 @@ tl::expected<std::vector<std::vector<std::string>>, std::string> parse_csv(std::
     return std::move(ctx.records);
 }
 
+namespace {
+
+// A spreadsheet saving "CSV UTF-8" puts a byte-order mark before the header.
+std::string_view without_byte_order_mark(std::string_view text)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    if (text.substr(0, mark.size()) == mark)
+        text.remove_prefix(mark.size());
+    return text;
+}
+
+} // namespace
+
 tl::expected<std::vector<Worker>, std::string> parse_workers_csv(std::string_view text)
 {
-    auto records = parse_csv(text);
+    auto records = parse_csv(without_byte_order_mark(text));
     if (!records)
         return tl::unexpected(records.error());
     std::vector<Worker> workers;
@@ -130,7 +143,7 @@ tl::expected<std::vector<Worker>, std::string> parse_workers_csv(std::string_vie
 
 tl::expected<std::vector<LegacyWorker>, std::string> parse_legacy_workers(std::string_view text)
 {
-    auto records = parse_csv(text);
+    auto records = parse_csv(without_byte_order_mark(text));
     if (!records)
         return tl::unexpected(records.error());
     std::vector<LegacyWorker> out;
@@ -198,10 +211,13 @@ void replace_register(SQLite::Database &db, const std::vector<Worker> &workers)
     // here names a worker it has just inserted. Deleting with foreign keys on would
     // scan cards and events once per worker (their worker columns have no index).
     ForeignKeysOff unchecked(db);
-    SQLite::Transaction transaction(db);
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     db.exec("UPDATE cards SET worker_id = NULL");
-    db.exec("UPDATE events SET worker_id = NULL");
     db.exec("delete from workers");
+    db.exec("CREATE TEMP TABLE IF NOT EXISTS imported_worker_ids (file_id INTEGER PRIMARY KEY, new_id INTEGER "
+            "NOT NULL)");
+    db.exec("DELETE FROM temp.imported_worker_ids");
+    SQLite::Statement remember(db, "INSERT OR IGNORE INTO temp.imported_worker_ids (file_id, new_id) VALUES (?1, ?2)");
     SQLite::Statement find(db, "SELECT id from cards where token = ?1 limit 1");
     SQLite::Statement link(db, "update cards set worker_id = ?1 where id = ?2");
     SQLite::Statement insert(db, "insert into cards (token, worker_id) values (?1,?2)");
@@ -209,6 +225,10 @@ void replace_register(SQLite::Database &db, const std::vector<Worker> &workers)
         auto added = insert_worker(db, w.first_name, w.last_name, w.position, w.department);
         if (!added)
             throw std::runtime_error(added.error());
+        remember.reset();
+        remember.bind(1, w.id);
+        remember.bind(2, added->id);
+        remember.exec();
         for (const auto &token : w.temp_tokens) {
             find.reset();
             find.bind(1, token);
@@ -225,6 +245,12 @@ void replace_register(SQLite::Database &db, const std::vector<Worker> &workers)
             }
         }
     }
+    // An event entered by hand has no card to find its worker by, only the worker's
+    // id. The file's id column holds the ids the export wrote, so each event follows
+    // its worker to the new id; an event whose worker is not in the file is detached.
+    db.exec("UPDATE events SET worker_id = (SELECT new_id FROM temp.imported_worker_ids WHERE file_id = "
+            "events.worker_id) WHERE worker_id IS NOT NULL");
+    db.exec("DELETE FROM temp.imported_worker_ids");
     transaction.commit();
 }
 

@@ -20,6 +20,7 @@ std::string workers_csv_text(const std::vector<Worker> &workers);
 // Records of any length; fails on broken quoting.
 tl::expected<std::vector<std::vector<std::string>>, std::string> parse_csv(std::string_view text);
 // Workers by the header names; fails on a missing or repeated column, a bad id or invalid UTF-8.
+// A UTF-8 byte-order mark at the very start is skipped (by the legacy reader too).
 tl::expected<std::vector<Worker>, std::string> parse_workers_csv(std::string_view text);
 
 struct LegacyWorker {

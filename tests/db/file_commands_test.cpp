@@ -197,6 +197,52 @@ TEST_F(FileCommands, AReadErrorInsideAWorkersFileRefusesTheImport)
     EXPECT_EQ(state().workers.size(), 2u);
 }
 
+TEST_F(FileCommands, ASpreadsheetsCsvUtf8WithAByteOrderMarkIsImported)
+{
+    write(file("excel.csv"),
+        "\xEF\xBB\xBFid,firstName,lastName,position,department,temp_tokens\r\n1,Zofia,Żak,,Biuro,0000000007\r\n");
+    EXPECT_FALSE(told(run(db::ImportWorkers { file("excel.csv") })));
+    ASSERT_EQ(state().names, std::vector<std::string> { "Zofia Żak" });
+    EXPECT_EQ(state().workers[0].temp_tokens, std::vector<std::string> { "0000000007" });
+    // Only at the very start: inside a field it is text like any other.
+    write(file("legacy.txt"),
+        "\xEF\xBB\xBFimie,nazwisko,karta\n\xEF\xBB\xBF"
+        "Ala,Kot,0000000008\n");
+    EXPECT_FALSE(told(run(db::ImportWorkers { file("legacy.txt") })));
+    EXPECT_EQ(state().names.back(),
+        "\xEF\xBB\xBF"
+        "Ala Kot");
+}
+
+TEST_F(FileCommands, HandEnteredEventsKeepTheirWorkerAcrossExportAndImport)
+{
+    seed();
+    run(db::AddWorker { "Ewa", "Lis", "", "" });
+    // Entered by hand: no card, only the worker.
+    run(db::AddEvent { "Start", "Ewa Lis", "", "RFID", "2024-03-06T08:00:00Z" });
+    run(db::AddEvent { "Stop", "Jan Kowalski", "", "RFID", "2024-03-06T16:00:00Z" });
+    const auto worker_of = [&](const char *at) {
+        for (const auto &e : state().events)
+            if (e.occurred_at == at)
+                return e.worker_name;
+        return std::string("(missing)");
+    };
+    ASSERT_EQ(worker_of("2024-03-06T08:00:00Z"), "Ewa Lis");
+    run(db::ExportWorkersCsv { file("register.csv") });
+    EXPECT_FALSE(told(run(db::ImportWorkers { file("register.csv") })));
+    EXPECT_EQ(worker_of("2024-03-06T08:00:00Z"), "Ewa Lis");
+    EXPECT_EQ(worker_of("2024-03-06T16:00:00Z"), "Jan Kowalski");
+    EXPECT_EQ(worker_of("2024-03-05T07:58:00Z"), "Jan Kowalski"); // through its card
+    // A register without Ewa detaches her event rather than giving it to someone else.
+    write(file("without-ewa.csv"), "id,firstName,lastName,position,department,temp_tokens\n4,Jan,Kowalski,,,\n");
+    run(db::ImportWorkers { file("without-ewa.csv") });
+    EXPECT_EQ(worker_of("2024-03-06T08:00:00Z"), "");
+    EXPECT_EQ(worker_of("2024-03-06T16:00:00Z"), "Jan Kowalski");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events WHERE worker_id IS NOT NULL AND worker_id NOT IN (SELECT id FROM "
+                    "workers)"),
+        0);
+}
+
 TEST_F(FileCommands, LegacyWorkerFileAddsWorkersWithOneCardEach)
 {
     write(file("old.txt"), "Imie,Nazwisko,Karta,Dzial\nJan,Kowalski,00000000A1,x\nAnna Maria,Nowak,00000000A2,y\n");
