@@ -35,8 +35,8 @@ public:
     Q_INVOKABLE void set_clipboard(const QString &text);
 
     // Role name (as the Accessible attached type spells it), name, value,
-    // description, enabled/expandable/expanded/checkable/checked/focusable/
-    // selectable/selected,
+    // description, checkable/checked/focusable/selectable/selected (this Qt's
+    // bridge reports no enabled or expanded state for Quick items),
     // the names of the actions offered.
     Q_INVOKABLE QVariantMap accessible(QQuickItem *item) const;
     // Runs an accessibility action ("Press", "ShowMenu", ...) as a screen

@@ -28,17 +28,15 @@ Item {
         Layout.minimumWidth: 160
         Layout.minimumHeight: 32
     }
-    component PanelButton: Button {
+    component PanelButton: SettingsButton {
         readonly property real base_width: implicitWidth
         Layout.minimumWidth: implicitWidth
         Layout.minimumHeight: 32
-        Accessible.name: text
     }
     // A button of the version row: its own width, the row's height.
-    component UpdateButton: Button {
+    component UpdateButton: SettingsButton {
         Layout.fillHeight: true
         Layout.minimumHeight: 32
-        Accessible.name: text
     }
 
     ColumnLayout {
@@ -185,18 +183,22 @@ Item {
 
             PanelText {
                 objectName: "worker_count_text"
+                Layout.fillWidth: true
                 text: "Ilość pracowników: " + SettingsData.worker_count
             }
             PanelText {
                 objectName: "token_count_text"
+                Layout.fillWidth: true
                 text: "Ilość tokenów: " + SettingsData.token_count
             }
             PanelText {
                 objectName: "event_count_text"
+                Layout.fillWidth: true
                 text: "Ilość zdarzeń: " + SettingsData.event_count
             }
             PanelText {
                 objectName: "last_event_text"
+                Layout.fillWidth: true
                 text: "Ostatnie zdarzenie: " + SettingsData.last_event_text
             }
             ShareRow {

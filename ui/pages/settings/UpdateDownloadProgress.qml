@@ -30,11 +30,10 @@ RowLayout {
         Layout.preferredWidth: 200
         Layout.maximumWidth: 200
     }
-    Button {
+    SettingsButton {
         objectName: "dismiss_button"
         text: "Anuluj"
         Layout.fillHeight: true
-        Accessible.name: text
         onClicked: AppUpdateData.dismiss_update()
     }
     // Packs the row at its start.

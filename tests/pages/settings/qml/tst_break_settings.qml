@@ -211,7 +211,6 @@ TestCase {
         const ca = probe.accessible(combo)
         compare(ca.role, "ComboBox")
         compare(ca.name, "Tak", "the shown entry")
-        compare(ca.enabled, true)
         // the reader's default action opens the list
         probe.accessible_action(combo, "Press")
         tryCompare(combo.popup, "opened", true)

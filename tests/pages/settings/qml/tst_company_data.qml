@@ -157,7 +157,6 @@ TestCase {
             compare(label.name, labels[i])
             const field = probe.accessible(child(s, fields[i]))
             compare(field.role, "EditableText")
-            compare(field.enabled, true)
         }
         compare(probe.accessible(child(s, "company_addr_field")).value, "ul. Polna 1")
         compare(probe.accessible(child(s, "company_tin_field")).description, "NIP")

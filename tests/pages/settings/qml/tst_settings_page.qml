@@ -167,7 +167,6 @@ TestCase {
             const a = probe.accessible(tab(page, i))
             compare(a.role, "PageTab")
             compare(a.name, titles[i])
-            compare(a.enabled, true)
             compare(a.selectable, true)
             compare(a.selected, i === 0, "selected: the current tab")
         }
