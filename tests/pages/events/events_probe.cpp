@@ -1,5 +1,6 @@
 #include "events_probe.h"
 
+#include <QDate>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPalette>
@@ -145,11 +146,9 @@ void EventsProbe::load_generated(int count)
     for (int i = count - 1; i >= 0; --i) {
         db::EventRecord r;
         r.id = i + 1;
-        const int day = i * 730 / std::max(count, 1);
-        r.occurred_at = QStringLiteral("%1-%2-%3T%4:%5:00Z")
-                            .arg(2024 + day / 365)
-                            .arg(day / 30 % 12 + 1, 2, 10, QLatin1Char('0'))
-                            .arg(day % 28 + 1, 2, 10, QLatin1Char('0'))
+        const QDate date = QDate(2024, 1, 1).addDays(i * 730 / std::max(count, 1));
+        r.occurred_at = QStringLiteral("%1T%2:%3:00Z")
+                            .arg(date.toString(Qt::ISODate))
                             .arg(6 + i % 12, 2, 10, QLatin1Char('0'))
                             .arg(i % 60, 2, 10, QLatin1Char('0'))
                             .toStdString();
