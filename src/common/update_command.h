@@ -1,5 +1,6 @@
 #pragma once
-// Messages of the update worker.
+// Messages of the update worker. They live below both workers, since the
+// recorder worker sends them too.
 
 #include <cstdint>
 #include <variant>

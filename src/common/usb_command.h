@@ -1,5 +1,6 @@
 #pragma once
-// Messages of the recorder worker.
+// Messages of the recorder worker. They live below both workers, since the
+// update worker sends them too.
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "db/records.h"
-#include "report/report_entry.h"
+#include "db/report_entry.h"
 
 namespace db {
 

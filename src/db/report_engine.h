@@ -10,7 +10,7 @@
 
 #include "common/time_text.h"
 #include "db/db_command.h"
-#include "report/report_entry.h"
+#include "db/report_entry.h"
 
 namespace SQLite {
 class Database;

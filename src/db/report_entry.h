@@ -1,6 +1,7 @@
 #pragma once
 // One entry of a worker's report: a work, break or remote interval, or an
-// error row ("Błąd") marking a broken sequence of card readings.
+// error row ("Błąd") marking a broken sequence of card readings. A record
+// of the database layer: its report engine interface hands these out.
 
 #include <chrono>
 #include <cstdint>

@@ -13,8 +13,8 @@
 #include "main/file_chooser.h"
 #include "main/table_order.h"
 #include "main/ui_ref.h"
-#include "update/update_command.h"
-#include "usb/usb_command.h"
+#include "common/update_command.h"
+#include "common/usb_command.h"
 
 namespace shell {
 

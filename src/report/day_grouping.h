@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/time_text.h"
-#include "report/report_entry.h"
+#include "db/report_entry.h"
 
 namespace report {
 

@@ -11,7 +11,7 @@
 
 #include "common/time_text.h"
 #include "db/records.h"
-#include "report/report_entry.h"
+#include "db/report_entry.h"
 
 namespace SQLite {
 class Database;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "db/report_engine.h"
-#include "report/report_entry.h"
+#include "db/report_entry.h"
 
 namespace report {
 

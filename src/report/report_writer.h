@@ -11,7 +11,7 @@
 #include "common/time_text.h"
 #include "report/day_grouping.h"
 #include "report/report_engine_impl.h"
-#include "report/report_entry.h"
+#include "db/report_entry.h"
 
 namespace report {
 

@@ -14,9 +14,9 @@
 #include <tl/expected.hpp>
 
 #include "common/channel.h"
-#include "update/update_command.h"
+#include "common/update_command.h"
 #include "update/update_events.h"
-#include "usb/usb_command.h"
+#include "common/usb_command.h"
 
 namespace update {
 

@@ -11,10 +11,10 @@
 #include <tl/expected.hpp>
 
 #include "common/channel.h"
-#include "update/update_command.h"
+#include "common/update_command.h"
 #include "usb/link.h"
 #include "usb/platform.h"
-#include "usb/usb_command.h"
+#include "common/usb_command.h"
 #include "usb/usb_events.h"
 
 namespace usb {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/channel.h"
-#include "update/update_command.h"
+#include "common/update_command.h"
 #include "usb/event_download.h"
 #include "usb/link.h"
 #include "usb/platform.h"

@@ -11,7 +11,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
-#include "report/report_entry.h"
+#include "db/report_entry.h"
 
 namespace test {
 

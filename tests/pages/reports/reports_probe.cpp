@@ -10,7 +10,7 @@
 #include "main/table_order.h"
 #include "main/ui_ref.h"
 #include "page.h"
-#include "report/report_entry.h"
+#include "db/report_entry.h"
 #include "reports_data.h"
 #include "table_model.h"
 #include "text_list_model.h"
