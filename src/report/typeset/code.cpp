@@ -78,6 +78,7 @@ Value Parser::call(Args &args)
 
 void Parser::arguments(Args &args)
 {
+    const Nested level(*this);
     while (true) {
         skip_ws();
         if (eof())
@@ -168,6 +169,7 @@ Value Parser::primary(bool embedded)
         return parenthesized();
     if (c == '-' && !embedded) {
         ++i_;
+        const Nested level(*this);
         return negate(postfix(false));
     }
     if (c == '{')
@@ -297,6 +299,7 @@ Value Parser::string_literal()
 
 Value Parser::parenthesized()
 {
+    const Nested level(*this);
     ++i_;
     skip_ws();
     if (peek() == ')') {

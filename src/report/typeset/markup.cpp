@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "report/typeset/parser.h"
 
@@ -9,6 +10,9 @@ namespace typeset::detail {
 
 Content Parser::markup(End end)
 {
+    std::optional<Nested> level;
+    if (end != End::eof)
+        level.emplace(*this);
     Content out;
     std::string text;
     bool line_start = true;

@@ -48,6 +48,10 @@ inline void append_utf8(std::string &out, char32_t cp)
 
 enum class End { eof, bracket, star };
 
+// Delimiters (brackets, parentheses, strong text, argument lists, negations) nest
+// at most this deep; deeper markup is refused before it can exhaust the stack.
+inline constexpr int max_nesting = 256;
+
 class Parser {
 public:
     Parser(const std::string &text, EvalContext &ctx)
@@ -77,6 +81,24 @@ private:
         throw CompileError(fmt::format("{}:{}:{}: {}", ctx_.current.vpath, line, col, message));
     }
 
+    // One level of nesting while it lives.
+    class Nested {
+    public:
+        explicit Nested(Parser &p)
+            : p_(p)
+        {
+            if (p_.depth_ >= max_nesting)
+                p_.fail(fmt::format("maximum nesting depth of {} exceeded", max_nesting));
+            ++p_.depth_;
+        }
+        ~Nested() { --p_.depth_; }
+        Nested(const Nested &) = delete;
+        Nested &operator=(const Nested &) = delete;
+
+    private:
+        Parser &p_;
+    };
+
     std::string take_code_point();
     std::string unicode_escape();
     void skip_block_comment();
@@ -98,6 +120,7 @@ private:
     Value parenthesized();
     const std::string &s_;
     std::size_t i_ = 0;
+    int depth_ = 0;
     EvalContext &ctx_;
     const Library &lib_;
 };
