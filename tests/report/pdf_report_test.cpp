@@ -306,6 +306,24 @@ TEST_F(PdfFile, TypesetsOnAThreadOtherThanTheGuiThread)
     EXPECT_NE(test::pdf_text(path).find("07:35:00"), std::string::npos);
 }
 
+TEST_F(PdfFile, HeaderRowsTallerThanAPageFailTheReport)
+{
+    // A long name fills its header cell with lines until the header rows no longer fit on a page.
+    const auto path = dir.file("dlugi.pdf");
+    ReportRequest r = may_request(path);
+    r.worker_name = std::string(900, 'W');
+    int opened = 0;
+    EXPECT_EQ(write_pdf(r, day(5), &opened), "Failed to compile PDF");
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // A long name that still fits keeps the whole report on its page.
+    r.worker_name = std::string(300, 'W');
+    ASSERT_EQ(write_pdf(r, day(5)), "");
+    const auto text = test::pdf_text(path);
+    EXPECT_NE(text.find("2025-05-05"), std::string::npos) << text;
+    EXPECT_NE(text.find("SUMA"), std::string::npos) << text;
+}
+
 TEST_F(PdfFile, AReportWithoutDaysKeepsEveryCellOnOneLine)
 {
     // "SUMA" sizes its own column here: its width plus the insets lands exactly on a rounding step.

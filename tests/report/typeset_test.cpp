@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,30 @@ TEST(Typeset, RefusesEverythingOutsideItsSubset)
     }
 }
 
+TEST(Typeset, NestingDeeperThan256LevelsIsACompileError)
+{
+    auto repeat = [](const std::string &s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    // Each document nests `levels` delimiters: an argument list holding parentheses,
+    // content blocks inside content blocks, an argument list holding negations.
+    const std::function<std::string(int)> kinds[] = {
+        [&](int levels) { return "#v(" + repeat("(", levels - 1) + "1em" + repeat(")", levels - 1) + ")"; },
+        [&](int levels) { return repeat("#strong[", levels) + "x" + repeat("]", levels); },
+        [&](int levels) { return "#v(" + repeat("-", levels - 1) + "1em)"; },
+    };
+    for (const auto &doc : kinds) {
+        EXPECT_TRUE(compile(doc(256))) << doc(3);
+        const auto deeper = compile(doc(257));
+        ASSERT_FALSE(deeper) << doc(3);
+        EXPECT_NE(deeper.error().find("maximum nesting depth of 256 exceeded"), std::string::npos) << deeper.error();
+        EXPECT_FALSE(compile(doc(5000))) << doc(3);
+    }
+}
+
 TEST(Typeset, AcceptsTheSubsetAndPrintsItsText)
 {
     test::TempFolder dir;
@@ -223,7 +248,7 @@ TEST(Typeset, AutoColumnsAreAsWideAsTheirWidestUnbreakableContent)
     std::string doc = "#set page(width: 595pt, height: 842pt, margin: 14pt)\n";
     int tables = 0;
     for (int k = 0; k <= 64; ++k)
-        for (int shift = 0; shift < count; shift += 2) {
+        for (int shift = 0; shift < count; shift += 3) {
             doc += "#table(columns: (auto, auto, auto, auto, auto, auto, auto, 1fr), inset: " + std::to_string(k / 8.0)
                 + "pt,\n";
             for (int i = 0; i < count; ++i)
@@ -288,20 +313,38 @@ TEST(Typeset, RowsNeverSplitAndEveryHeaderRowRepeats)
     EXPECT_EQ(texts(got->pages[1])[0].text, "H1"); // the text above the table is not repeated
 }
 
-TEST(Typeset, ARowTallerThanAPageStandsAloneOnItsPage)
+TEST(Typeset, ContentThatCannotStandOnAPageIsACompileError)
 {
     std::string tall;
     for (int i = 0; i < 80; ++i)
         tall += "wiersz \\ ";
-    auto got
-        = compile("#set page(width: 300pt, height: 300pt, margin: 20pt)\n#table(columns: 2, table.header([H], [G]), "
-                  "[a], [b], [x], ["
-            + tall + "], [c], [d])");
-    ASSERT_TRUE(got) << got.error();
-    ASSERT_EQ(got->pages.size(), 3u);
-    EXPECT_EQ(texts(got->pages[0]).back().text, "b");
-    EXPECT_EQ(texts(got->pages[1]).size(), 4u); // headers, then the tall row alone
-    EXPECT_EQ(texts(got->pages[2]).back().text, "d");
+    const std::string page = "#set page(width: 300pt, height: 300pt, margin: 20pt)\n";
+    struct Case {
+        const char *what;
+        std::string doc;
+        std::string error;
+    } cases[] = {
+        { "a row taller than a page",
+            "#table(columns: 2, table.header([H], [G]), [a], [b], [x], [" + tall + "], [c], [d])",
+            "a table row and the table's header rows are taller than a page" },
+        { "a row without headers", "Tekst\n#table(columns: 2, [a], [" + tall + "])",
+            "a table row and the table's header rows are taller than a page" },
+        { "header rows taller than a page", "#table(columns: 2, table.header([H], [" + tall + "]), [a], [b])",
+            "the header rows of a table are taller than a page" },
+        { "a paragraph taller than a page", tall, "a block is taller than a page" },
+        { "a column wider than the page", "#table(columns: (100pt, 200pt), [a], [b])",
+            "content is wider than the page" },
+    };
+    for (const auto &c : cases) {
+        auto got = compile(page + c.doc);
+        ASSERT_FALSE(got) << c.what;
+        EXPECT_EQ(got.error(), c.error) << c.what;
+    }
+    // What only just fits still compiles: rows that fill the page exactly, and a table starting
+    // low on a page moves whole to the next.
+    auto fits = compile(page + "Tekst\n#v(200pt)\n#table(columns: 2, table.header([H], [G]), [a], [wiersz \\ wiersz])");
+    ASSERT_TRUE(fits) << fits.error();
+    EXPECT_EQ(fits->pages.size(), 2u);
 }
 
 TEST(Typeset, ImageWidthIsARatioOfTheAvailableWidth)

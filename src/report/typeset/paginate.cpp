@@ -4,8 +4,13 @@
 #include <cmath>
 #include <map>
 
+#include "report/typeset/value.h"
+
 namespace typeset::detail {
 namespace {
+
+// Sums of heights and widths may exceed an exact fit by rounding alone.
+constexpr double slack = 1e-6;
 
 class Paginator {
 public:
@@ -33,6 +38,8 @@ public:
         gap();
         if (y_ + b.height > height_ && has_content_)
             new_page();
+        if (y_ + b.height > height_ + slack)
+            throw CompileError("a block is taller than a page");
         put(b, x);
     }
 
@@ -53,18 +60,28 @@ public:
                 first_row = false;
                 put(r, x);
             }
+            if (y_ > height_ + slack)
+                throw CompileError("the header rows of a table are taller than a page");
         };
+        // Whether the table starts at the top of its page: a new page cannot give a row more room.
+        bool at_top = !has_content_;
         headers();
         int on_page = 0;
         for (const auto &r : g.rows) {
-            const bool follows = on_page > 0 || !g.header_rows.empty();
-            if (y_ + (follows ? g.row_gutter : 0) + r.height > height_) {
+            auto bottom = [&] {
+                const bool follows = on_page > 0 || !g.header_rows.empty();
+                return y_ + (follows ? g.row_gutter : 0) + r.height;
+            };
+            if (bottom() > height_) {
                 // Rows never split: the row moves to a new page, below the repeated headers.
-                if (on_page > 0 || (g.header_rows.empty() && has_content_)) {
+                if (on_page > 0 || !at_top) {
                     new_page();
                     headers();
                     on_page = 0;
+                    at_top = true;
                 }
+                if (bottom() > height_ + slack)
+                    throw CompileError("a table row and the table's header rows are taller than a page");
             }
             if (on_page > 0 || !g.header_rows.empty())
                 y_ += g.row_gutter;
@@ -87,8 +104,11 @@ private:
         pending_ = 0;
     }
 
+    // Nothing is ever placed outside the page: content that cannot be laid out fails the compile.
     void put(const Placed &b, double x)
     {
+        if (x + b.width > width_ + slack)
+            throw CompileError("content is wider than the page");
         const QPointF at(left_ + x, top_ + y_);
         shift_into(pages_.back().items, b.items, at);
         shift_into(overlay_, b.overlay, at);
