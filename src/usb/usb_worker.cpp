@@ -48,12 +48,6 @@ void connected_sequence(WorkerState &w, const Io &io)
     if (io.stop.stop_requested())
         return; // the reads were cut short; nothing true to report
     w.link.model = id.model.value_or(0);
-    if (id.model) {
-        logger()->debug(
-            "Triggering firmware check for model {} with version {}", *id.model, optional_version(id.version));
-        // A closed update queue is no concern of ours.
-        (void)w.update_tx.send(update::CheckFirmware { *id.model, id.version.value_or(0), w.link.connection_id });
-    }
     const auto text = firmware_text(id.version);
     if (id.identity) {
         logger()->debug("GOT MAC {}", *id.identity);
@@ -63,6 +57,14 @@ void connected_sequence(WorkerState &w, const Io &io)
     } else if (!w.posted(
                    w.events->show_device_state(id.model.value_or(0), id.version.value_or(0), text), "cant upgrade")) {
         return;
+    }
+    // Only after the window was told of the recorder: identifying it clears
+    // the firmware offer there, which must not wipe out the check's answer.
+    if (id.model) {
+        logger()->debug(
+            "Triggering firmware check for model {} with version {}", *id.model, optional_version(id.version));
+        // A closed update queue is no concern of ours.
+        (void)w.update_tx.send(update::CheckFirmware { *id.model, id.version.value_or(0), w.link.connection_id });
     }
     w.posted(w.events->show_device_present());
 }

@@ -332,6 +332,9 @@ TEST(WorkerLifecycle, EndsWhenTheWindowIsGoneOrAResourceIsMissing)
         EXPECT_TRUE(rig.wait_worker_ended());
         EXPECT_NE(testing::internal::GetCapturedStderr().find("cant upgrade"), std::string::npos);
         EXPECT_EQ(rig.events->count("present"), 0);
+        // The check is asked for only once the window knows the recorder, so
+        // its answer can never arrive before the identification resets the offer.
+        EXPECT_TRUE(rig.firmware_checks().empty());
     }
     {
         WorkerRig rig;
