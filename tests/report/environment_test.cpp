@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "log_capture.h"
@@ -98,6 +99,39 @@ TEST(Environment, FileErrorsAndPathsThatLeaveTheRoot)
     auto later = env.file({ std::nullopt, "/missing.png" });
     ASSERT_TRUE(later);
     EXPECT_EQ(**later, "now here");
+}
+
+TEST(Environment, OnlyRegularFilesWithinTheBoundAreRead)
+{
+    // A named pipe without a writer, a device and a file over 32 MiB are refused at once,
+    // without blocking and without reading them; a file of exactly 32 MiB is read.
+    test::TempFolder dir;
+    auto config = config_for(dir);
+    ASSERT_EQ(::mkfifo((config.root / "pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", config.root / "zero.png");
+    for (const auto &[name, size] :
+        { std::pair { "huge.png", 32 * 1024 * 1024 + 1 }, { "bound.png", 32 * 1024 * 1024 } }) {
+        std::ofstream(config.root / name, std::ios::binary).close();
+        std::filesystem::resize_file(config.root / name, size);
+    }
+    typeset::TypesettingEnvironment env("", config);
+    struct Case {
+        std::string vpath;
+        std::string message;
+    } cases[] = {
+        { "/pipe.png", "pipe.png is not a regular file" },
+        { "/zero.png", "zero.png is not a regular file" },
+        { "/huge.png", "huge.png is larger than 32 MiB" },
+    };
+    for (const auto &c : cases) {
+        auto got = env.file({ std::nullopt, c.vpath });
+        ASSERT_FALSE(got) << c.vpath;
+        EXPECT_EQ(got.error().kind, Kind::other) << c.vpath;
+        EXPECT_NE(got.error().message().find(c.message), std::string::npos) << got.error().message();
+    }
+    auto bound = env.file({ std::nullopt, "/bound.png" });
+    ASSERT_TRUE(bound);
+    EXPECT_EQ((*bound)->size(), 32u * 1024 * 1024);
 }
 
 TEST(Environment, TodayWithAnOffsetAndFonts)

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -268,11 +270,13 @@ TEST_F(PdfFile, FailuresWriteNothingAndOpenNothing)
     };
     std::filesystem::create_directory(dir.path() / "sub");
     std::filesystem::create_directory(dir.path() / "sub.pdf");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
     const Case cases[] = {
         { "brak.png", dir.file("a.pdf"), "Failed to compile PDF" },
         { "not_an_image.png", dir.file("b.pdf"), "Failed to compile PDF" },
         { "../escape.png", dir.file("c.pdf"), "Failed to compile PDF" },
         { "sub", dir.file("d.pdf"), "Failed to compile PDF" },
+        { "pipe.png", dir.file("f.pdf"), "Failed to compile PDF" }, // a named pipe: refused, not waited on
         { "", dir.file("missing/e.pdf"), "Error writing PDF." },
         { "", dir.file("sub.pdf"), "Error writing PDF." },
     };

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/logging.h"
+#include "common/regular_file.h"
 #include "report/typeset/value.h"
 
 namespace typeset {
@@ -71,32 +72,46 @@ FileError io_error(int err, const std::filesystem::path &path)
     }
 }
 
+// A file the document names (the logo, a package file): opened without blocking, so a named
+// pipe cannot hold the compile, taken only when the opened descriptor is a regular file,
+// and read up to a bound, so a device or a huge file cannot exhaust memory.
 tl::expected<std::string, FileError> read_whole(const std::filesystem::path &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return tl::unexpected(io_error(errno, path));
-    struct stat st { };
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    const auto fail = [&](FileError error) {
         ::close(fd);
-        return tl::unexpected(io_error(err, path));
-    }
+        return tl::unexpected(std::move(error));
+    };
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return fail(io_error(errno, path));
+    if (S_ISDIR(st.st_mode))
+        return fail(io_error(EISDIR, path));
+    if (!S_ISREG(st.st_mode))
+        return fail({ FileError::Kind::other, fmt::format("{} is not a regular file", path.string()) });
+    const auto too_large = [&] {
+        return fail({ FileError::Kind::other,
+            fmt::format("{} is larger than {} MiB", path.string(), tlg::logo_size_limit / tlg::mebibyte) });
+    };
+    if (static_cast<std::uintmax_t>(st.st_size) > tlg::logo_size_limit)
+        return too_large();
     std::string out;
-    if (st.st_size > 0)
-        out.reserve(static_cast<std::size_t>(st.st_size));
+    out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     while (true) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            return tl::unexpected(io_error(err, path));
+            return fail(io_error(errno, path));
         }
         if (n == 0)
             break;
+        // The size on disk is a hint only: a file may grow while it is read.
+        if (out.size() + static_cast<std::size_t>(n) > tlg::logo_size_limit)
+            return too_large();
         out.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
