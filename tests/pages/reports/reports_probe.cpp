@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "db/records.h"
+#include "db/report_entry.h"
 #include "main/date_presets.h"
 #include "main/db_results.h"
 #include "main/handlers.h"
 #include "main/table_order.h"
 #include "main/ui_ref.h"
 #include "page.h"
-#include "db/report_entry.h"
 #include "reports_data.h"
 #include "table_model.h"
 #include "text_list_model.h"

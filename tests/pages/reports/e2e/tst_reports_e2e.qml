@@ -1,0 +1,219 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import AppWindow
+import Pages.Reports
+
+// Through the real shell handlers, the real database worker and the real
+// report engine, on a tlg.db with events from January to March 2025 (today
+// is 15 March 2025): the preview of a month, its report in every format,
+// joint and separate reports, and the reports that fail.
+TestCase {
+    id: test_case
+    name: "ReportsEndToEnd"
+    width: 1100
+    height: 800
+    when: windowShown
+    visible: true
+
+    Component { id: page_component; ReportsPage {} }
+
+    property Item page: null
+    readonly property int slow: 60000
+    readonly property var filters: ["Arkusz kalkulacyjny Excel (xlsx)", "Dokument PDF (pdf)", "Plik CSV (csv)"]
+
+    function child(item, name) {
+        const found = findChild(item, name)
+        verify(found !== null, name)
+        return found
+    }
+    function pick(combo, text) {
+        const index = combo.find(text)
+        verify(index >= 0, text)
+        mouseClick(combo)
+        tryVerify(() => combo.popup.opened)
+        const entry = combo.popup.contentItem.itemAtIndex(index)
+        verify(entry !== null)
+        mouseClick(entry)
+        tryVerify(() => !combo.popup.visible)
+    }
+    function row(r) {
+        return [0, 1, 2, 3, 4, 5].map(c => ReportsData.report_rows.cell(r, c))
+    }
+    // The page on February for `worker`, as a user sets it up.
+    function preview(worker, rows) {
+        pick(child(page, "worker_combo"), worker)
+        mouseClick(child(page, "previous_month_button"))
+        tryVerify(() => ReportsData.report_worker_name === worker && ReportsData.report_rows.row_count === rows, slow)
+    }
+    function report_into(path) {
+        backend.answer_save(path)
+        mouseClick(child(page, "generate_button"))
+    }
+    function open_dialog_with(names) {
+        mouseClick(child(page, "multi_button"))
+        const dialog = page.multi_dialog
+        waitForRendering(dialog.contentItem)
+        for (let i = 0; i < ReportsData.report_worker_names.count; ++i) {
+            const r = findChild(dialog.contentItem, "worker_row_" + i)
+            if (names.includes(r.text) !== r.checked)
+                mouseClick(r)
+        }
+        return dialog
+    }
+    function wait_for_notices(count) {
+        tryVerify(() => backend.notices().length >= count, slow)
+        // and nothing else arrives after them
+        wait(300)
+        compare(backend.notices().length, count, JSON.stringify(backend.notices()))
+    }
+
+    function init() {
+        failOnWarning(/.?/)
+        backend.clear()
+        backend.answer_save("")
+        backend.answer_folder("")
+    }
+
+    function initTestCase() {
+        tryVerify(() => ReportsData.report_worker_names.count === 5, slow)
+        // as the navigation leaves it on entering the page
+        ReportsData.report_device_type = 0
+        page = page_component.createObject(test_case, { width: 800, height: 700 })
+        waitForRendering(page)
+        pick(child(page, "device_combo"), "720")
+    }
+
+    function cleanupTestCase() {
+        page.destroy()
+    }
+
+    function test_1_preview_and_one_worker_in_every_format() {
+        // 20 working days of February, three entries a day
+        preview("Jan Kowalski", 60)
+        compare(child(page, "from_button").text, "01-02-2025")
+        compare(child(page, "to_button").text, "28-02-2025")
+        compare(row(0), ["Jan Kowalski", "PN 2025-02-03 07:00:00", "PN 2025-02-03 11:00:00", "04:00:00", "Work", ""])
+        compare(row(1), ["Jan Kowalski", "PN 2025-02-03 11:00:00", "PN 2025-02-03 11:20:00", "00:20:00", "Break", ""])
+        compare(child(page, "preview_table").row_count, 60)
+        // the end column sorted descending: the last day first
+        mouseClick(child(page, "header_cell_2"))
+        mouseClick(child(page, "header_cell_2"))
+        compare(row(0)[2], "PT 2025-02-28 15:20:00")
+
+        // a cancelled save dialog writes nothing
+        report_into("")
+        compare(backend.questions().length, 1, JSON.stringify(backend.questions()))
+        wait(300)
+        compare(backend.opened(), [])
+
+        for (const ext of ["pdf", "xlsx", "csv"]) {
+            const path = backend.dir + "/luty_jan." + ext
+            report_into(path)
+            tryVerify(() => backend.opened().includes(path), slow)
+            compare(backend.file_kind(path), ext)
+        }
+        for (const q of backend.questions())
+            compare(q, ["save", "JanKowalski_250201_250228", filters])
+        compare(backend.notices(), [])
+
+        const pdf = backend.pdf_text(backend.dir + "/luty_jan.pdf")
+        verify(pdf.includes("Jan Kowalski"), pdf)
+        verify(pdf.includes("SUMA"), pdf)
+        verify(pdf.includes("160:00:00"), pdf)
+        const strings = backend.zip_part(backend.dir + "/luty_jan.xlsx", "xl/sharedStrings.xml")
+        verify(strings.includes("Raport Jan Kowalski"), strings)
+        verify(strings.includes("SUMA") && strings.includes("160:00"), strings)
+        const csv = backend.text_of(backend.dir + "/luty_jan.csv").split("\n")
+        compare(csv[0], "Pracownik: Jan Kowalski Okres: 01.02.2025 - 28.02.2025")
+        compare(csv.length, 2 + 20 + 1)
+        verify(csv[2].includes(";08:00;00:20;00:00;08:20;"), csv[2])
+    }
+
+    function test_2_joint_and_separate_reports_of_three_workers() {
+        preview("Anna Nowak", 60)
+        const three = ["Jan Kowalski", "Anna Nowak", "Piotr Zieliński"]
+        open_dialog_with(three)
+        const joint = backend.dir + "/zbiorczy.pdf"
+        backend.answer_save(joint)
+        mouseClick(child(page.multi_dialog.contentItem, "joint_button"))
+        compare(page.multi_dialog, null)
+        tryVerify(() => backend.opened().includes(joint), slow)
+        compare(backend.questions(), [["save", "raport_zbiorczy_250201_250228", filters]])
+        compare(backend.file_kind(joint), "pdf")
+        verify(backend.pdf_text(joint).includes("480:00:00"), backend.pdf_text(joint))
+
+        // the ticks stay for the next opening; one file a worker into a folder
+        const folder = backend.dir + "/osobne"
+        verify(backend.make_folder(folder))
+        backend.answer_folder(folder)
+        const dialog = open_dialog_with(three)
+        mouseClick(child(dialog.contentItem, "separate_button"))
+        const files = ["AnnaNowak_250201_250228.xlsx", "JanKowalski_250201_250228.xlsx",
+                       "PiotrZieliński_250201_250228.xlsx"]
+        tryVerify(() => backend.opened().length === 4, slow)
+        compare(backend.files_in(folder), files)
+        for (const f of files) {
+            verify(backend.opened().includes(folder + "/" + f), f)
+            compare(backend.file_kind(folder + "/" + f), "xlsx")
+        }
+        const piotr = backend.zip_part(folder + "/PiotrZieliński_250201_250228.xlsx", "xl/sharedStrings.xml")
+        verify(piotr.includes("Raport Piotr Zieliński") && piotr.includes("160:00"), piotr)
+        compare(backend.notices(), [])
+    }
+
+    function test_3_failed_reports_write_nothing_and_say_so() {
+        preview("Jan Kowalski", 60)
+        const before = backend.files_in(backend.dir)
+
+        // a name no file system takes, and an extension no writer takes
+        report_into(backend.dir + "/" + "x".repeat(300) + ".pdf")
+        wait_for_notices(1)
+        verify(backend.notices()[0].startsWith("Nie udało się wygenerować raportu"), backend.notices()[0])
+        report_into(backend.dir + "/raport.txt")
+        wait_for_notices(2)
+        verify(backend.notices()[1].includes("Unsupported file extension for report generation"))
+
+        // a worker whose report cannot be computed, alone and in a joint report
+        pick(child(page, "worker_combo"), "Anna Maria Wiśniewska")
+        report_into(backend.dir + "/anna_maria.csv")
+        wait_for_notices(3)
+        compare(backend.notices()[2],
+                "Nie udało się wygenerować raportu dla Anna Maria Wiśniewska: Query returned no rows")
+        open_dialog_with(["Anna Maria Wiśniewska"])
+        backend.answer_save(backend.dir + "/zbiorczy_pusty.xlsx")
+        mouseClick(child(page.multi_dialog.contentItem, "joint_button"))
+        wait_for_notices(4)
+        verify(backend.notices()[3].startsWith("Nie udało się wygenerować raportu zbiorczego"), backend.notices()[3])
+
+        // separate reports into a folder that takes no file: one message a worker
+        const closed = backend.dir + "/zamkniety"
+        verify(backend.make_folder(closed))
+        if (!backend.make_unwritable(closed))
+            skip("no way to make a folder unwritable here")
+        backend.answer_folder(closed)
+        const dialog = open_dialog_with(["Jan Kowalski", "Anna Nowak"])
+        mouseClick(child(dialog.contentItem, "separate_button"))
+        wait_for_notices(6)
+        backend.make_writable(closed)
+        compare(backend.files_in(closed), [])
+
+        compare(backend.opened(), [])
+        compare(backend.files_in(backend.dir), before)
+    }
+
+    function test_4_worker_without_events() {
+        // an empty period is a report like any other: its title and headings
+        pick(child(page, "worker_combo"), "Ewa Bezzdarzeń")
+        mouseClick(child(page, "previous_month_button"))
+        tryVerify(() => ReportsData.report_worker_name === "Ewa Bezzdarzeń" && ReportsData.report_rows.row_count === 0,
+                  slow)
+        const path = backend.dir + "/ewa.csv"
+        report_into(path)
+        tryVerify(() => backend.opened().includes(path), slow)
+        compare(backend.file_kind(path), "csv")
+        compare(backend.text_of(path), "Pracownik: Ewa Bezzdarzeń Okres: 01.02.2025 - 28.02.2025\n"
+                + "Od;Do;Czas pracy;Czas przerw;Czas wyjść służbowych;Całkowity czas pracy;Uwagi;\n")
+        compare(backend.notices(), [])
+    }
+}
