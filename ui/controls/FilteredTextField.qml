@@ -16,6 +16,7 @@ import Controls
 //   swallows(event)   true when the key press must not reach the field
 //   filtered(before, after)  the text `after` becomes when it replaced `before`
 //                     through anything but a key press
+// Text the program sets (`text: ...`, or assigned later) is taken as it is.
 // Characters are counted as the user sees them (grapheme clusters).
 //
 // A key press that brings one printable character is judged before the field
@@ -34,7 +35,7 @@ AppTextField {
 
     signal edited(string text)
 
-    // The text after the last change the user made, already filtered.
+    // The text as it stood after the last change, already filtered.
     property string accepted_text: ""
 
     function allowed(cluster) {
@@ -109,15 +110,18 @@ AppTextField {
             event.accepted = true
     }
 
+    // The field raises textEdited before textChanged, so here accepted_text
+    // still holds the text from before the change.
     onTextEdited: {
-        const result = field.filtered(field.accepted_text, field.text)
+        const before = field.accepted_text
+        const result = field.filtered(before, field.text)
         if (result.text !== field.text) {
             field.text = result.text
             field.cursorPosition = result.cursor
         }
-        if (field.accepted_text === field.text)
-            return
-        field.accepted_text = field.text
-        field.edited(field.text)
+        if (field.text !== before)
+            field.edited(field.text)
     }
+    // Text set by the program is taken as it is.
+    onTextChanged: field.accepted_text = field.text
 }

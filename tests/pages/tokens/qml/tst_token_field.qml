@@ -31,11 +31,9 @@ TestCase {
     function make_field(text) {
         const field = createTemporaryObject(field_component, test_case)
         verify(field !== null)
-        if (text) {
-            // as if typed: the field starts from this text
+        // text the program sets is kept as it is
+        if (text)
             field.text = text
-            field.accepted_text = text
-        }
         mouseClick(field)
         field.cursorPosition = field.text.length
         return field
@@ -155,6 +153,19 @@ TestCase {
             compare(field.edits, data.after === data.before ? [] : [data.after], road)
             compare(field.cursorPosition, data.after.length, road)
         }
+    }
+
+    function test_text_set_by_the_program_is_kept() {
+        // longer than the limit and outside the alphabet: no edit touches what is there
+        const field = make_field("0123456789ABCDEFxyz")
+        keyClick(Qt.Key_Backspace)
+        compare(field.text, "0123456789ABCDEFxy")
+        compare(field.edits, ["0123456789ABCDEFxy"])
+        keyClick("1")
+        compare(field.text, "0123456789ABCDEFxy")
+        copy_to_clipboard("12")
+        field.paste_clipboard()
+        compare(field.text, "0123456789ABCDEFxy")
     }
 
     function test_paste_over_selection_and_in_the_middle() {

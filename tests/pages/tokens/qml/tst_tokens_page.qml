@@ -103,6 +103,13 @@ TestCase {
         compare(field.height, filter_panel.height - 14)
         compare(field.placeholderText, "Wpisz tekst filtra")
         compare(field.text, "")
+        // what assistive tools are told
+        compare(table.Accessible.role, Accessible.Table)
+        compare(child(page, "table_view").Accessible.role, Accessible.List)
+        for (const b of buttons)
+            compare(b.Accessible.name, b.text)
+        compare([label.Accessible.role, label.Accessible.name], [Accessible.StaticText, "Filtruj:"])
+        compare(field.Accessible.role, Accessible.EditableText)
     }
 
     Component {
