@@ -276,6 +276,8 @@ TestCase {
         compare(r[0], 14)
         compare(r[2], 372)
         compare(r[1] + r[3], 280 - 14)
+        // The spare height goes to the release notes, not to the buttons.
+        compare(row.height, row.implicitHeight)
         for (const text of [version, size, notes]) {
             compare(text.Accessible.role, Accessible.StaticText)
             compare(text.Accessible.name, text.text)
@@ -382,6 +384,10 @@ TestCase {
         compare(note.text.length, 67)
         compare(note.wrapMode, Text.NoWrap)
         compare(note.lineCount, 1)
+        // Kept on the card: a text wider than the card is cut off with an ellipsis.
+        compare(note.width, 372)
+        compare(note.elide, Text.ElideRight)
+        compare(note.Accessible.name, note.text)
         compare(find(popup.contentItem, "update_restart_button").item.text, "Uruchom ponownie")
     }
 

@@ -60,6 +60,9 @@ Popup {
         text: "Pobieranie zakonczone. Kliknij 'Uruchom ponownie' aby zainstalowac."
         color: "#4CAF50"
         wrapMode: Text.NoWrap
+        // One line whatever the font: what does not fit the card is cut off
+        // visibly rather than drawn past its edge.
+        elide: Text.ElideRight
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
@@ -139,7 +142,10 @@ Popup {
             objectName: "update_button_row"
             spacing: 10
             Layout.fillWidth: true
+            // As tall as its buttons: the spare height goes to the release notes.
+            Layout.fillHeight: false
             Layout.minimumHeight: implicitHeight
+            Layout.maximumHeight: implicitHeight
 
             readonly property var buttons: [download_cell, restart_cell, dismiss_button]
             readonly property real spare: {
