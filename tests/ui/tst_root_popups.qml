@@ -379,6 +379,7 @@ TestCase {
             compare(item.width, 372)
         AppUpdateData.downloading = false
         AppUpdateData.downloaded = true
+        waitForRendering(popup.contentItem)
         const note = find(popup.contentItem, "update_downloaded_note").item
         compare(note.text, "Pobieranie zakonczone. Kliknij 'Uruchom ponownie' aby zainstalowac.")
         compare(note.text.length, 67)
