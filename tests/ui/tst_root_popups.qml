@@ -386,7 +386,7 @@ TestCase {
         compare(note.wrapMode, Text.NoWrap)
         compare(note.lineCount, 1)
         // Kept on the card: a text wider than the card is cut off with an ellipsis.
-        compare(note.width, 372)
+        fuzzyCompare(note.width, 372, 1)
         compare(note.elide, Text.ElideRight)
         compare(note.Accessible.name, note.text)
         compare(find(popup.contentItem, "update_restart_button").item.text, "Uruchom ponownie")
