@@ -164,11 +164,7 @@ void DevicesRig::serve()
     program_ = pattern(1024 * 1024 + 20000, 2);
     write_file(work_ / "fw.bin", firmware_);
     write_file(work_ / "app.bin", program_);
-    test::Route fw;
-    fw.body_file = work_ / "fw.bin";
-    fw.drip_bytes = 620;
-    fw.drip_interval = 0.03;
-    server_->set_route("/files/fw.bin", fw);
+    set_firmware_pace(0.03);
     test::Route app;
     app.body_file = work_ / "app.bin";
     app.drip_bytes = 65536;
@@ -183,6 +179,15 @@ void DevicesRig::serve()
     test::Route manifest;
     manifest.body = nlohmann::json { { "app", entry_app }, { "firmware", { { "mx72a", entry_fw } } } }.dump();
     server_->set_route("/manifest.json", manifest);
+}
+
+void DevicesRig::set_firmware_pace(double seconds)
+{
+    test::Route fw;
+    fw.body_file = work_ / "fw.bin";
+    fw.drip_bytes = 620;
+    fw.drip_interval = seconds;
+    server_->set_route("/files/fw.bin", fw);
 }
 
 void DevicesRig::stop()

@@ -56,6 +56,8 @@ public:
     // Frames the current recorder has been sent.
     Q_INVOKABLE int frames() const;
     Q_INVOKABLE void reject_ota(bool at_start, int data_frame);
+    // Seconds between the ten pieces of the firmware download.
+    Q_INVOKABLE void set_firmware_pace(double seconds);
     // The image the recorder received equals the one the server offers.
     Q_INVOKABLE bool received_offered_firmware() const;
     Q_INVOKABLE int received_firmware_size() const;

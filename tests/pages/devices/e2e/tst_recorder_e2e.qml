@@ -174,6 +174,14 @@ TestCase {
         // An empty alias is an alias too: a second one is refused.
         compare(rename(other_mac, ""), "Alias: — (brak)")
         compare(rename(mac, ""), "Alias: Brama")
+
+        // A download asked for with no recorder attached closes its popup and
+        // lets the polling go on.
+        DevicesData.download_events(mac)
+        verify(win.download_slot.shown)
+        tryVerify(() => !win.download_slot.shown, patience)
+        verify(WindowData.register_polling)
+        compare(rig.stored_events(), 0)
     }
 
     function test_3_events_are_downloaded_with_the_popup_and_stored_once() {
@@ -302,5 +310,30 @@ TestCase {
         compare(child(again, "firmware_status").item, null)
         tryVerify(() => child(child(again, "firmware_line").item, "update_available").item !== null, patience)
         compare(rig.stored_events(), 306)
+    }
+
+    function test_8_an_image_is_written_only_into_the_recorder_it_was_fetched_for() {
+        let row = wait_connected(mac)
+        wait_offered(row)
+        rig.set_firmware_pace(0.25)
+        let wrote = false
+        const watch = () => { if (FirmwareData.updating) wrote = true }
+        FirmwareData.updating_changed.connect(watch)
+        mouseClick(child(row, "update_firmware_button"))
+        tryVerify(() => FirmwareData.downloading, patience)
+        // Another recorder of the same model takes its place while the image arrives.
+        rig.unplug()
+        wait_gone()
+        rig.plug(other_mac, 4, 7)
+        wait_connected(other_mac)
+        verify(FirmwareData.downloading, "the image is still on its way")
+        tryVerify(() => !FirmwareData.downloading, patience)
+        wait(1000)
+        FirmwareData.updating_changed.disconnect(watch)
+        rig.set_firmware_pace(0.03)
+        verify(!wrote, "no write started")
+        compare(rig.received_firmware_size(), 0)
+        verify(row_of(other_mac).connected)
+        compare(child(row_of(other_mac), "update_progress").item, null)
     }
 }
