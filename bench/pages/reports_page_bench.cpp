@@ -1,0 +1,298 @@
+// The reports page's preview with 100,000 events in tlg.db: a year's preview
+// for one worker computed by the real database worker while the UI thread
+// keeps turning (its longest stall is reported), then what the UI thread does
+// with the result: building the table model from the entries, the table view
+// filling its visible rows, and a header click sorting the rows.
+//
+// The register: 20 workers with a card each, four readings on every working
+// day from 2020 on, 100,000 events in all; the preview is 2023 for one worker
+// (780 rows). "dense" is the extreme: all 100,000 events one worker's, in one
+// year (75,000 rows).
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db/db_worker.h"
+#include "db/schema.h"
+#include "main/db_results.h"
+#include "main/handlers.h"
+#include "main/table_order.h"
+#include "main/ui_gate.h"
+#include "main/ui_ref.h"
+#include "report/report_engine_impl.h"
+#include "reports_data.h"
+#include "table_model.h"
+#include "text_list_model.h"
+#include "ui_globals.h"
+
+Q_IMPORT_QML_PLUGIN(AppWindowPlugin)
+#include "page_plugins.inc"
+
+namespace {
+
+constexpr int total_events = 100000;
+const tlg::Date year_from { 1, 1, 2023 };
+const tlg::Date year_to { 31, 12, 2023 };
+
+std::string day_text(std::chrono::sys_days d)
+{
+    const std::chrono::year_month_day ymd(d);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+        static_cast<unsigned>(ymd.day()));
+    return text;
+}
+
+// `workers` workers; every working day from `first` each of them reads in
+// `per_day` times (Start, Break, Start, Stop, ...) until `total_events` exist.
+void build_register(const std::string &path, int workers, std::chrono::sys_days first, int per_day)
+{
+    auto opened = db::open_connection(path);
+    if (!opened || !db::create_schema(**opened)) {
+        std::fprintf(stderr, "cannot create %s\n", path.c_str());
+        std::exit(1);
+    }
+    SQLite::Database &db = **opened;
+    db.exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:01', 'Brama', 720)");
+    SQLite::Transaction tx(db);
+    SQLite::Statement worker(db, "INSERT INTO workers (first_name, last_name) VALUES (?1, ?2)");
+    SQLite::Statement card(db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
+    for (int w = 1; w <= workers; ++w) {
+        worker.bind(1, "Imię" + std::to_string(w));
+        worker.bind(2, "Nazwisko" + std::to_string(w));
+        worker.exec();
+        worker.reset();
+        card.bind(1, "04A1B2" + std::to_string(1000 + w));
+        card.bind(2, w);
+        card.exec();
+        card.reset();
+    }
+    static const char *markers[] = { "Start", "Break", "Start", "Stop" };
+    SQLite::Statement event(db,
+        "INSERT INTO events (card_id, worker_id, device_id, occurred_at, event_type, "
+        "event_marker, event_source) VALUES (?1, ?1, 1, ?2, 'RFID', ?3, 'USB')");
+    int made = 0;
+    for (std::chrono::sys_days d = first; made < total_events; d += std::chrono::days(1)) {
+        const std::chrono::weekday wd(d);
+        if (wd == std::chrono::Saturday || wd == std::chrono::Sunday)
+            continue;
+        const std::string day = day_text(d);
+        for (int w = 1; w <= workers && made < total_events; ++w) {
+            for (int r = 0; r < per_day && made < total_events; ++r, ++made) {
+                // 06:00, 08:00, 10:20, 12:00 on a normal day; every 150 s from 06:00 when dense.
+                const int second_of_day = 6 * 3600 + (per_day > 4 ? r * 150 : r * 7200 + (r == 2 ? 1200 : 0));
+                char at[32];
+                std::snprintf(at, sizeof at, "%sT%02d:%02d:%02dZ", day.c_str(), second_of_day / 3600,
+                    second_of_day / 60 % 60, second_of_day % 60);
+                event.bind(1, w);
+                event.bind(2, at);
+                event.bind(3, markers[r % 4]);
+                event.exec();
+                event.reset();
+            }
+        }
+    }
+    tx.commit();
+}
+
+// One register, its year's preview entries for worker 1, and a set of globals.
+struct Register {
+    QTemporaryDir dir;
+    std::string path;
+    std::vector<report::ReportEntry> entries;
+    explicit Register(bool dense)
+    {
+        using namespace std::chrono;
+        path = dir.filePath(QStringLiteral("tlg.db")).toStdString();
+        if (dense)
+            build_register(path, 1, sys_days(year(2023) / January / 2), 384);
+        else
+            build_register(path, 20, sys_days(year(2020) / January / 1), 4);
+        auto connection = db::open_connection(path);
+        auto computed = report::make_report_engine()->worker_report_data(
+            **connection, "Imię1 Nazwisko1", 720, year_from, year_to);
+        if (!computed) {
+            std::fprintf(stderr, "preview failed: %s\n", computed.error().c_str());
+            std::exit(1);
+        }
+        entries = std::move(*computed);
+    }
+};
+
+Register &the_register(bool dense)
+{
+    static Register *normal = nullptr;
+    static Register *crowded = nullptr;
+    Register *&r = dense ? crowded : normal;
+    if (r == nullptr)
+        r = new Register(dense);
+    return *r;
+}
+
+// The reports page in a window, on its globals.
+struct PageInWindow {
+    UiGlobals globals;
+    shell::Ui ui = shell::ui_of(globals);
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> page;
+    QQuickItem *view = nullptr;
+
+    bool open()
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        window.resize(1000, 880);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Pages/Reports/ReportsPage.qml")));
+        if (!component.isReady())
+            return false;
+        page.reset(component.create());
+        auto *item = qobject_cast<QQuickItem *>(page.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(800, 880));
+        view = item->findChild<QQuickItem *>(QStringLiteral("table_view"));
+        return view != nullptr;
+    }
+    // What the next frame would do first: the table lays out and makes the rows it shows.
+    void fill() { view->ensurePolished(); }
+};
+
+void BM_preview_on_database_worker(benchmark::State &state)
+{
+    Register &r = the_register(state.range(0) != 0);
+    UiGlobals globals;
+    auto alive = std::make_shared<int>(0);
+    auto gate = std::make_shared<shell::UiGate>();
+    auto started = db::start_db_thread(db::DbWorkerConfig { r.path,
+        std::make_shared<shell::DbSink>(gate, shell::weak_ui(globals, alive), nullptr), report::make_report_engine() });
+    if (!started) {
+        state.SkipWithError(started.error().c_str());
+        return;
+    }
+    shell::DbTx tx = std::move(started->first);
+    std::thread worker = std::move(started->second);
+    ReportsData *reports = globals.reports_data();
+
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 last_tick = 0;
+    qint64 longest_stall = 0;
+    bool computing = false;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (computing)
+            longest_stall = std::max(longest_stall, now - last_tick);
+        last_tick = now;
+    });
+    QObject::connect(reports, &ReportsData::report_rows_changed, &loop, [&] {
+        // The stall that the posted result itself causes is the fill, measured apart.
+        computing = false;
+        loop.quit();
+    });
+    // The start-up snapshot first.
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    ticker.start();
+    clock.start();
+    for (auto _ : state) {
+        last_tick = clock.nsecsElapsed();
+        computing = true;
+        (void)tx.send(db::GenerateReportTable { "Imię1 Nazwisko1", year_from, year_to, 720 });
+        loop.exec();
+    }
+    ticker.stop();
+    state.counters["rows"] = reports->report_rows()->row_count();
+    state.counters["ui_longest_stall_ms"] = static_cast<double>(longest_stall) / 1e6;
+    tx.reset();
+    worker.join();
+    gate->close();
+}
+BENCHMARK(BM_preview_on_database_worker)
+    ->ArgName("dense")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The posted result on the UI thread: rows from the entries, the model
+// replaced, the table filled.
+void BM_fill_preview(benchmark::State &state)
+{
+    Register &r = the_register(state.range(0) != 0);
+    PageInWindow p;
+    if (!p.open()) {
+        state.SkipWithError("the page cannot be created");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<report::ReportEntry> entries = r.entries;
+        state.ResumeTiming();
+        shell::apply_report_table(p.ui, std::move(entries), "Imię1 Nazwisko1");
+        p.fill();
+    }
+    state.counters["rows"] = p.ui.reports->report_rows()->row_count();
+}
+BENCHMARK(BM_fill_preview)->ArgName("dense")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A header click: the shell's sort handler replaces the rows, the table fills again.
+void BM_sort_preview(benchmark::State &state)
+{
+    Register &r = the_register(state.range(1) != 0);
+    PageInWindow p;
+    if (!p.open()) {
+        state.SkipWithError("the page cannot be created");
+        return;
+    }
+    shell::apply_report_table(p.ui, std::vector<report::ReportEntry>(r.entries), "Imię1 Nazwisko1");
+    p.fill();
+    const int column = static_cast<int>(state.range(0));
+    bool ascending = false;
+    for (auto _ : state) {
+        shell::on_sort(p.ui, shell::Table::report, column, ascending);
+        p.fill();
+        ascending = !ascending;
+    }
+    state.counters["rows"] = p.ui.reports->report_rows()->row_count();
+}
+BENCHMARK(BM_sort_preview)
+    ->ArgNames({ "column", "dense" })
+    ->ArgsProduct({ { 1, 2, 3, 4 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
