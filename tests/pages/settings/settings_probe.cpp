@@ -145,8 +145,8 @@ QVariantMap SettingsProbe::accessible(QQuickItem *item) const
         value = v->currentValue().toString();
     return { { QStringLiteral("role"), role_name(a->role()) }, { QStringLiteral("name"), a->text(QAccessible::Name) },
         { QStringLiteral("value"), value }, { QStringLiteral("description"), a->text(QAccessible::Description) },
-        { QStringLiteral("checkable"), bool(state.checkable) },
-        { QStringLiteral("checked"), bool(state.checked) }, { QStringLiteral("focusable"), bool(state.focusable) },
+        { QStringLiteral("checkable"), bool(state.checkable) }, { QStringLiteral("checked"), bool(state.checked) },
+        { QStringLiteral("focusable"), bool(state.focusable) },
         { QStringLiteral("selectable"), bool(state.selectable) }, { QStringLiteral("selected"), bool(state.selected) },
         { QStringLiteral("actions"), actions } };
 }

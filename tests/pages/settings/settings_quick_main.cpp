@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "qml_warnings.h"
+#include "settings_probe.h"
 #include "theme.h"
 #include "ui_globals.h"
-#include "settings_probe.h"
 
 Q_IMPORT_QML_PLUGIN(AppWindowPlugin)
 #include "page_plugins.inc"
