@@ -1,5 +1,6 @@
 // Imports and restores through the real database worker: the legacy worker data
-// file of 8,000 lines, and the check that a copy to restore must pass.
+// file, and restoring a copy with 100,000 events (the check alone, and the whole
+// restore with its paced copy).
 
 #include <condition_variable>
 #include <filesystem>
@@ -79,8 +80,10 @@ void run_command(benchmark::State &state, const db::DbCommand &command, const fs
         state.PauseTiming();
         tx.reset();
         thread.join();
-        if (sink->errors.empty() == expect_error)
+        if (sink->errors.empty() == expect_error) {
             state.SkipWithError(sink->errors.empty() ? "no message" : sink->errors.front().c_str());
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -109,5 +112,64 @@ void BM_ImportLegacyWorkers(benchmark::State &state)
     run_command(state, db::ImportWorkers { file.string() }, empty_database(), false);
 }
 BENCHMARK(BM_ImportLegacyWorkers)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A copy of a database with 1,000 workers, 2,000 cards and 100,000 events. With
+// `flawed`, a second recorder lacks its model, which only the very last step of
+// the check finds: the restore is refused after the whole check has run.
+fs::path copy_with_events(bool flawed)
+{
+    const auto path = bench_dir() / (flawed ? "flawed-copy.db" : "copy.db");
+    if (fs::exists(path))
+        return path;
+    auto db = db::open_connection(path.string()).value();
+    (void)db::create_schema(*db);
+    db->exec("BEGIN");
+    db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:FF', 'Hala', 720)");
+    if (flawed)
+        db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:00', 'Brama', NULL)");
+    SQLite::Statement w(*db, "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1,?2,?3,?4)");
+    for (int i = 0; i < 1000; ++i) {
+        w.reset();
+        w.bind(1, fmt::format("Imię{}", i));
+        w.bind(2, fmt::format("Nazwisko{}", i));
+        w.bind(3, "Magazynier");
+        w.bind(4, "Logistyka");
+        w.exec();
+    }
+    SQLite::Statement c(*db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
+    for (int i = 0; i < 2000; ++i) {
+        c.reset();
+        c.bind(1, fmt::format("{:010X}", 0xA000000 + i));
+        c.bind(2, i % 1000 + 1);
+        c.exec();
+    }
+    SQLite::Statement e(*db,
+        "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source, device_id) "
+        "VALUES (?1, ?2, 'RFID', ?3, 'USB', 1)");
+    static const char *markers[] = { "Start", "Break", "Start", "Stop" };
+    for (int i = 0; i < 100000; ++i) {
+        e.reset();
+        e.bind(1, i % 2000 + 1);
+        e.bind(2,
+            fmt::format("2024-{:02}-{:02}T{:02}:{:02}:{:02}Z", i / 20000 + 1, i / 800 % 25 + 1, i / 40 % 20, i % 60,
+                i / 60 % 60));
+        e.bind(3, markers[i % 4]);
+        e.exec();
+    }
+    db->exec("COMMIT");
+    return path;
+}
+
+void BM_RestoreCheck100kEvents(benchmark::State &state)
+{
+    run_command(state, db::RestoreDatabase { copy_with_events(true).string() }, empty_database(), true);
+}
+BENCHMARK(BM_RestoreCheck100kEvents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_Restore100kEvents(benchmark::State &state)
+{
+    run_command(state, db::RestoreDatabase { copy_with_events(false).string() }, empty_database(), false);
+}
+BENCHMARK(BM_Restore100kEvents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "db_fixture.h"
 
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
@@ -119,6 +121,27 @@ void DbWorkerTest::stop()
     tx.reset();
     if (worker.joinable())
         worker.join();
+}
+
+bool told(const std::vector<Note> &notes)
+{
+    for (const auto &n : notes)
+        if (std::holds_alternative<UserErrorNote>(n))
+            return true;
+    return false;
+}
+
+std::string read_file(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::filesystem::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 const db::Snapshot *as_snapshot(const Note &n)

@@ -54,6 +54,11 @@ protected:
     tlg::ReadCall file_read;
 };
 
+// Whether the notes hold a message to the user.
+bool told(const std::vector<Note> &notes);
+std::string read_file(const std::filesystem::path &path);
+void write_file(const std::filesystem::path &path, const std::string &bytes);
+
 // Convenience accessors for notes.
 const db::Snapshot *as_snapshot(const Note &n);
 std::vector<db::Snapshot> snapshots(const std::vector<Note> &notes);
