@@ -1,8 +1,14 @@
 #include "db/db_worker.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <thread>
+#include <variant>
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "common/logging.h"
 #include "db/schema.h"
@@ -88,13 +94,161 @@ CommandResult dispatch(WorkerState &s, DbCommand &command)
         command);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A lock held by another program is waited for as the library's busy time-out
+// would; giving up is noted, so that the command can be reported as not done.
+struct LockWait {
+    std::chrono::milliseconds limit;
+    Clock::time_point since {};
+    bool gave_up = false;
+};
+
+int wait_for_lock(void *data, int attempt)
+{
+    auto &wait = *static_cast<LockWait *>(data);
+    const auto now = Clock::now();
+    if (attempt == 0)
+        wait.since = now;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - wait.since);
+    if (waited >= wait.limit) {
+        wait.gave_up = true;
+        return 0;
+    }
+    static constexpr int delays[] = { 1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100 };
+    const auto delay = std::chrono::milliseconds(attempt < 12 ? delays[attempt] : 100);
+    std::this_thread::sleep_for(std::min(delay, wait.limit - waited));
+    return 1;
+}
+
+bool failed_on_lock(SQLite::Database &db, const LockWait &wait)
+{
+    const int code = sqlite3_extended_errcode(db.getHandle()) & 0xff;
+    return wait.gave_up || code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// Holds back the messages of the command being served: a command stopped by
+// another program's lock says that, once, instead of its own texts.
+class HeldMessages final : public DbEvents {
+public:
+    explicit HeldMessages(std::shared_ptr<DbEvents> window)
+        : window_(std::move(window))
+    {
+    }
+    bool snapshot(Snapshot snapshot) override { return window_->snapshot(std::move(snapshot)); }
+    bool devices(std::vector<DeviceEntry> devices) override { return window_->devices(std::move(devices)); }
+    bool worker_tokens(std::vector<std::string> tokens) override { return window_->worker_tokens(std::move(tokens)); }
+    bool report_table(std::vector<report::ReportEntry> entries, std::string worker_name) override
+    {
+        return window_->report_table(std::move(entries), std::move(worker_name));
+    }
+    bool events_stored() override { return window_->events_stored(); }
+    bool user_error(std::string text) override
+    {
+        held_.push_back(std::move(text));
+        return true;
+    }
+    // Posts the held messages, or only `instead` when it is given.
+    bool release(const std::optional<std::string> &instead)
+    {
+        auto held = std::move(held_);
+        held_.clear();
+        if (instead)
+            return window_->user_error(*instead);
+        for (auto &text : held)
+            if (!window_->user_error(std::move(text)))
+                return false;
+        return true;
+    }
+
+private:
+    std::shared_ptr<DbEvents> window_;
+    std::vector<std::string> held_;
+};
+
+// What the user asked for, as the message about a locked database names it.
+template <typename T> constexpr const char *action_name_of()
+{
+    if constexpr (std::is_same_v<T, AddWorker>)
+        return "dodanie pracownika";
+    else if constexpr (std::is_same_v<T, EditWorker>)
+        return "zmiana danych pracownika";
+    else if constexpr (std::is_same_v<T, DeleteWorker>)
+        return "usunięcie pracownika";
+    else if constexpr (std::is_same_v<T, AddEvent>)
+        return "dodanie zdarzenia";
+    else if constexpr (std::is_same_v<T, AddCard>)
+        return "dodanie karty";
+    else if constexpr (std::is_same_v<T, AssignCard>)
+        return "przypisanie karty";
+    else if constexpr (std::is_same_v<T, EditEvent>)
+        return "poprawienie zdarzenia";
+    else if constexpr (std::is_same_v<T, DeleteCard>)
+        return "usunięcie karty";
+    else if constexpr (std::is_same_v<T, SaveDeviceEvents>)
+        return "zapisanie pobranych zdarzeń";
+    else if constexpr (std::is_same_v<T, DeleteEvent>)
+        return "usunięcie zdarzenia";
+    else if constexpr (std::is_same_v<T, GenerateReportTable>)
+        return "przygotowanie podglądu raportu";
+    else if constexpr (std::is_same_v<T, GenerateReport> || std::is_same_v<T, GenerateJointReport>)
+        return "wygenerowanie raportu";
+    else if constexpr (std::is_same_v<T, ExportDatabase>)
+        return "zapisanie kopii bazy danych";
+    else if constexpr (std::is_same_v<T, RestoreDatabase>)
+        return "przywrócenie bazy danych";
+    else if constexpr (std::is_same_v<T, ExportWorkersCsv>)
+        return "eksport pracowników";
+    else if constexpr (std::is_same_v<T, ImportWorkers>)
+        return "import pracowników";
+    else if constexpr (std::is_same_v<T, AddDevice>)
+        return "dodanie rejestratora";
+    else if constexpr (std::is_same_v<T, DeleteDevice>)
+        return "usunięcie rejestratora";
+    else if constexpr (std::is_same_v<T, RenameDevice>)
+        return "zmiana nazwy rejestratora";
+    else
+        return nullptr;
+}
+
+const char *action_name(const DbCommand &command)
+{
+    return std::visit([](const auto &cmd) { return action_name_of<std::decay_t<decltype(cmd)>>(); }, command);
+}
+
+// Runs `step` until it gets past a lock that another program holds on tlg.db;
+// the user is told once, and commands sent meanwhile wait in the queue. Any
+// other failure is returned as it is.
+template <typename Step>
+tl::expected<void, std::string> while_locked(WorkerState &s, LockWait &wait, DbEvents &window, Step step)
+{
+    bool told = false;
+    while (true) {
+        wait.gave_up = false;
+        auto done = step();
+        if (done || !failed_on_lock(s.db(), wait))
+            return done;
+        if (!told) {
+            told = true;
+            tlg::logging::get(tlg::logging::db)
+                ->warn("DB: the database is locked by another program, waiting for it: {}", done.error());
+            if (!window.user_error("Baza danych jest zablokowana przez inny program. Program czeka, aż zostanie "
+                                   "zwolniona; polecenia wydane w tym czasie zostaną wykonane później."))
+                return tl::unexpected(std::string("UI closed"));
+        }
+        std::this_thread::sleep_for(std::min(wait.limit, std::chrono::milliseconds(500)));
+    }
+}
+
 } // namespace
 
 tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbWorkerConfig config)
 {
     const auto log = tlg::logging::get(tlg::logging::db);
+    LockWait lock { config.busy_timeout };
+    auto messages = std::make_shared<HeldMessages>(config.events);
     WorkerState s;
-    s.events = config.events;
+    s.events = messages;
     s.reports = config.reports;
     s.file_read = config.file_read;
 
@@ -105,34 +259,45 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
         return tl::unexpected(text);
     }
     s.connection = std::move(*connection);
-    if (auto schema = create_schema(s.db()); !schema) {
+    sqlite3_busy_handler(s.db().getHandle(), wait_for_lock, &lock);
+    if (auto schema = while_locked(s, lock, *config.events, [&] { return create_schema(s.db()); }); !schema) {
         print_diagnostic(schema.error());
         return tl::unexpected(schema.error());
     }
 
-    auto records = load_records(s.db());
-    if (!records) {
-        print_diagnostic(records.error());
-        return tl::unexpected(records.error());
+    auto first_load = while_locked(s, lock, *config.events, [&]() -> tl::expected<void, std::string> {
+        auto records = load_records(s.db());
+        if (!records)
+            return tl::unexpected(records.error());
+        auto names = load_worker_names(s.db());
+        if (!names)
+            return tl::unexpected(names.error());
+        s.workers = std::move(records->workers);
+        s.cards = std::move(records->cards);
+        s.event_records = std::move(records->events);
+        s.names = std::move(*names);
+        return {};
+    });
+    if (!first_load) {
+        print_diagnostic(first_load.error());
+        return tl::unexpected(first_load.error());
     }
-    s.workers = std::move(records->workers);
-    s.cards = std::move(records->cards);
-    s.event_records = std::move(records->events);
-    auto names = load_worker_names(s.db());
-    if (!names) {
-        print_diagnostic(names.error());
-        return tl::unexpected(names.error());
-    }
-    s.names = std::move(*names);
     if (!s.publish_snapshot())
         return tl::unexpected(std::string("UI closed"));
-    auto devices = load_devices(s.db());
-    if (!devices)
-        return tl::unexpected(devices.error());
-    (void)s.events->devices(std::move(*devices));
+    std::vector<DeviceEntry> devices;
+    auto devices_loaded = while_locked(s, lock, *config.events, [&]() -> tl::expected<void, std::string> {
+        auto loaded = load_devices(s.db());
+        if (!loaded)
+            return tl::unexpected(loaded.error());
+        devices = std::move(*loaded);
+        return {};
+    });
+    if (!devices_loaded)
+        return tl::unexpected(devices_loaded.error());
+    (void)s.events->devices(std::move(devices));
 
     while (true) {
-        if (auto reloaded = reload_all(s); !reloaded) {
+        if (auto reloaded = while_locked(s, lock, *config.events, [&] { return reload_all(s); }); !reloaded) {
             print_diagnostic(reloaded.error());
             return tl::unexpected(reloaded.error());
         }
@@ -144,12 +309,23 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
             log->error("DB worker error: {}", command.error());
             return {};
         }
+        lock.gave_up = false;
         auto result = dispatch(s, *command);
-        if (!result) {
-            if (result.error().fatal)
-                return tl::unexpected(std::string("UI closed"));
-            print_diagnostic(result.error().diagnostic);
+        if (!result && result.error().fatal)
+            return tl::unexpected(std::string("UI closed"));
+        std::optional<std::string> instead;
+        if (lock.gave_up || (!result && failed_on_lock(s.db(), lock))) {
+            log->error("DB: a command was not carried out, the database is locked by another program{}",
+                result ? std::string() : ": " + result.error().diagnostic);
+            const char *name = action_name(*command);
+            instead = fmt::format("Nie wykonano polecenia{}{}. Baza danych jest zablokowana przez inny program. "
+                                  "Spróbuj ponownie za chwilę.",
+                name ? ": " : "", name ? name : "");
         }
+        if (!messages->release(instead))
+            return tl::unexpected(std::string("UI closed"));
+        if (!result)
+            print_diagnostic(result.error().diagnostic);
     }
 }
 

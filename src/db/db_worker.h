@@ -2,6 +2,7 @@
 // The one thread that touches tlg.db: it serves DbCommand messages in
 // arrival order and publishes a snapshot before every wait.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@ struct DbWorkerConfig {
     std::shared_ptr<DbEvents> events; // required
     std::shared_ptr<ReportEngine> reports; // may be null: report commands then say they are not available
     tlg::ReadCall file_read = {}; // how picked files are read; tests make reads fail part-way
+    // How long a statement waits for a lock another program holds before it fails as busy.
+    std::chrono::milliseconds busy_timeout { 5000 };
 };
 
 using DbSender = tlg::Sender<DbCommand>;

@@ -37,6 +37,7 @@ void DbWorkerTest::start(std::shared_ptr<db::ReportEngine> reports)
 {
     db::DbWorkerConfig config { db_path.string(), sink, std::move(reports) };
     config.file_read = file_read;
+    config.busy_timeout = busy_timeout;
     auto started = db::start_db_thread(std::move(config));
     ASSERT_TRUE(started.has_value());
     tx = std::move(started->first);

@@ -52,6 +52,7 @@ protected:
     int sync_counter = 0;
     // Given to the worker by start().
     tlg::ReadCall file_read;
+    std::chrono::milliseconds busy_timeout { 5000 };
 };
 
 // Whether the notes hold a message to the user.

@@ -1,9 +1,12 @@
 // The worker's life: start-up posts, the loop head, failures and the closed queue.
 
 #include <fstream>
+#include <thread>
 
 #include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "db/loaders.h"
 #include "db_fixture.h"
@@ -130,6 +133,97 @@ TEST_F(DbWorkerTest, WorkerEndsWhenTheUiStopsTakingPosts)
     ASSERT_TRUE(tx.send(db::Refresh {}).has_value());
     worker.join();
     EXPECT_FALSE(tx.send(db::Refresh {}).has_value());
+}
+
+// Another program holds tlg.db with BEGIN EXCLUSIVE on a real second connection.
+class LockedByAnotherProgram : public DbWorkerTest {
+protected:
+    void SetUp() override
+    {
+        DbWorkerTest::SetUp();
+        busy_timeout = std::chrono::milliseconds(200);
+        start();
+        run(db::AddWorker { "Jan", "Kowalski", "", "" });
+        run(db::AddCard { "0000000001", std::string("Jan Kowalski") });
+    }
+    void lock()
+    {
+        other = std::make_unique<SQLite::Database>(db_path.string(), SQLITE_OPEN_READWRITE);
+        other->exec("BEGIN EXCLUSIVE");
+    }
+    void unlock()
+    {
+        other->exec("ROLLBACK");
+        other.reset();
+    }
+    std::vector<std::string> user_errors_since(std::size_t from)
+    {
+        std::vector<std::string> out;
+        const auto notes = sink->notes();
+        for (std::size_t i = from; i < notes.size(); ++i)
+            if (auto e = std::get_if<UserErrorNote>(&notes[i]))
+                out.push_back(e->text);
+        return out;
+    }
+    bool wait_for_user_errors(std::size_t from, std::size_t count)
+    {
+        for (int i = 0; i < 200 && user_errors_since(from).size() < count; ++i)
+            sink->wait_for(sink->size() + 1, std::chrono::milliseconds(50));
+        return user_errors_since(from).size() >= count;
+    }
+    std::unique_ptr<SQLite::Database> other;
+};
+
+TEST_F(LockedByAnotherProgram, ACommandThatMeetsTheLockSaysItWasNotCarriedOut)
+{
+    write_file(dir.path() / "new.csv", "id,firstName,lastName,position,department,temp_tokens\n1,Ewa,Lis,,,\n");
+    struct Case {
+        db::DbCommand command;
+        const char *action;
+    } cases[] = {
+        { db::AddWorker { "Anna", "Nowak", "", "" }, "dodanie pracownika" },
+        // These two used to drop any database error without a word.
+        { db::AddCard { "0000000002", std::string("Jan Kowalski") }, "dodanie karty" },
+        { db::DeleteCard { "0000000001" }, "usunięcie karty" },
+        { db::ImportWorkers { (dir.path() / "new.csv").string() }, "import pracowników" },
+        { db::SaveDeviceEvents { 720, { { "2024-03-05T07:58:00Z", "Start", "RFID", "0000000001" } }, "AA" },
+            "zapisanie pobranych zdarzeń" },
+    };
+    for (auto &c : cases) {
+        const auto rows = dump();
+        const auto from = sink->size();
+        lock();
+        ASSERT_TRUE(tx.send(c.command).has_value());
+        // The command's failure, then the loop head's notice that it waits.
+        ASSERT_TRUE(wait_for_user_errors(from, 2)) << c.action;
+        unlock();
+        run(db::Refresh {});
+        const auto told = user_errors_since(from);
+        ASSERT_EQ(told.size(), 2u) << c.action;
+        EXPECT_EQ(told[0],
+            fmt::format("Nie wykonano polecenia: {}. Baza danych jest zablokowana przez inny program. Spróbuj "
+                        "ponownie za chwilę.",
+                c.action));
+        EXPECT_NE(told[1].find("Program czeka"), std::string::npos) << told[1];
+        EXPECT_EQ(dump(), rows) << c.action;
+    }
+}
+
+TEST_F(LockedByAnotherProgram, TheWorkerWaitsForTheLockInsteadOfEnding)
+{
+    const auto from = sink->size();
+    lock();
+    ASSERT_TRUE(tx.send(db::Refresh {}).has_value());
+    ASSERT_TRUE(tx.send(db::AddWorker { "Anna", "Nowak", "", "" }).has_value());
+    ASSERT_TRUE(wait_for_user_errors(from, 1));
+    // Several reloads fail meanwhile; the user hears of it once.
+    std::this_thread::sleep_for(busy_timeout * 6);
+    EXPECT_EQ(user_errors_since(from).size(), 1u);
+    unlock();
+    // The command sent during the lock is carried out afterwards, and so are later ones.
+    run(db::AddWorker { "Ewa", "Lis", "", "" });
+    EXPECT_EQ(state().names, (std::vector<std::string> { "Jan Kowalski", "Anna Nowak", "Ewa Lis" }));
+    EXPECT_EQ(user_errors_since(from).size(), 1u);
 }
 
 TEST(Loaders, NullWhereARecordNeedsAValueFailsTheLoad)
