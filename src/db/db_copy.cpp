@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <string_view>
 #include <thread>
 #include <tuple>
 
@@ -245,8 +246,12 @@ tl::expected<std::unique_ptr<SQLite::Database>, Refusal> check_copy(const std::s
         SQLite::Statement integrity(**source, "PRAGMA integrity_check");
         if (!integrity.executeStep())
             return tl::unexpected(not_a_copy("the integrity check gave no answer"));
-        if (const auto verdict = integrity.getColumn(0).getString(); verdict != "ok")
+        if (auto verdict = integrity.getColumn(0).getString(); verdict != "ok") {
+            constexpr std::string_view heading = "*** in database main ***\n";
+            if (verdict.rfind(heading, 0) == 0)
+                verdict.erase(0, heading.size());
             return tl::unexpected(not_a_copy(fmt::format("the integrity check failed: {}", verdict)));
+        }
     } catch (const std::exception &e) {
         return tl::unexpected(not_a_copy(e.what()));
     }
