@@ -35,6 +35,7 @@ struct Shot {
     QString name;
     int tab;
     UpdateState update;
+    bool rebuilt = false; // the page built afresh after another page, in the look chosen meanwhile
 };
 
 void put_update(AppUpdateData *u, const UpdateState &s)
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
         { QStringLiteral("break_rules"), 1, {} },
         { QStringLiteral("company"), 2, {} },
         { QStringLiteral("about"), 3, {} },
+        { QStringLiteral("system_rebuilt"), 0, {}, true },
     };
     int status = 0;
     std::size_t next = 0;
@@ -99,7 +101,10 @@ int main(int argc, char **argv)
         const Shot &shot = shots[next / 2];
         const bool dark = next % 2 == 1;
         ++next;
+        if (shot.rebuilt)
+            w.window_data()->set_current_page(Page::Workers);
         w.theme()->use_dark_scheme(dark);
+        w.window_data()->set_current_page(Page::Settings);
         put_update(w.app_update_data(), shot.update);
         QQuickItem *page = w.window()->findChild<QQuickItem *>(QStringLiteral("settings_page"));
         if (page == nullptr) {
