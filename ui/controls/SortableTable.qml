@@ -107,7 +107,8 @@ Item {
             required property int column
             required property var display
             readonly property bool current: row === table.current_row
-            readonly property alias hovered: hover.hovered
+            readonly property bool truncated: cell_text.truncated
+            readonly property string text: cell_text.text
             implicitWidth: 200
             implicitHeight: cell_text.implicitHeight + 8
             color: current ? table.palette.highlight : (row % 2 ? table.palette.alternateBase : table.palette.base)
@@ -122,19 +123,37 @@ Item {
                 elide: Text.ElideRight
                 color: cell.current ? table.palette.highlightedText : table.palette.text
             }
+        }
 
-            // A cut text is shown whole while the pointer rests on it.
-            HoverHandler { id: hover }
-            ToolTip.visible: hover.hovered && cell_text.truncated
-            ToolTip.text: cell_text.text
-            ToolTip.delay: 500
-
-            TapHandler {
-                onTapped: {
-                    view.forceActiveFocus()
-                    table.choose(cell.row)
-                }
+        // One pointer watcher, one tap handler and one tooltip serve every
+        // cell: handlers in each cell make replacing the rows markedly slower.
+        function cell_under(position) {
+            return view.cellAtPos(position.x + view.contentX, position.y + view.contentY)
+        }
+        HoverHandler { id: hover }
+        TapHandler {
+            onTapped: (point) => {
+                view.forceActiveFocus()
+                table.choose(view.cell_under(point.position).y)
             }
         }
+    }
+
+    // The cell under the pointer, while it rests on one.
+    readonly property Item hovered_cell: {
+        if (!hover.hovered)
+            return null
+        const at = view.cell_under(hover.point.position)
+        return at.x < 0 || at.y < 0 ? null : view.itemAtCell(at)
+    }
+
+    // A cut text is shown whole while the pointer rests on it.
+    ToolTip {
+        id: cell_tip
+        objectName: "cell_tooltip"
+        parent: table.hovered_cell !== null ? table.hovered_cell : table
+        visible: table.hovered_cell !== null && table.hovered_cell.truncated
+        text: table.hovered_cell !== null ? table.hovered_cell.text : ""
+        delay: 500
     }
 }

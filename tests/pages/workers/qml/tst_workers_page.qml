@@ -348,12 +348,16 @@ TestCase {
         const whole = cell_item(page, 1, 0)
         verify(cut.children[0].truncated)
         verify(!whole.children[0].truncated)
+        const table = child(page, "workers_table")
+        const tip = findChild(table, "cell_tooltip")
         mouseMove(whole, 20, whole.height / 2)
-        tryVerify(() => whole.hovered)
-        verify(!whole.ToolTip.visible)
+        tryVerify(() => table.hovered_cell === whole)
+        verify(!tip.visible)
         mouseMove(cut, 20, cut.height / 2)
-        tryVerify(() => cut.ToolTip.visible, 2000)
-        compare(cut.ToolTip.text, long_name)
+        tryVerify(() => table.hovered_cell === cut)
+        tryVerify(() => tip.opened, 2000)
+        compare(tip.text, long_name)
+        compare(tip.parent, cut)
     }
 
     function test_dialogs_open_one_at_a_time_data() {
