@@ -32,10 +32,8 @@ Item {
                 objectName: "count_break_combo"
                 model: ["Tak", "Nie"]
                 currentIndex: section.yes_no(SettingsData.count_break)
-                Layout.fillHeight: true
                 readonly property real base_width: 200
                 Layout.minimumWidth: 160
-                Layout.maximumHeight: 30
                 onActivated: (index) => {
                     SettingsData.count_break = textAt(index) === "Tak"
                     SettingsData.save_settings()
@@ -52,10 +50,8 @@ Item {
             SettingField {
                 objectName: "break_time_field"
                 shown_value: SettingsData.break_time
-                Layout.fillHeight: true
                 readonly property real base_width: 120
                 Layout.minimumWidth: 160
-                Layout.maximumHeight: 30
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Czas trwania przerwy (min)"
                 onUser_changed_text: (text) => {
@@ -75,10 +71,8 @@ Item {
                 objectName: "count_remote_combo"
                 model: ["Tak", "Nie"]
                 currentIndex: section.yes_no(SettingsData.count_remote)
-                Layout.fillHeight: true
                 readonly property real base_width: 200
                 Layout.minimumWidth: 160
-                Layout.maximumHeight: 30
                 onActivated: (index) => {
                     SettingsData.count_remote = textAt(index) === "Tak"
                     SettingsData.save_settings()

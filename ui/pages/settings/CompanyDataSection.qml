@@ -12,10 +12,9 @@ Item {
     component CompanyField: SettingField {
         property real base_width
         Layout.minimumWidth: 160
+        // Exactly 30 high, so the row is too.
         Layout.minimumHeight: 30
         Layout.maximumHeight: 30
-        Layout.preferredHeight: 30
-        Layout.alignment: Qt.AlignTop
         Accessible.role: Accessible.EditableText
         Accessible.description: placeholderText
     }

@@ -13,7 +13,6 @@ Text {
     // A narrower text still counts as 240.
     readonly property real base_width: Math.max(240, implicitWidth)
 
-    Layout.fillHeight: true
     Layout.minimumWidth: 240
 
     Accessible.role: Accessible.StaticText
