@@ -134,8 +134,11 @@ tl::expected<std::vector<Worker>, std::string> parse_workers_csv(std::string_vie
         w.last_name = *field("lastName");
         w.position = *field("position");
         w.department = *field("department");
+        // A spreadsheet ends a row of a worker without cards with an empty
+        // field; an empty text is no card number.
         for (std::size_t i = column["temp_tokens"]; i < rec.size(); ++i)
-            w.temp_tokens.push_back(rec[i]);
+            if (!rec[i].empty())
+                w.temp_tokens.push_back(rec[i]);
         workers.push_back(std::move(w));
     }
     return workers;

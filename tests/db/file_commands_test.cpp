@@ -98,13 +98,14 @@ TEST_F(FileCommands, ImportReplacesTheRegisterButKeepsCardsAndEvents)
     ASSERT_EQ(st.names, (std::vector<std::string> { "Piotr Zieliński", "Ewa Wiśniewska", "Ola Mała" }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 1); // history survives the replacement
     EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE token = '0000000002' AND worker_id IS NULL"), 1);
-    // A token listed twice ends with the later worker; an empty trailing field is a token too.
+    // A token listed twice ends with the later worker; an empty trailing field is no card.
     EXPECT_EQ(raw()
                   .execAndGet("SELECT w.first_name FROM cards c JOIN workers w ON c.worker_id = w.id WHERE "
                               "c.token = '0000000001'")
                   .getString(),
         "Ewa");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE token = ''"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE token = ''"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards c JOIN workers w ON c.worker_id = w.id WHERE w.first_name = 'Ola'"), 0);
     // Foreign keys are enforced again afterwards: deleting a worker takes its cards.
     run(db::DeleteWorker { "Ewa Wiśniewska", "", "" });
     EXPECT_EQ(count("SELECT COUNT(*) FROM cards WHERE token IN ('0000000001', '0000000009')"), 0);
