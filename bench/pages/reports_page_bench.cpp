@@ -78,7 +78,8 @@ void build_register(const std::string &path, int workers, std::chrono::sys_days 
     SQLite::Database &db = **opened;
     db.exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:01', 'Brama', 720)");
     SQLite::Transaction tx(db);
-    SQLite::Statement worker(db, "INSERT INTO workers (first_name, last_name) VALUES (?1, ?2)");
+    SQLite::Statement worker(db,
+        "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1, ?2, 'Operator', 'Produkcja')");
     SQLite::Statement card(db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
     for (int w = 1; w <= workers; ++w) {
         worker.bind(1, "Imię" + std::to_string(w));
@@ -166,8 +167,10 @@ struct PageInWindow {
         engine.addImportPath(QStringLiteral("qrc:/"));
         window.resize(1000, 880);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Pages/Reports/ReportsPage.qml")));
-        if (!component.isReady())
+        if (!component.isReady()) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
             return false;
+        }
         page.reset(component.create());
         auto *item = qobject_cast<QQuickItem *>(page.get());
         item->setParentItem(window.contentItem());
@@ -213,20 +216,45 @@ void BM_preview_on_database_worker(benchmark::State &state)
         computing = false;
         loop.quit();
     });
-    // The start-up snapshot first.
-    QTimer::singleShot(200, &loop, &QEventLoop::quit);
-    loop.exec();
+    // The worker posts a snapshot of the whole register at start and after
+    // every command; each is waited for outside the measured time.
+    int snapshots = 0;
+    QObject::connect(reports->report_worker_names(), &QAbstractItemModel::modelReset, &loop, [&] {
+        ++snapshots;
+        loop.quit();
+    });
+    auto wait_for_snapshot = [&](int count) {
+        while (snapshots < count)
+            loop.exec();
+    };
+    wait_for_snapshot(1);
     ticker.start();
     clock.start();
+    // The same measure with nothing to do: how long this machine leaves the thread unscheduled.
+    computing = true;
+    last_tick = clock.nsecsElapsed();
+    QTimer::singleShot(1000, &loop, [&] {
+        computing = false;
+        loop.quit();
+    });
+    loop.exec();
+    const qint64 idle_stall = longest_stall;
+    longest_stall = 0;
     for (auto _ : state) {
+        const int before = snapshots;
         last_tick = clock.nsecsElapsed();
         computing = true;
         (void)tx.send(db::GenerateReportTable { "Imię1 Nazwisko1", year_from, year_to, 720 });
-        loop.exec();
+        while (computing)
+            loop.exec();
+        state.PauseTiming();
+        wait_for_snapshot(before + 1);
+        state.ResumeTiming();
     }
     ticker.stop();
     state.counters["rows"] = reports->report_rows()->row_count();
     state.counters["ui_longest_stall_ms"] = static_cast<double>(longest_stall) / 1e6;
+    state.counters["idle_longest_stall_ms"] = static_cast<double>(idle_stall) / 1e6;
     tx.reset();
     worker.join();
     gate->close();
@@ -235,6 +263,7 @@ BENCHMARK(BM_preview_on_database_worker)
     ->ArgName("dense")
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

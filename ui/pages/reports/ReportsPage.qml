@@ -3,6 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import AppWindow
 import Controls
+// Its own module too: the window loads this file by its path, and the
+// module's C++ type (PreviewRows) is registered with the module's import.
+import Pages.Reports
 
 // The reports page: the preview of the chosen worker's period on top, then
 // the report actions, the period and the device type. The page keeps no data
@@ -114,6 +117,12 @@ Item {
         return open_picker("to_picker", ReportsData.report_date_to, (d) => ReportsData.report_date_to = d)
     }
 
+    // Follows ReportsData.report_rows, which every preview and sort replaces.
+    PreviewRows {
+        id: preview_rows
+        source: ReportsData.report_rows
+    }
+
     Component { id: multi_component; MultiReportDialog {} }
     Component { id: picker_component; DatePicker {} }
 
@@ -192,7 +201,7 @@ Item {
                 width: 800
                 height: parent.height
                 columns: page.columns
-                model: ReportsData.report_rows
+                model: preview_rows
                 current_row: ReportsData.selected_report_row
                 onRow_chosen: (row) => ReportsData.selected_report_row = row
                 onSort_requested: (column, ascending) => ReportsData.sort_report_rows(column, ascending)

@@ -114,7 +114,8 @@ TestCase {
         verify(w >= 360)
 
         // the rows packed from the top, 10 px apart, 14 px in, at least 18 high
-        compare(child(dialog.contentItem, "rows_view").contentItem.children[0].children.length - 1, data.count)
+        // the column holds the rows and their repeater
+        compare(dialog.rows_column.children.length - 1, data.count)
         for (let i = 0; i < data.count; ++i) {
             const r = H.rect_in(dialog, row(dialog, i))
             compare(r.x, 14)

@@ -73,7 +73,7 @@ TestCase {
         compare(findChild(first, "device_combo").displayText, "")
         // the worker and the preview stay; showing the page asks nothing
         compare(findChild(first, "worker_combo").displayText, "Anna Nowak")
-        compare(findChild(first, "preview_table").row_count, 5)
+        tryCompare(findChild(first, "preview_table"), "row_count", 5)
         compare(calls_named("refresh_report"), [])
 
         // choosing it again keeps the page but resets again
@@ -105,7 +105,7 @@ TestCase {
         compare(again.multi_dialog, null)
         compare(again.from_picker, null)
         compare(findChild(again, "worker_combo").displayText, "Anna Nowak")
-        compare(findChild(again, "preview_table").row_count, 5)
+        tryCompare(findChild(again, "preview_table"), "row_count", 5)
         compare(findChild(again, "to_button").text, "31-03-2025")
         compare(calls_named("refresh_report"), [])
     }

@@ -47,6 +47,12 @@ TestCase {
     function x_in(item, other) {
         return item.mapToItem(other, 0, 0).x
     }
+    // The text the table shows at (row, column), or null while that cell is not loaded.
+    // (This Qt's itemAtCell() maps a cell past the last row onto another cell.)
+    function cell_text(view, row, column) {
+        const item = view.itemAtCell(Qt.point(column, row))
+        return item === null || item.row !== row || item.column !== column ? null : item.children[0].text
+    }
     // Picks entry `index` of a combo box as a user would: open it, click the entry.
     function pick(combo, index) {
         mouseClick(combo)
@@ -333,11 +339,11 @@ TestCase {
         compare(shown_starts(), data.up.slice().reverse())
         compare(calls_named("sort_report_rows"), [["sort_report_rows", data.column, true],
                                                   ["sort_report_rows", data.column, false]])
-        // the table shows the sorted rows
+        // the table shows the sorted rows from its next layout on
         compare(table.row_count, 3)
         const view = child(page, "table_view")
-        tryVerify(() => view.itemAtCell(Qt.point(1, 0)) !== null)
-        compare(view.itemAtCell(Qt.point(1, 0)).children[0].text, data.up[2])
+        tryVerify(() => cell_text(view, 0, 1) === data.up[2])
+        tryVerify(() => cell_text(view, 2, 1) === data.up[0], 1000, cell_text(view, 2, 1))
     }
 
     function test_preview_columns() {
@@ -352,7 +358,7 @@ TestCase {
         }
         // a new preview replaces the rows and shows no current row
         probe.load_generated_preview(40)
-        compare(child(page, "preview_table").row_count, 40)
+        tryCompare(child(page, "preview_table"), "row_count", 40)
         compare(probe.rows()[0], ["Jan Kowalski", "PN 2024-01-01 08:00:00", "PN 2024-01-01 16:00:00", "08:00:00",
                                   "Work", ""])
         compare(ReportsData.selected_report_row, -1)
@@ -362,6 +368,29 @@ TestCase {
         mouseClick(rodzaj)
         compare(calls_named("sort_report_rows").slice(-1), [["sort_report_rows", 4, false]])
         compare(probe.rows()[0][4], "Work")
+    }
+
+    function test_new_preview_shows_its_first_rows() {
+        probe.load_generated_preview(60)
+        const page = make_page(800, 600)
+        const view = child(page, "table_view")
+        const table = child(page, "preview_table")
+        view.forceActiveFocus()
+        keyClick(Qt.Key_End)
+        tryVerify(() => cell_text(view, 59, 1) !== null)
+        verify(view.contentY > 0)
+        // a shorter preview replaces it: its rows from the top, none of the old ones
+        probe.load_rows(dated_rows)
+        tryCompare(table, "row_count", 3)
+        tryVerify(() => cell_text(view, 0, 1) === dated_rows[0][1])
+        compare(view.contentY, 0)
+        compare(cell_text(view, 2, 5), dated_rows[2][5])
+        compare(cell_text(view, 3, 1), null)
+        compare(ReportsData.selected_report_row, -1)
+        // and a longer one again
+        probe.load_generated_preview(60)
+        tryCompare(table, "row_count", 60)
+        tryVerify(() => cell_text(view, 0, 1) === "PN 2024-01-01 08:00:00")
     }
 
     function test_table_by_keyboard() {
