@@ -36,13 +36,19 @@ EventFilters current_event_filters(const Ui &ui)
 
 void apply_snapshot(const Ui &ui, const db::Snapshot &s)
 {
+    EventRowCache rows;
+    apply_snapshot(ui, s, rows);
+}
+
+void apply_snapshot(const Ui &ui, const db::Snapshot &s, EventRowCache &rows)
+{
     Rows workers = workers_to_rows(s.workers);
     Rows tokens = cards_to_rows(s.cards);
     const Rows visible_workers = filtered_rows(workers, ui.workers->worker_filter());
     const Rows visible_tokens = filtered_rows(tokens, ui.tokens->token_filter());
     ui.workers->set_workers(new TableModel(std::move(workers)));
     ui.tokens->set_tokens(new TableModel(std::move(tokens)));
-    ui.events->set_events(new TableModel(build_event_rows(s.events, current_event_filters(ui))));
+    ui.events->set_events(new TableModel(build_event_rows(s.events, current_event_filters(ui), rows)));
 
     QStringList names;
     names.reserve(static_cast<qsizetype>(s.names.size()));
@@ -125,8 +131,9 @@ bool DbSink::post(std::function<void(const Ui &)> fn)
 
 bool DbSink::snapshot(db::Snapshot snapshot)
 {
-    auto payload = std::make_shared<db::Snapshot>(std::move(snapshot));
-    return post([payload](const Ui &ui) { apply_snapshot(ui, *payload); });
+    auto payload = std::make_shared<const db::Snapshot>(std::move(snapshot));
+    last_snapshot_ = payload;
+    return post([payload, rows = rows_](const Ui &ui) { apply_snapshot(ui, *payload, *rows); });
 }
 
 bool DbSink::devices(std::vector<db::DeviceEntry> devices)

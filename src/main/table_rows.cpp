@@ -1,6 +1,8 @@
 #include "main/table_rows.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace shell {
 namespace {
@@ -22,6 +24,45 @@ bool before(const tlg::Date &a, const tlg::Date &b)
 bool is_system_event(const db::EventRecord &e)
 {
     return e.event_type == "Date" || e.event_type == "PowerON";
+}
+
+// The two-digit field at t[from]; -1 unless both are digits.
+int two_digits(std::string_view t, std::size_t from)
+{
+    const char a = t[from], b = t[from + 1];
+    return a >= '0' && a <= '9' && b >= '0' && b <= '9' ? (a - '0') * 10 + (b - '0') : -1;
+}
+
+// The filters with the worker's name in the stored form, made once per table.
+struct PreparedFilters {
+    const EventFilters &f;
+    bool any_worker;
+    QByteArray worker;
+    explicit PreparedFilters(const EventFilters &filters)
+        : f(filters)
+        , any_worker(filters.worker_name.isEmpty() || filters.worker_name == QLatin1String(all_workers))
+        , worker(any_worker ? QByteArray() : filters.worker_name.toUtf8())
+    {
+    }
+};
+
+bool passes(const db::EventRecord &e, const PreparedFilters &p)
+{
+    const EventFilters &f = p.f;
+    const bool system = is_system_event(e);
+    if (f.kind_index == 0 && system)
+        return false;
+    if (f.kind_index == 1 && !system)
+        return false;
+    if (f.kind_index != 1 && !p.any_worker
+        && p.worker != QByteArray::fromRawData(e.worker_name.data(), static_cast<qsizetype>(e.worker_name.size())))
+        return false;
+    const tlg::Date date = event_date(e.occurred_at);
+    if (before(date, f.from) || before(f.to, date))
+        return false;
+    if (f.device_type != 0 && e.model_number != f.device_type)
+        return false;
+    return true;
 }
 
 } // namespace
@@ -96,28 +137,19 @@ QString event_date_cell(const std::string &at)
 tlg::Date event_date(std::string_view t)
 {
     static constexpr tlg::Date fallback { 1, 1, 2020 };
-    const auto at = tlg::parse_utc_timestamp(t);
-    return at ? tlg::date_of(*at) : fallback;
+    // The checks of tlg::parse_utc_timestamp; the date is then the stamp's own.
+    if (t.size() != 20 || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != 'Z')
+        return fallback;
+    const auto date = tlg::parse_date(t.substr(0, 10));
+    const int h = two_digits(t, 11), m = two_digits(t, 14), sec = two_digits(t, 17);
+    if (!date || h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59)
+        return fallback;
+    return *date;
 }
 
 bool event_passes(const db::EventRecord &e, const EventFilters &f)
 {
-    const tlg::Date date = event_date(e.occurred_at);
-    const bool system = is_system_event(e);
-    if (f.kind_index == 0 && system)
-        return false;
-    if (f.kind_index == 1 && !system)
-        return false;
-    if (f.kind_index != 1 && !f.worker_name.isEmpty() && f.worker_name != QLatin1String(all_workers)) {
-        const QByteArray wanted = f.worker_name.toUtf8();
-        if (wanted != QByteArray::fromRawData(e.worker_name.data(), static_cast<qsizetype>(e.worker_name.size())))
-            return false;
-    }
-    if (before(date, f.from) || before(f.to, date))
-        return false;
-    if (f.device_type != 0 && e.model_number != f.device_type)
-        return false;
-    return true;
+    return passes(e, PreparedFilters(f));
 }
 
 QStringList event_row(const db::EventRecord &e)
@@ -129,11 +161,91 @@ QStringList event_row(const db::EventRecord &e)
 
 Rows build_event_rows(const std::vector<db::EventRecord> &events, const EventFilters &filters)
 {
+    EventRowCache cache;
+    return build_event_rows(events, filters, cache);
+}
+
+// A table repeats the same few names, tokens and days thousands of times;
+// each is converted once and its text shared by every cell that shows it.
+class EventRowCache::Texts {
+public:
+    const QString &text(const std::string &s)
+    {
+        auto [it, added] = texts_.try_emplace(s);
+        if (added)
+            it->second = qs(s);
+        return it->second;
+    }
+    // event_date_cell's text, its "WT 2024-03-05 " part shared per day.
+    QString date_cell(const std::string &at)
+    {
+        const bool ascii = at.size() >= 16
+            && std::all_of(at.begin(), at.begin() + 16, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii)
+            return event_date_cell(at);
+        auto [it, added] = days_.try_emplace(at.substr(0, 10));
+        if (added)
+            it->second
+                = qs(tlg::weekday_abbrev(at)) + QLatin1Char(' ') + QLatin1String(at.data(), 10) + QLatin1Char(' ');
+        return it->second + QLatin1String(at.data() + 11, 5);
+    }
+
+private:
+    std::unordered_map<std::string, QString> texts_;
+    std::unordered_map<std::string, QString> days_;
+};
+
+struct EventRowCache::Entry {
+    db::EventRecord event;
+    QStringList row;
+    std::uint32_t used = 0;
+};
+
+EventRowCache::EventRowCache()
+    : texts_(std::make_unique<Texts>())
+{
+}
+
+EventRowCache::~EventRowCache() = default;
+
+QStringList EventRowCache::row(const db::EventRecord &e)
+{
+    auto [it, added] = entries_.try_emplace(e.id);
+    Entry &entry = it->second;
+    if (added || !(entry.event == e)) {
+        static const QString no_card = QStringLiteral("--");
+        entry.event = e;
+        entry.row = QStringList();
+        entry.row.reserve(6);
+        entry.row.append(texts_->text(e.worker_name));
+        entry.row.append(e.token.empty() || e.token == "0000000000" ? no_card : texts_->text(e.token));
+        entry.row.append(texts_->date_cell(e.occurred_at));
+        entry.row.append(event_kind_text(e.event_type, e.event_marker));
+        entry.row.append(event_source_text(e.event_source));
+        entry.row.append(QString::number(e.id));
+    }
+    entry.used = generation_;
+    return entry.row;
+}
+
+void EventRowCache::trim(std::size_t event_count)
+{
+    if (entries_.size() > 2 * event_count + 1024) {
+        std::erase_if(entries_, [this](const auto &item) { return item.second.used != generation_; });
+        texts_ = std::make_unique<Texts>();
+    }
+    ++generation_;
+}
+
+Rows build_event_rows(const std::vector<db::EventRecord> &events, const EventFilters &filters, EventRowCache &cache)
+{
+    const PreparedFilters prepared(filters);
     Rows rows;
     for (const auto &e : events) {
-        if (event_passes(e, filters))
-            rows.append(event_row(e));
+        if (passes(e, prepared))
+            rows.append(cache.row(e));
     }
+    cache.trim(events.size());
     return rows;
 }
 

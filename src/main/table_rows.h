@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "common/time_text.h"
@@ -43,6 +46,32 @@ bool event_passes(const db::EventRecord &event, const EventFilters &filters);
 // Worker, token ("--" for none), date cell, kind, origin, id.
 QStringList event_row(const db::EventRecord &event);
 Rows build_event_rows(const std::vector<db::EventRecord> &events, const EventFilters &filters);
+
+// The event rows already built, kept from one snapshot to the next: a table
+// then shares the rows of events that did not change instead of building
+// them again, and dropping the old table frees next to nothing. UI thread only.
+class EventRowCache {
+public:
+    EventRowCache();
+    ~EventRowCache();
+    EventRowCache(const EventRowCache &) = delete;
+    EventRowCache &operator=(const EventRowCache &) = delete;
+
+    // event_row(e), built once while the event stays as it is.
+    QStringList row(const db::EventRecord &e);
+    // Forgets rows not used since the last call once the cache holds many more
+    // rows than there are `event_count` events, so it stays bounded.
+    void trim(std::size_t event_count);
+
+private:
+    struct Entry;
+    class Texts;
+    std::unordered_map<std::int64_t, Entry> entries_;
+    std::unique_ptr<Texts> texts_;
+    std::uint32_t generation_ = 0;
+};
+// The same rows as build_event_rows, shared through `cache`.
+Rows build_event_rows(const std::vector<db::EventRecord> &events, const EventFilters &filters, EventRowCache &cache);
 
 // The newest stamp as "YYYY-MM-DD HH:MM"; "—" when no event has one.
 QString last_event_text(const std::vector<db::EventRecord> &events);

@@ -167,6 +167,50 @@ TEST(BuildEventRows, FiltersInOrder)
         EXPECT_EQ(ids(shell::build_event_rows(events, c.f)), c.shown) << c.what;
 }
 
+// Rows kept from one snapshot to the next are the rows event_row builds, and
+// an event that changed under its id is built again.
+TEST(BuildEventRows, KeptRowsFollowTheEvents)
+{
+    std::vector<db::EventRecord> events;
+    for (int i = 0; i < 40; ++i) {
+        auto e = ev(100 + i, "2024-03-" + std::to_string(10 + i % 5) + "T0" + std::to_string(i % 10) + ":30:00Z",
+            "RFID", i % 2 ? "Stop" : "Start", i % 3 ? "Jan Kowalski" : "Łukasz Żak", 720, i % 7 ? "USB" : "DELETED");
+        e.token = i % 4 ? "04A1B2C3D4" : "0000000000";
+        events.push_back(e);
+    }
+    // Stamps the shared date text must not take apart: non-ASCII, short, unreadable.
+    events.push_back(ev(200, "2024-03-1ŚT08:00:00Z"));
+    events.push_back(ev(201, "2024-03-11T08:0"));
+    events.push_back(ev(202, "2024-03-11"));
+    const EventFilters all { { 1, 1, 2000 }, { 31, 12, 2099 }, "wszyscy", 0, 2 };
+    const EventFilters jan { { 1, 1, 2000 }, { 31, 12, 2099 }, "Jan Kowalski", 0, 0 };
+    auto expected = [](const std::vector<db::EventRecord> &list, const EventFilters &f) {
+        shell::Rows rows;
+        for (const auto &e : list) {
+            if (shell::event_passes(e, f))
+                rows.append(shell::event_row(e));
+        }
+        return rows;
+    };
+    shell::EventRowCache cache;
+    for (const auto &f : { all, jan, all }) {
+        EXPECT_EQ(shell::build_event_rows(events, f, cache), expected(events, f));
+        EXPECT_EQ(shell::build_event_rows(events, f), expected(events, f));
+    }
+    // The same ids with another time, kind, origin, worker or card.
+    events[0].occurred_at = "2024-03-12T09:45:00Z";
+    events[1].event_marker = "Break";
+    events[2].event_source = "USB";
+    events[3].worker_name = "Anna Nowak";
+    events[4].token = "04A1B2C3D9";
+    events[5].event_type = "PowerON";
+    EXPECT_EQ(shell::build_event_rows(events, all, cache), expected(events, all));
+    // A snapshot without most of the events: the kept rows are bounded, the rows right.
+    const std::vector<db::EventRecord> few(events.begin(), events.begin() + 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(shell::build_event_rows(few, all, cache), expected(few, all));
+}
+
 TEST(LastEventText, NewestStampShortened)
 {
     EXPECT_EQ(shell::last_event_text({}), QString(QChar(0x2014)));
