@@ -2,7 +2,10 @@
 // year in each format), and the typesetting of a 400-row table against drawing
 // the same table straight onto a QPdfWriter.
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <QBuffer>
@@ -15,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "db/loaders.h"
 #include "db/schema.h"
 #include "report/report_data.h"
 #include "report/report_engine_impl.h"
@@ -141,7 +145,33 @@ BENCHMARK_CAPTURE(BM_Writer, xlsx_year, "xlsx", true)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_Writer, pdf_month, "pdf", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Writer, pdf_year, "pdf", true)->Unit(benchmark::kMillisecond);
 
-// Only the computation, for the share it takes of the reports above.
+// The events query of every report in the sqlite3 shell, printing its rows to /dev/null:
+// the yardstick of the computations below (the shell's own start is taken off).
+void BM_ShellEventsQuery(benchmark::State &state)
+{
+    auto &f = fixture();
+    const auto db = (f.dir / "tlg.db").string();
+    const auto sql = f.dir / "events.sql";
+    std::ofstream(sql) << db::events_query << ";\n";
+    auto run = [](const std::string &cmd) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (std::system(cmd.c_str()) != 0)
+            return -1.0;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        const double start_only = run(fmt::format("sqlite3 '{}' 'select 1' > /dev/null", db));
+        const double total = run(fmt::format("sqlite3 '{}' < '{}' > /dev/null", db, sql.string()));
+        if (start_only < 0 || total < 0) {
+            state.SkipWithError("the sqlite3 shell failed");
+            return;
+        }
+        state.SetIterationTime(total - start_only);
+    }
+}
+BENCHMARK(BM_ShellEventsQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Only the computation of one worker's year: goal at most 1.5 times the shell's query.
 void BM_WorkerReportData(benchmark::State &state)
 {
     auto &f = fixture();
@@ -150,6 +180,28 @@ void BM_WorkerReportData(benchmark::State &state)
             f.engine->worker_report_data(*f.db, "Imie50 Nazwisko50", 720, { 1, 1, 2025 }, { 31, 12, 2025 }));
 }
 BENCHMARK(BM_WorkerReportData)->Unit(benchmark::kMillisecond);
+
+// The computation of a joint report, or of separate reports, for 60 workers' year: one read
+// of the events for all of them; goal at most twice one worker's computation.
+void BM_SixtyWorkersReportData(benchmark::State &state)
+{
+    auto &f = fixture();
+    std::vector<std::string> names;
+    for (int i = 1; i <= 60; ++i)
+        names.push_back(fmt::format("Imie{} Nazwisko{}", i, i));
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        std::vector<report::ReportEntry> all;
+        f.engine->workers_report_data(
+            *f.db, names, 720, { 1, 1, 2025 }, { 31, 12, 2025 }, [&](const std::string &, auto list) {
+                if (list)
+                    all.insert(all.end(), std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
+            });
+        entries = all.size();
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_SixtyWorkersReportData)->Unit(benchmark::kMillisecond);
 
 std::vector<report::DaySummary> table_days(int n)
 {

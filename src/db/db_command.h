@@ -86,6 +86,17 @@ struct GenerateJointReport {
     std::int32_t device_type = 0;
     ReportOptions options;
 };
+// Separate reports: one file for each worker, all from one read of the events.
+struct SeparateReport {
+    std::string worker_name;
+    std::string path;
+};
+struct GenerateSeparateReports {
+    std::vector<SeparateReport> reports;
+    tlg::Date date_from, date_to;
+    std::int32_t device_type = 0;
+    ReportOptions options; // its path is not used
+};
 struct ExportDatabase {
     std::string path;
 };
@@ -113,6 +124,6 @@ struct RenameDevice {
 using DbCommand = std::variant<AddWorker, EditWorker, DeleteWorker, AddEvent, AddCard, AssignCard, EditEvent,
     DeleteCard, SaveDeviceEvents, LoadWorkerTokens, DeleteEvent, GenerateReportTable, Refresh, GenerateReport,
     GenerateJointReport, ExportDatabase, RestoreDatabase, ExportWorkersCsv, ImportWorkers, AddDevice, DeleteDevice,
-    RenameDevice>;
+    RenameDevice, GenerateSeparateReports>;
 
 } // namespace db

@@ -42,10 +42,11 @@ public:
     }
     int type(int i) const { return sqlite3_column_type(stmt_, i); }
     std::int64_t int64(int i) const { return sqlite3_column_int64(stmt_, i); }
-    std::string text(int i) const
+    // Valid until the next step.
+    std::string_view text_view(int i) const
     {
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, i));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))) : std::string_view();
     }
     const char *name(int i) const { return sqlite3_column_name(stmt_, i); }
 
@@ -62,12 +63,19 @@ std::int64_t req_int(Query &q, int i)
     return q.int64(i);
 }
 
-std::string req_text(Query &q, int i)
+std::string_view req_text_view(Query &q, int i)
 {
     if (q.type(i) != SQLITE_TEXT)
         throw ColumnError(fmt::format("Invalid column type {} at index {}, name \"{}\"",
             q.type(i) == SQLITE_NULL ? "Null" : "non-text", i, q.name(i)));
-    return q.text(i);
+    return q.text_view(i);
+}
+
+std::optional<std::string_view> opt_text_view(Query &q, int i)
+{
+    if (q.type(i) == SQLITE_NULL)
+        return std::nullopt;
+    return req_text_view(q, i);
 }
 
 std::optional<std::int64_t> opt_int(Query &q, int i)
@@ -75,6 +83,11 @@ std::optional<std::int64_t> opt_int(Query &q, int i)
     if (q.type(i) == SQLITE_NULL)
         return std::nullopt;
     return req_int(q, i);
+}
+
+std::string req_text(Query &q, int i)
+{
+    return std::string(req_text_view(q, i));
 }
 
 std::optional<std::string> opt_text(Query &q, int i)
@@ -144,34 +157,42 @@ std::vector<Card> load_cards(SQLite::Database &connection)
     return cards;
 }
 
-// An event without a card takes its worker from events.worker_id (hand-entered
-// events), so it shows a worker and reaches reports; otherwise the card's worker.
-constexpr const char *events_query
-    = "SELECT e.id, e.card_id, CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END, e.occurred_at, "
-      "e.event_type, e.event_marker, e.event_source, w.first_name, w.last_name, c.token, d.model_number "
-      "FROM events e LEFT JOIN cards c ON e.card_id = c.id "
-      "LEFT JOIN workers w ON w.id = CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END "
-      "LEFT JOIN devices d ON e.device_id = d.id ORDER BY occurred_at DESC";
+// The events query's row, checked as one EventRecord needs it; texts point into the row.
+EventRowView read_event_row(Query &q)
+{
+    EventRowView e;
+    e.id = req_int(q, 0);
+    e.card_id = opt_int(q, 1);
+    e.worker_id = opt_int(q, 2);
+    e.occurred_at = req_text_view(q, 3);
+    e.event_type = req_text_view(q, 4);
+    e.event_marker = req_text_view(q, 5);
+    e.event_source = opt_text_view(q, 6);
+    e.first_name = opt_text_view(q, 7);
+    e.last_name = opt_text_view(q, 8);
+    e.token = opt_text_view(q, 9);
+    e.model_number = opt_int(q, 10);
+    return e;
+}
 
 std::vector<EventRecord> load_event_rows(SQLite::Database &connection)
 {
     Query q(connection, events_query);
     std::vector<EventRecord> events;
     while (q.step()) {
+        const EventRowView v = read_event_row(q);
         EventRecord e;
-        e.id = req_int(q, 0);
-        e.card_id = opt_int(q, 1);
-        e.worker_id = opt_int(q, 2);
-        e.occurred_at = req_text(q, 3);
-        e.event_type = req_text(q, 4);
-        e.event_marker = req_text(q, 5);
-        e.event_source = opt_text(q, 6).value_or(std::string());
-        auto first = opt_text(q, 7);
-        auto last = opt_text(q, 8);
-        if (first && last)
-            e.worker_name = tlg::display_name(*first, *last);
-        e.token = opt_text(q, 9).value_or(std::string());
-        e.model_number = static_cast<std::int32_t>(opt_int(q, 10).value_or(-1));
+        e.id = v.id;
+        e.card_id = v.card_id;
+        e.worker_id = v.worker_id;
+        e.occurred_at = v.occurred_at;
+        e.event_type = v.event_type;
+        e.event_marker = v.event_marker;
+        e.event_source = v.event_source.value_or(std::string_view());
+        if (v.first_name && v.last_name)
+            e.worker_name = tlg::display_name(*v.first_name, *v.last_name);
+        e.token = v.token.value_or(std::string_view());
+        e.model_number = static_cast<std::int32_t>(v.model_number.value_or(-1));
         events.push_back(std::move(e));
     }
     return events;
@@ -204,6 +225,19 @@ tl::expected<Records, std::string> load_records(SQLite::Database &connection)
 tl::expected<std::vector<EventRecord>, std::string> load_events(SQLite::Database &connection)
 {
     return guarded([&] { return load_event_rows(connection); });
+}
+
+tl::expected<void, std::string> for_each_event_row(
+    SQLite::Database &connection, const std::function<void(const EventRowView &)> &visit)
+{
+    try {
+        Query q(connection, events_query);
+        while (q.step())
+            visit(read_event_row(q));
+    } catch (const std::exception &e) {
+        return tl::unexpected(std::string(e.what()));
+    }
+    return {};
 }
 
 tl::expected<std::vector<DeviceEntry>, std::string> load_devices(SQLite::Database &connection)

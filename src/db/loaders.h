@@ -1,8 +1,11 @@
 #pragma once
 // Loaders that turn table rows into records; they only read.
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -21,10 +24,34 @@ struct Records {
 
 using TokensByName = std::map<std::string, std::vector<std::string>>;
 
+// Every event joined with its card, worker and recorder, newest first: what load_events reads.
+// An event without a card takes its worker from events.worker_id (hand-entered events), so it
+// shows a worker and reaches reports; otherwise it is the card's worker.
+inline constexpr const char *events_query
+    = "SELECT e.id, e.card_id, CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END, e.occurred_at, "
+      "e.event_type, e.event_marker, e.event_source, w.first_name, w.last_name, c.token, d.model_number "
+      "FROM events e LEFT JOIN cards c ON e.card_id = c.id "
+      "LEFT JOIN workers w ON w.id = CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END "
+      "LEFT JOIN devices d ON e.device_id = d.id ORDER BY occurred_at DESC";
+
+// One row of the events query, checked as load_events checks it; the texts are valid only
+// while the visit of the row lasts.
+struct EventRowView {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> card_id;
+    std::optional<std::int64_t> worker_id;
+    std::string_view occurred_at, event_type, event_marker;
+    std::optional<std::string_view> event_source, first_name, last_name, token;
+    std::optional<std::int64_t> model_number;
+};
+
 // Fails only when the database fails; the worker treats that as fatal.
 tl::expected<std::vector<std::string>, std::string> load_worker_names(SQLite::Database &connection);
 tl::expected<Records, std::string> load_records(SQLite::Database &connection);
 tl::expected<std::vector<EventRecord>, std::string> load_events(SQLite::Database &connection);
+// The rows load_events reads, in its order and with its failures, without making records of them.
+tl::expected<void, std::string> for_each_event_row(
+    SQLite::Database &connection, const std::function<void(const EventRowView &)> &visit);
 tl::expected<std::vector<DeviceEntry>, std::string> load_devices(SQLite::Database &connection);
 tl::expected<TokensByName, std::string> load_tokens_by_worker_name(SQLite::Database &connection);
 

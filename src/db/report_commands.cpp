@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <set>
 
 #include <fmt/format.h>
@@ -58,20 +59,22 @@ CommandResult handle(WorkerState &s, GenerateJointReport &cmd)
     if (engine_missing(s, "GenerateJointReport"))
         return {};
     const auto log = tlg::logging::get(tlg::logging::db);
-    std::vector<report::ReportEntry> all;
+    std::vector<std::string> names;
     std::set<std::string> seen; // a display name shared by two workers is reported once
+    for (const auto &name : cmd.worker_names)
+        if (seen.insert(name).second)
+            names.push_back(name);
+    std::vector<report::ReportEntry> all;
     std::size_t computed = 0;
-    for (const auto &name : cmd.worker_names) {
-        if (!seen.insert(name).second)
-            continue;
-        auto entries = s.reports->worker_report_data(s.db(), name, cmd.device_type, cmd.date_from, cmd.date_to);
-        if (!entries) {
-            log->error("Błąd generowania raportu dla {}: {}", name, entries.error());
-            continue;
-        }
-        ++computed;
-        all.insert(all.end(), std::make_move_iterator(entries->begin()), std::make_move_iterator(entries->end()));
-    }
+    s.reports->workers_report_data(
+        s.db(), names, cmd.device_type, cmd.date_from, cmd.date_to, [&](const std::string &name, auto entries) {
+            if (!entries) {
+                log->error("Błąd generowania raportu dla {}: {}", name, entries.error());
+                return;
+            }
+            ++computed;
+            all.insert(all.end(), std::make_move_iterator(entries->begin()), std::make_move_iterator(entries->end()));
+        });
     if (computed == 0) {
         if (!s.events->user_error("Nie udało się wygenerować raportu zbiorczego: dla żadnego z wybranych "
                                   "pracowników nie udało się obliczyć raportu"))
@@ -84,6 +87,62 @@ CommandResult handle(WorkerState &s, GenerateJointReport &cmd)
             return ui_gone();
         return abandon(fmt::format("błąd generowania wspólnego raportu {}", written.error()));
     }
+    return {};
+}
+
+namespace {
+
+// `path`, or with "_2", "_3", … before its extension: the first that is not in `taken`.
+std::string unused_path(const std::string &path, const std::set<std::string> &taken)
+{
+    if (!taken.count(path))
+        return path;
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::string stem = has_ext ? path.substr(0, dot) : path;
+    const std::string ext = has_ext ? path.substr(dot) : std::string();
+    for (int n = 2;; ++n)
+        if (auto candidate = fmt::format("{}_{}{}", stem, n, ext); !taken.count(candidate))
+            return candidate;
+}
+
+} // namespace
+
+// Each worker's file as GenerateReport writes it; a failed one is told and the next follows.
+// Two workers whose names make the same file name never overwrite each other.
+CommandResult handle(WorkerState &s, GenerateSeparateReports &cmd)
+{
+    if (engine_missing(s, "GenerateSeparateReports"))
+        return {};
+    std::vector<std::string> names;
+    for (const auto &r : cmd.reports)
+        names.push_back(r.worker_name);
+    std::set<std::string> written;
+    std::size_t next = 0;
+    bool gone = false;
+    s.reports->workers_report_data(
+        s.db(), names, cmd.device_type, cmd.date_from, cmd.date_to, [&](const std::string &name, auto entries) {
+            const SeparateReport &target = cmd.reports[next++];
+            if (gone)
+                return;
+            if (!entries) {
+                gone = !s.events->user_error(
+                    fmt::format("Nie udało się wygenerować raportu dla {}: {}", name, entries.error()));
+                return;
+            }
+            ReportOptions options = cmd.options;
+            options.path = unused_path(target.path, written);
+            auto file = s.reports->report_file_writer(name, *entries, options, cmd.date_from, cmd.date_to);
+            if (!file) {
+                std::fprintf(stderr, "errror %s\n", file.error().c_str());
+                gone = !s.events->user_error(fmt::format("Nie udało się wygenerować raportu: {}", file.error()));
+                return;
+            }
+            written.insert(options.path);
+        });
+    if (gone)
+        return ui_gone();
     return {};
 }
 

@@ -3,6 +3,7 @@
 // and connection. Injected so the worker does not depend on the writers.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ public:
     virtual ~ReportEngine() = default;
     virtual tl::expected<std::vector<report::ReportEntry>, std::string> worker_report_data(SQLite::Database &connection,
         const std::string &worker_name, std::int32_t device_type, tlg::Date from, tlg::Date to)
+        = 0;
+    // worker_report_data for each of `names` in turn, from one read of the events; each result
+    // goes to `each` as soon as it is known, so what follows it is logged in the same order.
+    virtual void workers_report_data(SQLite::Database &connection, const std::vector<std::string> &names,
+        std::int32_t device_type, tlg::Date from, tlg::Date to,
+        const std::function<void(
+            const std::string &name, tl::expected<std::vector<report::ReportEntry>, std::string> report)> &each)
         = 0;
     // Writes the file named by `options.path` (format by extension) and opens it.
     virtual tl::expected<void, std::string> report_file_writer(const std::string &worker_name,

@@ -74,6 +74,7 @@ CommandResult handle(WorkerState &state, RenameDevice &cmd);
 CommandResult handle(WorkerState &state, GenerateReportTable &cmd);
 CommandResult handle(WorkerState &state, GenerateReport &cmd);
 CommandResult handle(WorkerState &state, GenerateJointReport &cmd);
+CommandResult handle(WorkerState &state, GenerateSeparateReports &cmd);
 CommandResult handle(WorkerState &state, ExportDatabase &cmd);
 CommandResult handle(WorkerState &state, RestoreDatabase &cmd);
 CommandResult handle(WorkerState &state, ExportWorkersCsv &cmd);

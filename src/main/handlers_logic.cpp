@@ -216,7 +216,9 @@ void on_collective_report(
     if (!folder)
         return;
     // Separate reports are written as workbooks, the format the save dialogs propose first.
+    // One command for all of them, so the events are read once.
     const QString extension = report_filters().first().extensions.first();
+    db::GenerateSeparateReports command { {}, from, to, device_type, std::move(options) };
     for (const auto &name : chosen) {
         const auto path = path_in_folder(*folder, worker_file_name(name, from, to), extension);
         if (!path) {
@@ -224,10 +226,10 @@ void on_collective_report(
                 services.notice(QStringLiteral("Nie można utworzyć pliku raportu dla %1").arg(name));
             continue;
         }
-        db::ReportOptions per_worker = options;
-        per_worker.path = s(*path);
-        (void)db_tx.send(db::GenerateReport { s(name), from, to, device_type, std::move(per_worker) });
+        command.reports.push_back({ s(name), s(*path) });
     }
+    if (!command.reports.empty())
+        (void)db_tx.send(std::move(command));
 }
 
 void on_save_settings(const Ui &ui, const HandlerServices &services)

@@ -1,6 +1,7 @@
 #include "report/report_data.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -19,34 +20,6 @@ enum class Open { idle, work, brk, remote };
 std::optional<DateTime> parse_timestamp(std::string_view t)
 {
     return tlg::parse_utc_timestamp(t);
-}
-
-std::vector<TimedEvent> select_events(const std::vector<db::EventRecord> &events, std::int64_t worker_id,
-    std::int32_t device_type, tlg::Date from, tlg::Date to)
-{
-    const DateTime first = tlg::start_of_day(from);
-    const DateTime after_last = tlg::start_of_day(to) + std::chrono::days { 1 };
-    std::vector<const db::EventRecord *> passed;
-    for (const auto &e : events) {
-        if (!e.worker_id || *e.worker_id != worker_id)
-            continue;
-        // A deleted reading no longer counts; hand-entered events (no recorder) pass the type filter.
-        if (e.event_source == "DELETED")
-            continue;
-        if (device_type != 0 && e.model_number != -1 && e.model_number != device_type)
-            continue;
-        const auto at = parse_timestamp(e.occurred_at);
-        if (!at || *at < first || *at >= after_last)
-            continue;
-        passed.push_back(&e);
-    }
-    std::stable_sort(
-        passed.begin(), passed.end(), [](const auto *a, const auto *b) { return a->occurred_at < b->occurred_at; });
-    std::vector<TimedEvent> out;
-    out.reserve(passed.size());
-    for (const auto *e : passed)
-        out.push_back({ *parse_timestamp(e->occurred_at), e->event_marker });
-    return out;
 }
 
 std::vector<ReportEntry> build_entries(const std::vector<TimedEvent> &events, std::int32_t device_type,
@@ -123,35 +96,102 @@ std::vector<ReportEntry> build_entries(const std::vector<TimedEvent> &events, st
     return list;
 }
 
-tl::expected<std::vector<ReportEntry>, std::string> worker_report_data(SQLite::Database &connection,
-    const std::string &worker_name, std::int32_t device_type, tlg::Date from, tlg::Date to, DateTime now)
-{
-    const auto log = tlg::logging::get(tlg::logging::report);
-    log->info("Generating report for worker: {}", worker_name);
-    auto events = db::load_events(connection);
-    if (!events)
-        return tl::unexpected(events.error());
+namespace {
 
-    std::int64_t worker_id = 0;
+// A worker's id by the first two words of a display name, or why there is none.
+tl::expected<std::int64_t, std::string> find_worker(SQLite::Statement &query, const std::string &worker_name)
+{
+    const auto parts = tlg::split_display_name(worker_name);
+    if (parts.words < 2)
+        return tl::unexpected(std::string("Invalid worker name format"));
     try {
-        SQLite::Statement q(connection, "SELECT id FROM workers WHERE first_name = ?1 AND last_name = ?2");
-        const auto parts = tlg::split_display_name(worker_name);
-        if (parts.words < 2)
-            return tl::unexpected(std::string("Invalid worker name format"));
-        q.bind(1, parts.first);
-        q.bind(2, parts.last);
-        if (!q.executeStep())
+        query.reset();
+        query.bind(1, parts.first);
+        query.bind(2, parts.last);
+        if (!query.executeStep())
             return tl::unexpected(std::string("Query returned no rows"));
-        worker_id = q.getColumn(0).getInt64();
+        return query.getColumn(0).getInt64();
     } catch (const std::exception &e) {
         return tl::unexpected(std::string(e.what()));
     }
-    log->info("Found worker ID: {}", worker_id);
-    log->info("Device type: {}", device_type);
+}
 
-    const auto selected = select_events(*events, worker_id, device_type, from, to);
-    log->info("Generating report for worker ID {}: found {} events", worker_id, selected.size());
-    return build_entries(selected, device_type, worker_name, worker_id, to, now);
+} // namespace
+
+void workers_report_data(SQLite::Database &connection, const std::vector<std::string> &names, std::int32_t device_type,
+    tlg::Date from, tlg::Date to, DateTime now,
+    const std::function<void(const std::string &name, WorkerReport report)> &each)
+{
+    const auto log = tlg::logging::get(tlg::logging::report);
+    // The workers first, so the one read of the events keeps only their rows.
+    std::optional<SQLite::Statement> query;
+    std::string query_error;
+    try {
+        query.emplace(connection, "SELECT id FROM workers WHERE first_name = ?1 AND last_name = ?2");
+    } catch (const std::exception &e) {
+        query_error = e.what();
+    }
+    std::vector<tl::expected<std::int64_t, std::string>> ids;
+    std::unordered_map<std::int64_t, std::vector<TimedEvent>> kept;
+    for (const auto &name : names) {
+        ids.push_back(query ? find_worker(*query, name) : tl::unexpected(query_error));
+        if (ids.back())
+            kept.try_emplace(*ids.back());
+    }
+    query.reset();
+
+    // The worker's events of the period and device type, picked while the rows are read. Rows come
+    // newest first; valid stamps order as their texts do, so the stable sort is that of the texts.
+    const DateTime first = tlg::start_of_day(from);
+    const DateTime after_last = tlg::start_of_day(to) + std::chrono::days { 1 };
+    auto read = db::for_each_event_row(connection, [&](const db::EventRowView &e) {
+        if (!e.worker_id)
+            return;
+        const auto found = kept.find(*e.worker_id);
+        if (found == kept.end())
+            return;
+        // A deleted reading no longer counts; hand-entered events (no recorder) pass the type filter.
+        if (e.event_source == std::string_view("DELETED"))
+            return;
+        const auto model = static_cast<std::int32_t>(e.model_number.value_or(-1));
+        if (device_type != 0 && model != -1 && model != device_type)
+            return;
+        const auto at = parse_timestamp(e.occurred_at);
+        if (!at || *at < first || *at >= after_last)
+            return;
+        found->second.push_back({ *at, std::string(e.event_marker) });
+    });
+    for (auto &[id, events] : kept)
+        std::stable_sort(
+            events.begin(), events.end(), [](const TimedEvent &a, const TimedEvent &b) { return a.at < b.at; });
+
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string &name = names[i];
+        log->info("Generating report for worker: {}", name);
+        if (!read) {
+            each(name, tl::unexpected(read.error()));
+            continue;
+        }
+        if (!ids[i]) {
+            each(name, tl::unexpected(ids[i].error()));
+            continue;
+        }
+        const std::int64_t worker_id = *ids[i];
+        log->info("Found worker ID: {}", worker_id);
+        log->info("Device type: {}", device_type);
+        const auto &events = kept.at(worker_id);
+        log->info("Generating report for worker ID {}: found {} events", worker_id, events.size());
+        each(name, build_entries(events, device_type, name, worker_id, to, now));
+    }
+}
+
+WorkerReport worker_report_data(SQLite::Database &connection, const std::string &worker_name, std::int32_t device_type,
+    tlg::Date from, tlg::Date to, DateTime now)
+{
+    WorkerReport result = tl::unexpected(std::string());
+    workers_report_data(connection, { worker_name }, device_type, from, to, now,
+        [&](const std::string &, WorkerReport report) { result = std::move(report); });
+    return result;
 }
 
 } // namespace report

@@ -2,6 +2,7 @@
 // A worker's events folded into work, break and remote intervals.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,21 +31,26 @@ inline constexpr const char *remark_no_stop = "Błąd: brak Stop (sesja niezamkn
 // Exactly YYYY-MM-DDTHH:MM:SSZ, a valid UTC moment; anything else is no time stamp.
 std::optional<DateTime> parse_timestamp(std::string_view text);
 
-
-// The events of `worker_id` that a report of `device_type` over [from, to] uses,
-// oldest first (stable for equal stamps), with their parsed times.
+// An event a report uses: its parsed time and its action.
 struct TimedEvent {
     DateTime at;
     std::string marker;
 };
-std::vector<TimedEvent> select_events(const std::vector<db::EventRecord> &events, std::int64_t worker_id,
-    std::int32_t device_type, tlg::Date from, tlg::Date to);
 
 // The entries for `device_type`: 720 folds the actions, 710 lists readings, others give none.
 std::vector<ReportEntry> build_entries(const std::vector<TimedEvent> &events, std::int32_t device_type,
     const std::string &worker_name, std::int64_t worker_id, tlg::Date to, DateTime now);
 
-tl::expected<std::vector<ReportEntry>, std::string> worker_report_data(SQLite::Database &connection,
-    const std::string &worker_name, std::int32_t device_type, tlg::Date from, tlg::Date to, DateTime now);
+using WorkerReport = tl::expected<std::vector<ReportEntry>, std::string>;
+
+WorkerReport worker_report_data(SQLite::Database &connection, const std::string &worker_name, std::int32_t device_type,
+    tlg::Date from, tlg::Date to, DateTime now);
+
+// The reports of several workers from one read of the events. Each worker's result goes to
+// `each`, in the order of `names`, right after that worker's log lines: the same lines and
+// results as worker_report_data called for one name after the other.
+void workers_report_data(SQLite::Database &connection, const std::vector<std::string> &names, std::int32_t device_type,
+    tlg::Date from, tlg::Date to, DateTime now,
+    const std::function<void(const std::string &name, WorkerReport report)> &each);
 
 } // namespace report

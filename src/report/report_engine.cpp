@@ -30,6 +30,13 @@ public:
         return report::worker_report_data(connection, worker_name, device_type, from, to, options_.clock());
     }
 
+    void workers_report_data(SQLite::Database &connection, const std::vector<std::string> &names,
+        std::int32_t device_type, tlg::Date from, tlg::Date to,
+        const std::function<void(const std::string &, WorkerReport)> &each) override
+    {
+        report::workers_report_data(connection, names, device_type, from, to, options_.clock(), each);
+    }
+
     tl::expected<void, std::string> report_file_writer(const std::string &worker_name,
         const std::vector<ReportEntry> &entries, const db::ReportOptions &options, tlg::Date from,
         tlg::Date to) override

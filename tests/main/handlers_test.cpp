@@ -394,16 +394,14 @@ TEST_F(ReportHandlersTest, JointAndSeparateReports)
     ui.reports->generate_joint_report("report", &checks, false);
     EXPECT_EQ(files->asked.back().kind, "folder");
     EXPECT_EQ(files->asked.back().proposed, "~");
+    // One command for the three files, so the events are read once.
     const auto separate = db_sent();
-    ASSERT_EQ(separate.size(), 3u);
+    ASSERT_EQ(separate.size(), 1u);
     const std::string folder = dir.path().toStdString();
-    EXPECT_NE(separate[0].find(
-                  "GenerateReport Jan Kowalski|5.1.2009|28.2.2009|710|" + folder + "/JanKowalski_090105_090228.xlsx "),
-        std::string::npos)
-        << separate[0];
-    EXPECT_NE(separate[1].find(folder + "/AnnaNowak_090105_090228.xlsx "), std::string::npos) << separate[1];
-    EXPECT_NE(separate[2].find("GenerateReport ../x y|"), std::string::npos);
-    EXPECT_NE(separate[2].find(folder + "/__xy_090105_090228.xlsx "), std::string::npos) << separate[2];
+    EXPECT_EQ(separate[0].substr(0, separate[0].find("|5.1.2009")),
+        "GenerateSeparateReports (Jan Kowalski -> " + folder + "/JanKowalski_090105_090228.xlsx)(Anna Nowak -> "
+            + folder + "/AnnaNowak_090105_090228.xlsx)(../x y -> " + folder + "/__xy_090105_090228.xlsx)");
+    EXPECT_NE(separate[0].find("|5.1.2009|28.2.2009|710| [Firma|Adres|123|"), std::string::npos) << separate[0];
 
     checks.set_items({ 0, 0 });
     files->answers = { dir.path() };

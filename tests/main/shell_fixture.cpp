@@ -22,7 +22,8 @@ std::optional<QString> ScriptedChooser::next()
 {
     if (answers.empty())
         return std::nullopt;
-    auto a = answers.front();
+    std::optional<QString> a;
+    a.swap(answers.front());
     answers.pop_front();
     return a;
 }
@@ -108,7 +109,13 @@ std::string describe(const db::DbCommand &command)
             else if constexpr (std::is_same_v<T, db::GenerateJointReport>)
                 return fmt::format("GenerateJointReport {}|{}|{}|{}|{}", names(c.worker_names), date(c.date_from),
                     date(c.date_to), c.device_type, options(c.options));
-            else if constexpr (std::is_same_v<T, db::ExportDatabase>)
+            else if constexpr (std::is_same_v<T, db::GenerateSeparateReports>) {
+                std::string reports;
+                for (const auto &r : c.reports)
+                    reports += fmt::format("({} -> {})", r.worker_name, r.path);
+                return fmt::format("GenerateSeparateReports {}|{}|{}|{}|{}", reports, date(c.date_from),
+                    date(c.date_to), c.device_type, options(c.options));
+            } else if constexpr (std::is_same_v<T, db::ExportDatabase>)
                 return "ExportDatabase " + c.path;
             else if constexpr (std::is_same_v<T, db::RestoreDatabase>)
                 return "RestoreDatabase " + c.path;

@@ -132,6 +132,39 @@ TEST_F(EngineOnDbWorker, JointReportSumsTheWorkersThatWereFound)
     EXPECT_NE(text.find("2025-05-05 08:00;2025-05-05 17:00;16:00;00:00;00:00;16:00; ;\n"), std::string::npos) << text;
 }
 
+TEST_F(EngineOnDbWorker, SeparateReportsNeverOverwriteAFileTheyWrote)
+{
+    // "Jan Kowalski" and "JanK owalski" both make JanKowalski_250501_250531: the later gets a number.
+    raw().exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('JanK', 'owalski', '', '')");
+    raw().exec("INSERT INTO cards (token, worker_id) VALUES ('11223344', 2)");
+    raw().exec("INSERT INTO events (card_id, device_id, occurred_at, event_type, event_marker, event_source) "
+               "VALUES (2, 1, '2025-05-06T09:00:00Z', 'RFID', 'Start', 'USB'), "
+               "(2, 1, '2025-05-06T10:00:00Z', 'RFID', 'Stop', 'USB')");
+    const auto path = [&](const std::string &file) { return (dir.path() / file).string(); };
+    db::GenerateSeparateReports c;
+    c.reports = { { "Jan Kowalski", path("JanKowalski_250501_250531.csv") },
+        { "Brak Ktos", path("BrakKtos_250501_250531.csv") }, { "JanK owalski", path("JanKowalski_250501_250531.csv") },
+        { "Jan Kowalski", path("r.txt") } };
+    c.date_from = { 1, 5, 2025 };
+    c.date_to = { 31, 5, 2025 };
+    c.device_type = 720;
+    const auto notes = run(c);
+    std::vector<std::string> told;
+    for (const auto &n : notes)
+        if (const auto *e = std::get_if<test::UserErrorNote>(&n))
+            told.push_back(e->text);
+    EXPECT_EQ(told,
+        (std::vector<std::string> { "Nie udało się wygenerować raportu dla Brak Ktos: Query returned no rows",
+            "Nie udało się wygenerować raportu: Unsupported file extension for report generation" }));
+    EXPECT_NE(
+        test::read_file(path("JanKowalski_250501_250531.csv")).find("Pracownik: Jan Kowalski"), std::string::npos);
+    EXPECT_NE(
+        test::read_file(path("JanKowalski_250501_250531_2.csv")).find("Pracownik: JanK owalski"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path("BrakKtos_250501_250531.csv")));
+    EXPECT_EQ(opened_paths(),
+        (std::vector<std::string> { path("JanKowalski_250501_250531.csv"), path("JanKowalski_250501_250531_2.csv") }));
+}
+
 TEST(SafeFileName, OneHarmlessNamePart)
 {
     struct Case {

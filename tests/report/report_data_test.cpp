@@ -1,8 +1,10 @@
 // The work-time computation over a real tlg.db: which events take part, the
 // fold of actions into intervals and error rows, failures and log lines.
 
+#include <SQLiteCpp/Database.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "log_capture.h"
 #include "report/day_grouping.h"
@@ -260,6 +262,72 @@ TEST_F(ReportData, LogsItsStepsAndPassesDatabaseFailuresOn)
     auto got = compute("Jan Kowalski", 720);
     ASSERT_FALSE(got);
     EXPECT_NE(got.error().find("workers"), std::string::npos) << got.error();
+}
+
+TEST_F(ReportData, SeveralWorkersFromOneReadGiveWhatOneCallEachGives)
+{
+    const auto anna = rdb.worker("Anna", "Nowak");
+    const auto annas = rdb.card("11223344", anna);
+    events({ { "2025-05-05T08:00:00Z", "Start" }, { "2025-05-05T16:00:00Z", "Stop" },
+        { "2025-05-06T08:00:00Z", "Start" } });
+    rdb.event(annas, "2025-05-05T09:00:00Z", "Start", mx72);
+    rdb.event(annas, "2025-05-05T09:00:00Z", "Stop", mx72); // equal stamps keep the load order
+    rdb.event(annas, "2025-05-07T09:00:00Z", "Stop", mx71);
+    rdb.event(0, "2025-05-08T07:00:00Z", "Start", std::nullopt, "APP", anna);
+    // Failures of every kind among them, and one worker named twice.
+    const std::vector<std::string> names = { "Jan Kowalski", "Jan", "Brak Ktos", "Anna Nowak", "Jan Kowalski" };
+    for (int type : { 720, 710, 0 }) {
+        SCOPED_TRACE(type);
+        // A line after each result shows where the results fall among the log lines.
+        const auto mark
+            = [](const std::string &name) { tlg::logging::get(tlg::logging::report)->info("done {}", name); };
+        std::vector<std::string> one_by_one_lines;
+        std::vector<report::WorkerReport> one_by_one;
+        {
+            test::LogCapture log;
+            for (const auto &name : names) {
+                one_by_one.push_back(compute(name, type));
+                mark(name);
+            }
+            one_by_one_lines = log.messages();
+        }
+        // The batch runs the events query once, whatever the number of workers.
+        int event_reads = 0;
+        sqlite3_trace_v2(
+            rdb.db().getHandle(), SQLITE_TRACE_STMT,
+            [](unsigned, void *count, void *, void *sql) {
+                if (std::string_view(static_cast<const char *>(sql)).find("FROM events e") != std::string_view::npos)
+                    ++*static_cast<int *>(count);
+                return 0;
+            },
+            &event_reads);
+        test::LogCapture log;
+        std::vector<std::string> order;
+        std::vector<report::WorkerReport> together;
+        report::workers_report_data(rdb.db(), names, type, { 1, 5, 2025 }, { 31, 5, 2025 }, now,
+            [&](const std::string &name, report::WorkerReport r) {
+                order.push_back(name);
+                together.push_back(std::move(r));
+                mark(name);
+            });
+        sqlite3_trace_v2(rdb.db().getHandle(), 0, nullptr, nullptr);
+        EXPECT_EQ(event_reads, 1);
+        EXPECT_EQ(order, names);
+        EXPECT_EQ(together, one_by_one);
+        EXPECT_EQ(log.messages(), one_by_one_lines);
+    }
+    // A failing read fails every worker of the batch, after each one's first line.
+    rdb.db().exec("DROP TABLE devices");
+    test::LogCapture log;
+    std::vector<std::string> failures;
+    report::workers_report_data(rdb.db(), { "Jan Kowalski", "Anna Nowak" }, 720, { 1, 5, 2025 }, { 31, 5, 2025 }, now,
+        [&](const std::string &, report::WorkerReport r) { failures.push_back(r ? "" : r.error()); });
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0].find("devices"), std::string::npos) << failures[0];
+    EXPECT_EQ(failures[1], failures[0]);
+    EXPECT_EQ(log.messages(),
+        (std::vector<std::string> {
+            "[INFO] Generating report for worker: Jan Kowalski", "[INFO] Generating report for worker: Anna Nowak" }));
 }
 
 TEST(Timestamps, OnlyTheExactUtcFormIsRead)
