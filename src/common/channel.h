@@ -142,11 +142,8 @@ public:
     tl::expected<T, TryRecvError> try_recv()
     {
         std::lock_guard lock(state_->mutex);
-        if (!state_->items.empty()) {
-            T value = std::move(state_->items.front());
-            state_->items.pop_front();
-            return value;
-        }
+        if (!state_->items.empty())
+            return pop_front<TryRecvError>();
         return tl::unexpected(state_->senders == 0 ? TryRecvError::disconnected : TryRecvError::empty);
     }
 
@@ -161,9 +158,18 @@ private:
     {
         if (state_->items.empty())
             return tl::unexpected(std::string(closed_channel_text));
-        T value = std::move(state_->items.front());
-        state_->items.pop_front();
-        return value;
+        return pop_front<std::string>();
+    }
+
+    // The front value, moved straight into the result (no named copy in between, which
+    // some compilers take for a variant read before it is set), then dropped from the queue.
+    template <typename E> tl::expected<T, E> pop_front()
+    {
+        struct Drop {
+            std::deque<T> &items;
+            ~Drop() { items.pop_front(); }
+        } drop { state_->items };
+        return tl::expected<T, E>(tl::in_place, std::move(state_->items.front()));
     }
 
     void close()

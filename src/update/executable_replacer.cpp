@@ -91,7 +91,7 @@ public:
             return tl::unexpected(fmt::format("{}: not a regular file of this user", new_program.string()));
 
         // Beside the target, so the rename stays on one file system.
-        std::string temp = (target.parent_path() / ("." + target.filename().string() + ".new-XXXXXX")).string();
+        std::string temp = (target.parent_path() / fmt::format(".{}.new-XXXXXX", target.filename().string())).string();
         std::vector<char> name(temp.begin(), temp.end());
         name.push_back('\0');
         Fd out(::mkostemp(name.data(), O_CLOEXEC));
