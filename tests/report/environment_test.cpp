@@ -209,11 +209,23 @@ public:
         argv.push_back(nullptr);
         if (posix_spawnp(&pid_, "python3", nullptr, nullptr, argv.data(), environ) != 0)
             throw std::runtime_error("cannot start the package server");
-        for (int i = 0; i < 500 && !std::filesystem::exists(port_file); ++i)
+        // A loaded machine can take seconds to start Python with TLS; give up
+        // early only when the server has ended.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool ended = false;
+        while (!std::filesystem::exists(port_file) && !ended && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            int status = 0;
+            ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
+        }
         port_ = test::read_file(port_file.string());
-        if (port_.empty())
+        if (port_.empty()) {
+            if (!ended) {
+                ::kill(pid_, SIGTERM);
+                ::waitpid(pid_, nullptr, 0);
+            }
             throw std::runtime_error("the package server did not start");
+        }
     }
     ~Registry()
     {
