@@ -1,8 +1,10 @@
 // The reports page's preview with 100,000 events in tlg.db: a year's preview
 // for one worker computed by the real database worker while the UI thread
 // keeps turning (its longest stall is reported), then what the UI thread does
-// with the result: building the table model from the entries, the table view
-// filling its visible rows, and a header click sorting the rows.
+// with the result: building the table model from the entries and the next
+// frame, in which the table fills the cells it shows; and a header click that
+// sorts the rows, with its frame. A frame with nothing changed is measured
+// too: it is the part of those figures that any frame costs.
 //
 // The register: 20 workers with a card each, four readings on every working
 // day from 2020 on, 100,000 events in all; the preview is 2023 for one worker
@@ -176,10 +178,28 @@ struct PageInWindow {
         item->setParentItem(window.contentItem());
         item->setSize(QSizeF(800, 880));
         view = item->findChild<QQuickItem *>(QStringLiteral("table_view"));
+        // One frame, so the page is laid out and the table has its size.
+        window.grabWindow();
         return view != nullptr;
     }
-    // What the next frame would do first: the table lays out and makes the rows it shows.
-    void fill() { view->ensurePolished(); }
+    // The next frame: the table lays out, fills the cells it shows, and the window is drawn.
+    void frame() { window.grabWindow(); }
+    // The text the table shows at (row, column); empty when the cell is not there.
+    QString shown(int row, int column) const
+    {
+        QQuickItem *cell = nullptr;
+        QMetaObject::invokeMethod(
+            view, "itemAtCell", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(QPoint, QPoint(column, row)));
+        if (cell == nullptr || cell->childItems().isEmpty())
+            return {};
+        return cell->childItems().first()->property("text").toString();
+    }
+    // A measure means nothing unless the table shows the rows it was given.
+    bool shows_model() const
+    {
+        const TableModel *rows = ui.reports->report_rows();
+        return shown(0, 1) == rows->cell(0, 1) && shown(20, 2) == rows->cell(20, 2);
+    }
 };
 
 void BM_preview_on_database_worker(benchmark::State &state)
@@ -268,7 +288,8 @@ BENCHMARK(BM_preview_on_database_worker)
     ->UseRealTime();
 
 // The posted result on the UI thread: rows from the entries, the model
-// replaced, the table filled.
+// replaced, the next frame. Every other preview is half as long, as when
+// another worker or period is chosen.
 void BM_fill_preview(benchmark::State &state)
 {
     Register &r = the_register(state.range(0) != 0);
@@ -277,16 +298,41 @@ void BM_fill_preview(benchmark::State &state)
         state.SkipWithError("the page cannot be created");
         return;
     }
+    const std::vector<report::ReportEntry> half(r.entries.begin(), r.entries.begin() + r.entries.size() / 2);
+    bool whole = true;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<report::ReportEntry> entries = r.entries;
+        // The replaced rows go as the event loop would let them go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::vector<report::ReportEntry> entries = whole ? r.entries : half;
+        whole = !whole;
         state.ResumeTiming();
         shell::apply_report_table(p.ui, std::move(entries), "Imię1 Nazwisko1");
-        p.fill();
+        p.frame();
     }
-    state.counters["rows"] = p.ui.reports->report_rows()->row_count();
+    state.counters["rows"] = static_cast<double>(r.entries.size());
+    if (!p.shows_model())
+        state.SkipWithError("the table does not show the rows");
 }
 BENCHMARK(BM_fill_preview)->ArgName("dense")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Drawing the page with its preview when nothing changed.
+void BM_frame_alone(benchmark::State &state)
+{
+    Register &r = the_register(false);
+    PageInWindow p;
+    if (!p.open()) {
+        state.SkipWithError("the page cannot be created");
+        return;
+    }
+    shell::apply_report_table(p.ui, std::vector<report::ReportEntry>(r.entries), "Imię1 Nazwisko1");
+    p.frame();
+    for (auto _ : state)
+        p.frame();
+    if (!p.shows_model())
+        state.SkipWithError("the table does not show the rows");
+}
+BENCHMARK(BM_frame_alone)->Unit(benchmark::kMillisecond);
 
 // A header click: the shell's sort handler replaces the rows, the table fills again.
 void BM_sort_preview(benchmark::State &state)
@@ -298,15 +344,20 @@ void BM_sort_preview(benchmark::State &state)
         return;
     }
     shell::apply_report_table(p.ui, std::vector<report::ReportEntry>(r.entries), "Imię1 Nazwisko1");
-    p.fill();
+    p.frame();
     const int column = static_cast<int>(state.range(0));
     bool ascending = false;
     for (auto _ : state) {
         shell::on_sort(p.ui, shell::Table::report, column, ascending);
-        p.fill();
+        p.frame();
         ascending = !ascending;
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
     state.counters["rows"] = p.ui.reports->report_rows()->row_count();
+    if (!p.shows_model())
+        state.SkipWithError("the table does not show the sorted rows");
 }
 BENCHMARK(BM_sort_preview)
     ->ArgNames({ "column", "dense" })

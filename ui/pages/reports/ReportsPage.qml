@@ -117,10 +117,12 @@ Item {
         return open_picker("to_picker", ReportsData.report_date_to, (d) => ReportsData.report_date_to = d)
     }
 
-    // Follows ReportsData.report_rows, which every preview and sort replaces.
+    // Follows ReportsData.report_rows, which every preview and sort replaces;
+    // new rows are shown from the first, as a table with a new model would.
     PreviewRows {
         id: preview_rows
         source: ReportsData.report_rows
+        onSource_changed: table.view.contentY = 0
     }
 
     Component { id: multi_component; MultiReportDialog {} }

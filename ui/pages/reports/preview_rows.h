@@ -1,16 +1,19 @@
 #pragma once
 // The preview table's model: one object for the page's whole life that
 // shows whichever rows model ReportsData holds now. The logic replaces that
-// model with every preview and every sort; a table given a new model object
-// destroys and rebuilds every cell it shows, while a model that resets in
-// place lets it reuse them, which is what keeps a new preview within a frame.
+// model with every preview and every sort. Told of a new model object, or of
+// a reset, the table destroys and rebuilds every cell it shows; told instead
+// which rows came or went and that the rest changed, it keeps its cells and
+// fills them anew, which is what keeps a new preview or a sort within a frame.
+// A rows model is never changed in place (it is replaced whole), so only
+// the replacement is followed.
 
-#include <QIdentityProxyModel>
+#include <QAbstractTableModel>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class PreviewRows : public QIdentityProxyModel {
+class PreviewRows : public QAbstractTableModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QAbstractItemModel *source READ source WRITE set_source NOTIFY source_changed)
@@ -19,14 +22,24 @@ class PreviewRows : public QIdentityProxyModel {
 public:
     explicit PreviewRows(QObject *parent = nullptr);
 
-    QAbstractItemModel *source() const { return sourceModel(); }
+    QAbstractItemModel *source() const { return source_; }
     void set_source(QAbstractItemModel *model);
-    int row_count() const { return rowCount(); }
+    int row_count() const { return rows_; }
     // The text of one cell; empty when there is no such cell.
     Q_INVOKABLE QString cell(int row, int column) const;
-    Q_INVOKABLE bool has_row(int row) const { return row >= 0 && row < rowCount(); }
+    Q_INVOKABLE bool has_row(int row) const { return row >= 0 && row < rows_; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
 signals:
     void source_changed();
     void row_count_changed();
+
+private:
+    QPointer<QAbstractItemModel> source_;
+    int rows_ = 0;
+    int columns_ = 0;
 };

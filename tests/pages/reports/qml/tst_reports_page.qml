@@ -379,6 +379,12 @@ TestCase {
         keyClick(Qt.Key_End)
         tryVerify(() => cell_text(view, 59, 1) !== null)
         verify(view.contentY > 0)
+        // a sort shows the sorted rows from the first
+        mouseClick(child(page, "header_cell_2"))
+        mouseClick(child(page, "header_cell_2"))
+        compare(view.contentY, 0)
+        tryVerify(() => cell_text(view, 0, 2) === "CZ 2024-02-29 08:15:00")
+        view.contentY = view.contentHeight - view.height
         // a shorter preview replaces it: its rows from the top, none of the old ones
         probe.load_rows(dated_rows)
         tryCompare(table, "row_count", 3)
