@@ -36,11 +36,11 @@ EventFilters current_event_filters(const Ui &ui)
 
 void apply_snapshot(const Ui &ui, const db::Snapshot &s)
 {
-    EventRowCache rows;
-    apply_snapshot(ui, s, rows);
+    EventRowCache cache;
+    apply_snapshot(ui, s, all_event_rows(s.events, cache));
 }
 
-void apply_snapshot(const Ui &ui, const db::Snapshot &s, EventRowCache &rows)
+void apply_snapshot(const Ui &ui, const db::Snapshot &s, const std::vector<QStringList> &event_rows)
 {
     Rows workers = workers_to_rows(s.workers);
     Rows tokens = cards_to_rows(s.cards);
@@ -48,7 +48,7 @@ void apply_snapshot(const Ui &ui, const db::Snapshot &s, EventRowCache &rows)
     const Rows visible_tokens = filtered_rows(tokens, ui.tokens->token_filter());
     ui.workers->set_workers(new TableModel(std::move(workers)));
     ui.tokens->set_tokens(new TableModel(std::move(tokens)));
-    ui.events->set_events(new TableModel(build_event_rows(s.events, current_event_filters(ui), rows)));
+    ui.events->set_events(new TableModel(select_event_rows(s.events, event_rows, current_event_filters(ui))));
 
     QStringList names;
     names.reserve(static_cast<qsizetype>(s.names.size()));
@@ -129,11 +129,17 @@ bool DbSink::post(std::function<void(const Ui &)> fn)
     });
 }
 
+struct DbSink::Posted {
+    db::Snapshot snapshot;
+    std::vector<QStringList> event_rows;
+};
+
 bool DbSink::snapshot(db::Snapshot snapshot)
 {
-    auto payload = std::make_shared<const db::Snapshot>(std::move(snapshot));
+    std::vector<QStringList> rows = all_event_rows(snapshot.events, rows_);
+    auto payload = std::make_shared<const Posted>(Posted { std::move(snapshot), std::move(rows) });
     last_snapshot_ = payload;
-    return post([payload, rows = rows_](const Ui &ui) { apply_snapshot(ui, *payload, *rows); });
+    return post([payload](const Ui &ui) { apply_snapshot(ui, payload->snapshot, payload->event_rows); });
 }
 
 bool DbSink::devices(std::vector<db::DeviceEntry> devices)

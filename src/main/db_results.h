@@ -20,8 +20,8 @@ namespace shell {
 EventFilters current_event_filters(const Ui &ui);
 
 void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot);
-// The same, the event rows shared through `rows` with the snapshots before.
-void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot, EventRowCache &rows);
+// The same with the rows of the snapshot's events made before (all_event_rows).
+void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot, const std::vector<QStringList> &event_rows);
 void apply_devices(const Ui &ui, std::vector<db::DeviceEntry> devices);
 void apply_worker_tokens(const Ui &ui, const std::vector<std::string> &tokens);
 void apply_report_table(const Ui &ui, std::vector<report::ReportEntry> entries, const std::string &worker_name);
@@ -43,11 +43,13 @@ public:
 private:
     bool post(std::function<void(const Ui &)> fn);
     std::shared_ptr<UiGate> gate_;
-    // Used by the posted snapshots, on the UI thread only.
-    std::shared_ptr<EventRowCache> rows_ = std::make_shared<EventRowCache>();
-    // The last snapshot posted, held on the worker's thread until the next
-    // one, so that freeing it costs the UI thread nothing once shown.
-    std::shared_ptr<const db::Snapshot> last_snapshot_;
+    // A snapshot's event rows are made here, on the worker's thread, and
+    // kept for the next one; the UI thread only picks the rows its filters
+    // show. The last snapshot posted is held here until the next one, so
+    // that freeing it costs the UI thread nothing once shown.
+    struct Posted;
+    EventRowCache rows_;
+    std::shared_ptr<const Posted> last_snapshot_;
     UiRef ui_;
     ErrorNotice notice_;
 };

@@ -161,8 +161,13 @@ QStringList event_row(const db::EventRecord &e)
 
 Rows build_event_rows(const std::vector<db::EventRecord> &events, const EventFilters &filters)
 {
-    EventRowCache cache;
-    return build_event_rows(events, filters, cache);
+    const PreparedFilters prepared(filters);
+    Rows rows;
+    for (const auto &e : events) {
+        if (passes(e, prepared))
+            rows.append(event_row(e));
+    }
+    return rows;
 }
 
 // A table repeats the same few names, tokens and days thousands of times;
@@ -237,16 +242,26 @@ void EventRowCache::trim(std::size_t event_count)
     ++generation_;
 }
 
-Rows build_event_rows(const std::vector<db::EventRecord> &events, const EventFilters &filters, EventRowCache &cache)
+std::vector<QStringList> all_event_rows(const std::vector<db::EventRecord> &events, EventRowCache &cache)
 {
-    const PreparedFilters prepared(filters);
-    Rows rows;
-    for (const auto &e : events) {
-        if (passes(e, prepared))
-            rows.append(cache.row(e));
-    }
+    std::vector<QStringList> rows;
+    rows.reserve(events.size());
+    for (const auto &e : events)
+        rows.push_back(cache.row(e));
     cache.trim(events.size());
     return rows;
+}
+
+Rows select_event_rows(
+    const std::vector<db::EventRecord> &events, const std::vector<QStringList> &rows, const EventFilters &filters)
+{
+    const PreparedFilters prepared(filters);
+    Rows shown;
+    for (std::size_t i = 0; i < events.size() && i < rows.size(); ++i) {
+        if (passes(events[i], prepared))
+            shown.append(rows[i]);
+    }
+    return shown;
 }
 
 QString last_event_text(const std::vector<db::EventRecord> &events)

@@ -47,9 +47,9 @@ bool event_passes(const db::EventRecord &event, const EventFilters &filters);
 QStringList event_row(const db::EventRecord &event);
 Rows build_event_rows(const std::vector<db::EventRecord> &events, const EventFilters &filters);
 
-// The event rows already built, kept from one snapshot to the next: a table
-// then shares the rows of events that did not change instead of building
-// them again, and dropping the old table frees next to nothing. UI thread only.
+// The event rows already built, kept from one snapshot to the next, so that
+// the rows of events that did not change are shared, not built again, and a
+// table that goes frees next to nothing. Used by one thread at a time.
 class EventRowCache {
 public:
     EventRowCache();
@@ -70,8 +70,11 @@ private:
     std::unique_ptr<Texts> texts_;
     std::uint32_t generation_ = 0;
 };
-// The same rows as build_event_rows, shared through `cache`.
-Rows build_event_rows(const std::vector<db::EventRecord> &events, const EventFilters &filters, EventRowCache &cache);
+// event_row of every event, in order, shared through `cache`.
+std::vector<QStringList> all_event_rows(const std::vector<db::EventRecord> &events, EventRowCache &cache);
+// build_event_rows from rows made before: `rows[i]` is the row of `events[i]`.
+Rows select_event_rows(
+    const std::vector<db::EventRecord> &events, const std::vector<QStringList> &rows, const EventFilters &filters);
 
 // The newest stamp as "YYYY-MM-DD HH:MM"; "—" when no event has one.
 QString last_event_text(const std::vector<db::EventRecord> &events);

@@ -193,8 +193,11 @@ TEST(BuildEventRows, KeptRowsFollowTheEvents)
         return rows;
     };
     shell::EventRowCache cache;
+    auto kept = [&](const std::vector<db::EventRecord> &list, const EventFilters &f) {
+        return shell::select_event_rows(list, shell::all_event_rows(list, cache), f);
+    };
     for (const auto &f : { all, jan, all }) {
-        EXPECT_EQ(shell::build_event_rows(events, f, cache), expected(events, f));
+        EXPECT_EQ(kept(events, f), expected(events, f));
         EXPECT_EQ(shell::build_event_rows(events, f), expected(events, f));
     }
     // The same ids with another time, kind, origin, worker or card.
@@ -204,11 +207,11 @@ TEST(BuildEventRows, KeptRowsFollowTheEvents)
     events[3].worker_name = "Anna Nowak";
     events[4].token = "04A1B2C3D9";
     events[5].event_type = "PowerON";
-    EXPECT_EQ(shell::build_event_rows(events, all, cache), expected(events, all));
+    EXPECT_EQ(kept(events, all), expected(events, all));
     // A snapshot without most of the events: the kept rows are bounded, the rows right.
     const std::vector<db::EventRecord> few(events.begin(), events.begin() + 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(shell::build_event_rows(few, all, cache), expected(few, all));
+        EXPECT_EQ(kept(few, all), expected(few, all));
 }
 
 TEST(LastEventText, NewestStampShortened)

@@ -1,0 +1,336 @@
+// The events page with 100,000 events in tlg.db: the work the UI thread does
+// in one turn when the page is chosen, when the database worker's snapshot
+// lands, when the period becomes a whole year and when a filter changes.
+// Each case ends with the window's next frame drawn, in the real main window.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <SQLiteCpp/Statement.h>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fmt/format.h>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "common/channel.h"
+#include "common/time_text.h"
+#include "db/loaders.h"
+#include "db/schema.h"
+#include "events_data.h"
+#include "main/db_results.h"
+#include "main/handlers.h"
+#include "main/ui_ref.h"
+#include "main_window.h"
+#include "page.h"
+#include "table_model.h"
+#include "ui_globals.h"
+#include "window_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int worker_count = 200, card_count = 400, event_count = 100'000;
+
+std::string moment(int i)
+{
+    using namespace std::chrono;
+    // Two years of readings, 2024 and 2025, about 137 a day.
+    const sys_seconds t = sys_days { 2024y / 1 / 1 } + seconds(static_cast<long long>(i) * 631);
+    return tlg::utc_timestamp(t);
+}
+
+// tlg.db as an office would have it after two years: recorders of both
+// models, readings of every kind, some deleted, some entered by hand.
+fs::path make_database()
+{
+    const fs::path dir = fs::temp_directory_path() / "tlg-bench-events-page";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path path = dir / "tlg.db";
+    auto db = db::open_connection(path.string()).value();
+    (void)db::create_schema(*db);
+    db->exec("BEGIN");
+    db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:01', 'Hala', 720)");
+    db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:02', 'Biuro', 710)");
+    SQLite::Statement w(*db, "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1,?2,?3,?4)");
+    for (int i = 0; i < worker_count; ++i) {
+        w.reset();
+        w.bind(1, fmt::format("Imię{}", i));
+        w.bind(2, fmt::format("Nazwisko{}", i));
+        w.bind(3, "Magazynier");
+        w.bind(4, "Logistyka");
+        w.exec();
+    }
+    SQLite::Statement c(*db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
+    for (int i = 0; i < card_count; ++i) {
+        c.reset();
+        c.bind(1, fmt::format("{:010X}", 0xA000000 + i));
+        c.bind(2, i % worker_count + 1);
+        c.exec();
+    }
+    SQLite::Statement e(*db,
+        "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source, device_id) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    static const char *markers[] = { "Start", "Break", "Start", "Stop", "Remote" };
+    for (int i = 0; i < event_count; ++i) {
+        const bool system = i % 53 == 0;
+        const bool by_hand = !system && i % 31 == 0;
+        e.reset();
+        e.bind(1, i % card_count + 1);
+        e.bind(2, moment(i));
+        e.bind(3, system ? (i % 2 ? "Date" : "PowerON") : "RFID");
+        e.bind(4, system ? "NA" : markers[i % 5]);
+        e.bind(5, by_hand ? "APP" : i % 41 == 0 ? "DELETED" : "USB");
+        if (by_hand)
+            e.bind(6);
+        else
+            e.bind(6, i % 3 == 0 ? 2 : 1);
+        e.exec();
+    }
+    db->exec("COMMIT");
+    return path;
+}
+
+// The snapshot the database worker posts, read from that file the way it reads it.
+db::Snapshot load_snapshot(const fs::path &path)
+{
+    auto db = db::open_connection(path.string()).value();
+    auto records = db::load_records(*db).value();
+    return db::Snapshot { db::load_worker_names(*db).value(), std::move(records.workers), std::move(records.cards),
+        std::move(records.events) };
+}
+
+// The real main window with the shell's handlers; the database worker's
+// part is the snapshot above, applied when a test says it lands.
+struct Office {
+    db::Snapshot snapshot = load_snapshot(make_database());
+    std::unique_ptr<MainWindow> window;
+    shell::Ui ui;
+    std::unique_ptr<tlg::Sender<db::DbCommand>> db_tx;
+    std::unique_ptr<tlg::Receiver<db::DbCommand>> db_rx;
+    std::unique_ptr<tlg::Receiver<usb::UsbCommand>> usb_rx;
+    // The event rows the database worker's side of the shell keeps.
+    shell::EventRowCache rows_cache;
+
+    Office()
+    {
+        window = std::move(*MainWindow::create());
+        ui = shell::ui_of(*window);
+        auto [tx, rx] = tlg::channel<db::DbCommand>();
+        db_tx = std::make_unique<tlg::Sender<db::DbCommand>>(std::move(tx));
+        db_rx = std::make_unique<tlg::Receiver<db::DbCommand>>(std::move(rx));
+        auto [utx, urx] = tlg::channel<usb::UsbCommand>();
+        usb_rx = std::make_unique<tlg::Receiver<usb::UsbCommand>>(std::move(urx));
+        shell::HandlerServices services { shell::weak_ui(window.get()), nullptr,
+            [] {
+                return tlg::Date { 15, 6, 2025 };
+            },
+            nullptr, fs::temp_directory_path().string().c_str() };
+        shell::register_other_handlers(ui, services, *db_tx, utx);
+        window->window()->resize(1200, 900);
+        window->window()->show();
+        choose_page(Page::Events);
+        land_snapshot();
+        frame();
+    }
+    // What a click on a navigation entry does.
+    void choose_page(Page::Value page)
+    {
+        ui.window->set_current_page(page);
+        ui.window->page_changed(page);
+    }
+    // What the worker posts: its snapshot and the rows of its events, made on
+    // its own thread (and in the end freed there).
+    struct Posted {
+        db::Snapshot snapshot;
+        std::vector<QStringList> rows;
+    };
+    Posted post() { return Posted { snapshot, shell::all_event_rows(snapshot.events, rows_cache) }; }
+    // The posted snapshot applied as its closure does it.
+    void land(const Posted &posted)
+    {
+        shell::apply_snapshot(ui, posted.snapshot, posted.rows);
+        while (db_rx->try_recv()) { }
+    }
+    void land_snapshot() { land(post()); }
+    void frame() { benchmark::DoNotOptimize(window->window()->grabWindow()); }
+    QQuickItem *page() const { return window->window()->findChild<QQuickItem *>(QStringLiteral("events_page")); }
+    int rows() const { return ui.events->events()->row_count(); }
+};
+
+Office &office()
+{
+    static Office *o = new Office;
+    return *o;
+}
+
+// The turns of the UI thread's event loop that one user step takes, timed
+// one by one: the step's own handlers with what they set off at once, the
+// database worker's snapshot landing, the replaced table's deletion, the next
+// frame. An iteration counts as its longest turn, in the UI thread's own CPU
+// time (on a machine shared with other work the wall time also holds the time
+// the thread waited for a core); the counters give each turn's mean wall time
+// and the longest turn's wall time.
+class Turns {
+public:
+    explicit Turns(benchmark::State &state)
+        : state_(state)
+    {
+    }
+    ~Turns()
+    {
+        const double n = static_cast<double>(state_.iterations());
+        for (const auto &[name, total] : totals_)
+            state_.counters[name + "_ms"] = total * 1000 / n;
+        state_.counters["longest_wall_ms"] = longest_wall_total_ * 1000 / n;
+    }
+    template <typename Step> void run(const std::string &name, Step step)
+    {
+        const double cpu0 = thread_cpu_seconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        step();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        const double cpu = thread_cpu_seconds() - cpu0;
+        totals_[name] += wall;
+        longest_cpu_ = std::max(longest_cpu_, cpu);
+        longest_wall_ = std::max(longest_wall_, wall);
+    }
+    // The rows landing after a refresh, and what the event loop does next.
+    void snapshot_turns(Office &o, const std::string &prefix = {})
+    {
+        const Office::Posted posted = o.post();
+        run(prefix + "snapshot", [&] { o.land(posted); });
+        run(prefix + "delete", [&] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
+        run(prefix + "frame", [&] { o.frame(); });
+    }
+    void end_iteration()
+    {
+        state_.SetIterationTime(longest_cpu_);
+        longest_wall_total_ += longest_wall_;
+        longest_cpu_ = longest_wall_ = 0;
+    }
+
+private:
+    static double thread_cpu_seconds()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+    benchmark::State &state_;
+    std::map<std::string, double> totals_;
+    double longest_cpu_ = 0, longest_wall_ = 0, longest_wall_total_ = 0;
+};
+
+void accept_date(Office &o, const char *which, int day, int month, int year)
+{
+    QMetaObject::invokeMethod(o.page(), which, Q_ARG(QVariant, day), Q_ARG(QVariant, month), Q_ARG(QVariant, year));
+}
+
+// From the current month (June 2025), the period made the whole of 2025 in
+// the two date pickers: the start date, its snapshot, the end date, its
+// snapshot.
+void BM_whole_year_period(benchmark::State &state)
+{
+    Office &o = office();
+    o.choose_page(Page::Events);
+    Turns turns(state);
+    for (auto _ : state) {
+        accept_date(o, "accept_start_date", 1, 6, 2025);
+        accept_date(o, "accept_end_date", 30, 6, 2025);
+        o.land_snapshot();
+        o.frame();
+        turns.run("start_date", [&] { accept_date(o, "accept_start_date", 1, 1, 2025); });
+        turns.snapshot_turns(o, "start_");
+        turns.run("end_date", [&] { accept_date(o, "accept_end_date", 31, 12, 2025); });
+        turns.snapshot_turns(o, "end_");
+        turns.end_iteration();
+    }
+    state.counters["rows"] = o.rows();
+}
+// The first time since the program started (registered first, so that it runs
+// first): none of the year's rows has been built yet. One pass.
+BENCHMARK(BM_whole_year_period)
+    ->Name("BM_whole_year_period/first_time")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_whole_year_period)->Name("BM_whole_year_period/again")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From the workers page, a click on "Zdarzenia": the page is built with the
+// rows it had and drawn, the shell resets the period to the current month and
+// asks for a refresh, whose snapshot then lands.
+void BM_choose_events_page(benchmark::State &state)
+{
+    Office &o = office();
+    Turns turns(state);
+    for (auto _ : state) {
+        o.choose_page(Page::Workers);
+        o.frame();
+        turns.run("click", [&] { o.choose_page(Page::Events); });
+        turns.run("frame", [&] { o.frame(); });
+        turns.snapshot_turns(o);
+        turns.end_iteration();
+    }
+    state.counters["rows"] = o.rows();
+}
+BENCHMARK(BM_choose_events_page)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// With the whole of 2025 shown (all kinds), one filter picked: its handler,
+// then the snapshot.
+void BM_filter_change(benchmark::State &state, const char *handler, const char *value, const char *back)
+{
+    Office &o = office();
+    o.choose_page(Page::Events);
+    QMetaObject::invokeMethod(o.page(), "select_event_kind_filter", Q_ARG(QVariant, QStringLiteral("Wszystkie")));
+    accept_date(o, "accept_start_date", 1, 1, 2025);
+    accept_date(o, "accept_end_date", 31, 12, 2025);
+    auto pick = [&](const char *text) {
+        QMetaObject::invokeMethod(o.page(), handler, Q_ARG(QVariant, QString::fromUtf8(text)));
+    };
+    Turns turns(state);
+    long shown = 0;
+    for (auto _ : state) {
+        pick(back);
+        o.land_snapshot();
+        o.frame();
+        turns.run("pick", [&] { pick(value); });
+        turns.snapshot_turns(o);
+        shown = o.rows();
+        turns.end_iteration();
+    }
+    state.counters["rows"] = static_cast<double>(shown);
+    pick(back);
+    o.land_snapshot();
+}
+BENCHMARK_CAPTURE(BM_filter_change, kind_work_time, "select_event_kind_filter", "Czasu Pracy", "Wszystkie")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_filter_change, one_worker, "select_worker_filter", "Imię7 Nazwisko7", "wszyscy")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_filter_change, all_workers_again, "select_worker_filter", "wszyscy", "Imię7 Nazwisko7")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_filter_change, device_type_710, "select_device_type_filter", "710", "Wszystkie")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
