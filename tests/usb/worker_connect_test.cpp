@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
@@ -291,7 +292,7 @@ TEST(DiskModeSwitch, WritesOnlyARegularFileOnThatVolume)
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const auto root = dir / ("v" + std::to_string(n++));
+        const auto root = dir / fmt::format("v{}", n++);
         std::filesystem::create_directory(root);
         c.prepare(root);
         auto done = usb::enter_hid_mode(root.string());
