@@ -95,7 +95,7 @@ TestCase {
         compare(child(page, "to_button").text, "28-02-2025")
         compare(row(0), ["Jan Kowalski", "PN 2025-02-03 07:00:00", "PN 2025-02-03 11:00:00", "04:00:00", "Work", ""])
         compare(row(1), ["Jan Kowalski", "PN 2025-02-03 11:00:00", "PN 2025-02-03 11:20:00", "00:20:00", "Break", ""])
-        compare(child(page, "preview_table").row_count, 60)
+        tryCompare(child(page, "preview_table"), "row_count", 60)
         // the end column sorted descending: the last day first
         mouseClick(child(page, "header_cell_2"))
         mouseClick(child(page, "header_cell_2"))
