@@ -97,7 +97,11 @@ TEST_F(EngineOnDbWorker, AFailedReportWritesNothingAndTellsTheUser)
             "Nie udało się wygenerować raportu: Unsupported file extension for report generation" },
         { "brak/r.pdf", "Jan Kowalski", "Nie udało się wygenerować raportu: Error writing PDF." },
         { "r.csv", "Jan", "Nie udało się wygenerować raportu dla Jan: Invalid worker name format" },
+        // A name so long that the header rows cannot stand on a page.
+        { "dlugi.pdf", "Jan " + std::string(900, 'W'), "Nie udało się wygenerować raportu: Failed to compile PDF" },
     };
+    raw().exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('Jan', '"
+        + std::string(900, 'W') + "', '', '')");
     for (const auto &c : cases) {
         auto command = report_command(c.file);
         command.worker_name = c.worker;
