@@ -111,6 +111,9 @@ Item {
         close_popup("end_date_popup")
         EventsData.refresh_events()
     }
+    // A cancelled picker changes neither the period nor the table.
+    function cancel_start_date() { close_popup("start_date_popup") }
+    function cancel_end_date() { close_popup("end_date_popup") }
 
     function apply_reset_filters() {
         EventsData.reset_filters()
@@ -144,7 +147,7 @@ Item {
         DatePicker {
             objectName: "start_date_picker"
             onAccepted: (day, month, year) => page.accept_start_date(day, month, year)
-            onCanceled: page.close_popup("start_date_popup")
+            onCanceled: page.cancel_start_date()
         }
     }
     Component {
@@ -152,7 +155,7 @@ Item {
         DatePicker {
             objectName: "end_date_picker"
             onAccepted: (day, month, year) => page.accept_end_date(day, month, year)
-            onCanceled: page.close_popup("end_date_popup")
+            onCanceled: page.cancel_end_date()
         }
     }
 
