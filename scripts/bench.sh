@@ -1,13 +1,93 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (release) and runs them.
+# Builds every benchmark (Release, bench/<module>/) and runs each, then prints every
+# figure beside its baseline from bench/baselines.json and checks the goals listed
+# there (a figure at most so many times another of the same run).
+# Arguments go to every benchmark binary, e.g. --benchmark_filter=Report.
+# TLG_BENCH_RECORD=1 makes the figures of this run the new baselines.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
-build="$here/build-bench"
+build="${TLG_BENCH_BUILD_DIR:-$here/build-bench}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTLG_BUILD_TESTS=OFF -DTLG_BUILD_BENCH=ON
 cmake --build "$build" -j "$(nproc)"
-for b in "$build"/bench/bench_*; do
-  [ -x "$b" ] || continue
-  echo "== $(basename "$b")"
-  (cd "$build/bench" && QT_QPA_PLATFORM=offscreen "$b" "$@")
+
+results=$(mktemp -d)
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+trap 'rm -rf "$results" "$runtime"' EXIT
+
+status=0
+mapfile -t binaries < <(find "$build/bench" -mindepth 2 -maxdepth 2 -type f -executable | sort)
+if [ "${#binaries[@]}" -eq 0 ]; then
+  echo "bench: no benchmark was built under $build/bench" >&2
+  exit 1
+fi
+for b in "${binaries[@]}"; do
+  name=$(basename "$b")
+  echo "== $name"
+  if ! (cd "$(dirname "$b")" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" \
+        "$b" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@"); then
+    echo "bench: $name failed" >&2
+    status=1
+  fi
 done
+
+python3 - "$here/bench/baselines.json" "$results" "${TLG_BENCH_RECORD:-0}" <<'PY' || status=1
+import json, os, sys
+
+baseline_file, results_dir, record = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
+to_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+now = {}
+for f in sorted(os.listdir(results_dir)):
+    binary = f[:-len(".json")]
+    with open(os.path.join(results_dir, f)) as fh:
+        try:
+            runs = json.load(fh).get("benchmarks", [])
+        except json.JSONDecodeError:
+            continue
+    for r in runs:
+        if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
+            continue
+        if "error_occurred" in r and r["error_occurred"]:
+            continue
+        name = r.get("run_name", r["name"])
+        now[f"{binary}/{name}"] = r["real_time"] * to_ms[r.get("time_unit", "ns")]
+
+base = {"figures": {}, "goals": []}
+if os.path.exists(baseline_file):
+    with open(baseline_file) as fh:
+        base = json.load(fh)
+
+width = max([len(k) for k in now] + [9])
+print(f"\n{'benchmark':<{width}}  {'now ms':>10}  {'baseline':>10}  {'ratio':>6}")
+for key in sorted(now):
+    was = base["figures"].get(key)
+    ratio = f"{now[key] / was:6.2f}" if was else "     -"
+    was_text = f"{was:10.2f}" if was else "         -"
+    print(f"{key:<{width}}  {now[key]:10.2f}  {was_text}  {ratio}")
+missing = sorted(set(base["figures"]) - set(now))
+if missing:
+    print("not run this time: " + ", ".join(missing))
+
+failed = 0
+if base["goals"]:
+    print("\ngoals (figures of this run):")
+for g in base["goals"]:
+    a, b = now.get(g["figure"]), now.get(g["over"])
+    if a is None or b is None:
+        print(f"  {g['figure']} / {g['over']}: not run")
+        continue
+    ok = a <= g["at_most"] * b
+    failed += not ok
+    print(f"  {'ok ' if ok else 'MISSED'} {g['figure']} = {a / b:.2f} x {g['over']} (goal: at most {g['at_most']} x)")
+
+if record:
+    base["figures"] = {k: round(v, 3) for k, v in sorted(now.items())}
+    with open(baseline_file, "w") as fh:
+        json.dump(base, fh, indent=2, ensure_ascii=False)
+        fh.write("\n")
+    print(f"\nbaselines written to {baseline_file}")
+sys.exit(1 if failed else 0)
+PY
+exit $status
