@@ -127,8 +127,11 @@ Item {
 
         // One pointer watcher, one tap handler and one tooltip serve every
         // cell: handlers in each cell make replacing the rows markedly slower.
+        // The handlers sit in the content item, which scrolls; cellAtPos
+        // takes a position in the view.
         function cell_under(position) {
-            return view.cellAtPos(position.x + view.contentX, position.y + view.contentY)
+            const at = view.mapFromItem(view.contentItem, position.x, position.y)
+            return view.cellAtPos(at.x, at.y)
         }
         HoverHandler { id: hover }
         TapHandler {
