@@ -1,0 +1,86 @@
+#pragma once
+// The running program's window as a user meets it: items found by their
+// objectName, clicked and typed into through the window's own input events,
+// waits on what the window and tlg.db show (always with a bound), and one
+// screenshot per step when TLG_JOURNEY_SHOTS names a folder.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QObject;
+class QQuickItem;
+class QQuickWindow;
+class QSignalSpy;
+class UiGlobals;
+
+namespace journey {
+
+using namespace std::chrono_literals;
+
+class Desk {
+public:
+    explicit Desk(std::string journey);
+
+    QQuickWindow *window() const;
+    UiGlobals &globals() const;
+
+    // Runs the event loop until `done` holds; Stop when `bound` passes first.
+    void wait(const std::string &what, const std::function<bool()> &done, std::chrono::milliseconds bound = 30s);
+
+    // The first shown object with this objectName below `within` (the whole
+    // window when null): pages, popups and their contents alike.
+    QObject *find(const QString &name, QObject *within = nullptr) const;
+    // Waits until it is shown.
+    QQuickItem *item(const QString &name, QObject *within = nullptr);
+    // A Popup (dialog) with this objectName, once it is open.
+    QObject *popup(const QString &name);
+    void wait_closed(const QString &popup_name);
+
+    // A left click in the middle of the item, through the window.
+    void click(QQuickItem *item);
+    void click(const QString &name, QObject *within = nullptr) { click(item(name, within)); }
+    // Clicks the field, selects what it holds and types `text` in its place.
+    void type(QQuickItem *field, const QString &text);
+    // Opens the combo box and clicks the entry that reads `text`.
+    void choose(QQuickItem *combo, const QString &text);
+    // The navigation entry of a page ("nav_events" …), then waits for the page.
+    void go_to(const QString &nav_name, const QString &page_name);
+    // Clicks the table row whose cells satisfy `match`; returns its index.
+    int click_row(QQuickItem *table, const std::function<bool(const QStringList &)> &match);
+
+    // Counts the changes of `property` from now on (a table's `model` is
+    // replaced whole when a snapshot arrives).
+    static std::unique_ptr<QSignalSpy> watch(QObject *object, const char *property);
+
+    // The rows a table shows now, each as the texts of its cells.
+    static QList<QStringList> rows(QQuickItem *table);
+
+    // Waits until the window has drawn its next frame.
+    void next_frame();
+
+    // The text an item shows (its `text` property).
+    static QString text_of(QObject *item);
+
+    // A screenshot of the window, named after the journey and the step.
+    void shot(const QString &step);
+    // The user closes the window.
+    void close();
+    // The journey ends the program itself (an applied update): the window is
+    // not closed for it afterwards.
+    void expect_exit() { expects_exit_ = true; }
+    bool expects_exit() const { return expects_exit_; }
+
+private:
+    std::string journey_;
+    bool expects_exit_ = false;
+    int shots_ = 0;
+};
+
+} // namespace journey
