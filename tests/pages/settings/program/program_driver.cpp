@@ -21,7 +21,8 @@ std::optional<QString> ScriptedFiles::next()
 {
     if (answers.empty())
         return std::nullopt;
-    auto a = answers.front();
+    std::optional<QString> a;
+    a.swap(answers.front());
     answers.pop_front();
     return a;
 }
