@@ -86,8 +86,9 @@ void send_key(QQuickWindow *window, int key, Qt::KeyboardModifiers modifiers, co
 
 } // namespace
 
-Desk::Desk(std::string journey)
+Desk::Desk(std::string journey, int &shots)
     : journey_(std::move(journey))
+    , shots_(shots)
 {
 }
 
@@ -290,6 +291,19 @@ int Desk::click_row(QQuickItem *table, const std::function<bool(const QStringLis
                 "a click on row " + std::to_string(row) + " of \"" + str(table->objectName()) + "\" did not choose it");
     }
     throw Stop("the rows of \"" + str(table->objectName()) + "\" kept being replaced");
+}
+
+void Desk::scroll_to_row(QQuickItem *table, const std::function<bool(const QStringList &)> &match)
+{
+    const auto shown = rows(table);
+    for (int r = 0; r < shown.size(); ++r)
+        if (match(shown[r])) {
+            js(item(QStringLiteral("table_view"), table),
+                QStringLiteral("positionViewAtRow(%1, TableView.Contain)").arg(r));
+            next_frame();
+            return;
+        }
+    throw Stop("\"" + str(table->objectName()) + "\" shows no such row");
 }
 
 QList<QStringList> Desk::rows(QQuickItem *table)

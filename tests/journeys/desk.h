@@ -26,7 +26,8 @@ using namespace std::chrono_literals;
 
 class Desk {
 public:
-    explicit Desk(std::string journey);
+    // `shots` numbers the screenshots across the runs of one journey.
+    Desk(std::string journey, int &shots);
 
     QQuickWindow *window() const;
     UiGlobals &globals() const;
@@ -54,6 +55,8 @@ public:
     void go_to(const QString &nav_name, const QString &page_name);
     // Clicks the table row whose cells satisfy `match`; returns its index.
     int click_row(QQuickItem *table, const std::function<bool(const QStringList &)> &match);
+    // Scrolls the table to that row, as the user does to look at it.
+    void scroll_to_row(QQuickItem *table, const std::function<bool(const QStringList &)> &match);
 
     // Counts the changes of `property` from now on (a table's `model` is
     // replaced whole when a snapshot arrives).
@@ -80,7 +83,7 @@ public:
 private:
     std::string journey_;
     bool expects_exit_ = false;
-    int shots_ = 0;
+    int &shots_;
 };
 
 } // namespace journey

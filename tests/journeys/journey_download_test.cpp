@@ -89,15 +89,14 @@ TEST(Journey, DownloadCorrectReport)
 
         office.recorders.plug_serial(recorder);
         desk.go_to("nav_devices", "devices_page");
-        QQuickItem *row = desk.item("device_row");
-        desk.wait("the recorder shown as connected",
-            [&] { return Desk::text_of(desk.find("connection_text", row)) == "Podłączone (USB)"; });
-        EXPECT_EQ(Desk::text_of(desk.find("header_text", row)), "Rejestrator MX72A (MAC A4:CF:12:0B:3C:7E)");
-        desk.wait(
-            "the firmware check", [&] { return !Desk::text_of(desk.find("installed_version_text", row)).isEmpty(); });
+        // The recorder's row is made again whenever the recorder list changes.
+        const auto in_row = [&](const char *name) { return Desk::text_of(desk.find(name, desk.item("device_row"))); };
+        desk.wait("the recorder shown as connected", [&] { return in_row("connection_text") == "Podłączone (USB)"; });
+        EXPECT_EQ(in_row("header_text"), "Rejestrator MX72A (MAC A4:CF:12:0B:3C:7E)");
+        desk.wait("the firmware check", [&] { return in_row("installed_version_text") == "Wersja firmware: 1.0.8"; });
         desk.shot("recorder_connected");
 
-        desk.click("download_events_button", row);
+        desk.click("download_events_button", desk.item("device_row"));
         desk.popup("download_events_dialog");
         desk.shot("downloading");
         desk.wait_closed("download_events_dialog");
@@ -136,6 +135,7 @@ TEST(Journey, DownloadCorrectReport)
             return shows(table, event_row(corrected, "Wyjście", "Dodane ręcznie"))
                 && shows(table, event_row(leaving, "Wyjście", "Usunięte"));
         });
+        desk.scroll_to_row(table, event_row(corrected, "Wyjście", "Dodane ręcznie"));
         desk.shot("leaving_corrected");
 
         // ... and the arrival is restored.
@@ -146,6 +146,7 @@ TEST(Journey, DownloadCorrectReport)
             return shows(table, event_row(arrival, "Wejście", "Rejestrator - USB"))
                 && !shows(table, event_row(arrival, "Wejście", "Usunięte"));
         });
+        desk.scroll_to_row(table, event_row(arrival, "Wejście", "Rejestrator - USB"));
         desk.shot("arrival_restored");
 
         desk.go_to("nav_reports", "reports_page");

@@ -57,12 +57,20 @@ TEST(Journey, DownloadTwiceAndCut)
     const int status = office.run([&](Desk &desk) {
         UiGlobals &g = desk.globals();
         office.recorders.plug_serial(first);
+        desk.go_to("nav_devices", "devices_page");
         QQuickItem *count_text = desk.item("connected_devices_text");
+        // The recorder's row is made again whenever the recorder list changes.
+        const auto connection = [&] {
+            QObject *row = desk.find("device_row");
+            return row ? Desk::text_of(desk.find("connection_text", row)) : QString();
+        };
         desk.wait("the recorder", [&] { return Desk::text_of(count_text) == "Podłączone urządzenia: 1"; });
+        desk.wait("the recorder's row", [&] { return connection() == "Podłączone (USB)"; });
         desk.shot("connected");
 
+        // Once from its row on the devices page, once from the window's own button.
         for (int round = 1; round <= 2; ++round) {
-            desk.click("download_events_button");
+            desk.click(desk.item("download_events_button", desk.item(round == 1 ? "device_row" : "navigation_column")));
             desk.popup("download_events_dialog");
             if (round == 1)
                 desk.shot("downloading");
@@ -78,12 +86,13 @@ TEST(Journey, DownloadTwiceAndCut)
         sim::Faults cut;
         cut.unplug_after = static_cast<int>(first->frames().size()) + 500;
         first->set_faults(cut);
-        desk.click("download_events_button");
+        desk.click(desk.item("download_events_button", desk.item("navigation_column")));
         desk.popup("download_events_dialog");
         desk.wait("the cable pulled", [&] { return first->unplugged(); });
         office.recorders.unplug_serial();
         desk.wait_closed("download_events_dialog");
         desk.wait("no recorder", [&] { return Desk::text_of(count_text) == "Podłączone urządzenia: 0"; });
+        desk.wait("the row shown disconnected", [&] { return connection() == "Nie podłączone"; });
         EXPECT_TRUE(g.window_data()->register_polling());
         EXPECT_EQ(office.count("SELECT COUNT(*) FROM events"), 690) << "a cut download stores nothing";
         desk.shot("download_cut");
@@ -91,10 +100,10 @@ TEST(Journey, DownloadTwiceAndCut)
         // Plugged in again: found, read once a second again, and read whole.
         again = recorder_with(both);
         office.recorders.plug_serial(again);
-        desk.wait("the recorder back", [&] { return Desk::text_of(count_text) == "Podłączone urządzenia: 1"; });
+        desk.wait("the recorder back", [&] { return connection() == "Podłączone (USB)"; });
         desk.wait("register reads again", [&] { return register_reads(*again) >= 2; });
         desk.shot("plugged_in_again");
-        desk.click("download_events_button");
+        desk.click(desk.item("download_events_button", desk.item("device_row")));
         desk.popup("download_events_dialog");
         desk.wait_closed("download_events_dialog");
         desk.wait("February stored", [&] { return office.count("SELECT COUNT(*) FROM events") == 1290; });

@@ -186,7 +186,7 @@ int Office::run(const std::function<void(Desk &)> &journey, std::chrono::seconds
     QTimer start;
     start.setSingleShot(true);
     QObject::connect(&start, &QTimer::timeout, [&] {
-        Desk desk(journey_);
+        Desk desk(journey_, shots_);
         try {
             journey(desk);
         } catch (const Stop &e) {
@@ -212,10 +212,15 @@ int Office::run(const std::function<void(Desk &)> &journey, std::chrono::seconds
     QDir::setCurrent(previous_dir);
     EXPECT_TRUE(journey_done) << "the program ended before the journey did";
 
-    // Qt and QML warnings reach tlg.log; a journey shows none.
+    // Qt and QML warnings reach tlg.log; a journey shows none, and no error
+    // but the database worker's note of its queue closing at the end.
     std::istringstream lines(log());
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
         EXPECT_EQ(line.find("[WARN]"), std::string::npos) << line;
+        if (line.find("[ERROR]") != std::string::npos) {
+            EXPECT_NE(line.find("DB worker error: receiving on a closed channel"), std::string::npos) << line;
+        }
+    }
     return status;
 }
 

@@ -126,6 +126,7 @@ public:
 private:
     std::string journey_;
     std::filesystem::path dir_;
+    int shots_ = 0;
     mutable std::mutex opened_mutex_;
     std::vector<std::string> opened_;
 };
