@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -22,7 +23,9 @@
 
 #include <fmt/format.h>
 
+#include "events_data.h"
 #include "office.h"
+#include "text_list_model.h"
 #include "theme.h"
 #include "ui_globals.h"
 
@@ -119,7 +122,7 @@ void Desk::wait(const std::string &what, const std::function<bool()> &done, std:
             throw Stop(fmt::format("while waiting for {}: the program shows a message: {}", what, str(box)));
         if (clock.elapsed() > bound.count())
             throw Stop(fmt::format("{} did not happen within {} s", what, bound.count() / 1000.0));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         // Closed popups are destroyed later; let that happen as in the main loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -163,9 +166,23 @@ QObject *Desk::find(const QString &name, QObject *within) const
 
 QQuickItem *Desk::item(const QString &name, QObject *within)
 {
+    const QPointer<QObject> outer(within);
     QQuickItem *found = nullptr;
     wait("\"" + str(name) + "\" to be shown", [&] {
-        found = qobject_cast<QQuickItem *>(find(name, within));
+        if (within && !outer)
+            throw Stop("what held \"" + str(name) + "\" went away");
+        found = qobject_cast<QQuickItem *>(find(name, outer));
+        return found != nullptr;
+    });
+    return found;
+}
+
+QQuickItem *Desk::item_in(const QString &outer, const QString &name)
+{
+    QQuickItem *found = nullptr;
+    wait("\"" + str(name) + "\" in \"" + str(outer) + "\" to be shown", [&] {
+        QObject *o = find(outer);
+        found = o ? qobject_cast<QQuickItem *>(find(name, o)) : nullptr;
         return found != nullptr;
     });
     return found;
@@ -188,8 +205,46 @@ void Desk::wait_closed(const QString &popup_name)
 
 void Desk::click(QQuickItem *item)
 {
-    const std::string name = str(item->objectName());
-    wait("\"" + name + "\" to be enabled", [&] { return item->isVisible() && item->isEnabled(); });
+    const QPointer<QQuickItem> p(item);
+    click_at([p] { return p.data(); }, str(item->objectName()));
+}
+
+void Desk::click(const QString &name, QObject *within)
+{
+    const QPointer<QObject> outer(within);
+    click_at(
+        [=, this] {
+            if (within && !outer)
+                return static_cast<QQuickItem *>(nullptr);
+            return qobject_cast<QQuickItem *>(find(name, outer));
+        },
+        str(name));
+}
+
+void Desk::click_in(const QString &outer, const QString &name)
+{
+    click_at(
+        [=, this] {
+            QObject *o = find(outer);
+            return o ? qobject_cast<QQuickItem *>(find(name, o)) : nullptr;
+        },
+        str(name));
+}
+
+void Desk::click_at(const std::function<QQuickItem *()> &locate, const std::string &name)
+{
+    const auto usable = [&] {
+        QQuickItem *item = locate();
+        return item && item->isVisible() && item->isEnabled() ? item : nullptr;
+    };
+    wait("\"" + name + "\" to be shown and enabled", [&] { return usable() != nullptr; });
+    // Layouts place items when the window is about to draw: aim at where the
+    // item is drawn, not where it stood before the last change. Items may be
+    // made again meanwhile (a list refilled), so it is looked up once more.
+    next_frame();
+    QQuickItem *item = usable();
+    if (!item)
+        throw Stop("\"" + name + "\" went away before it could be clicked");
     QQuickWindow *w = window();
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     if (!QRectF(0, 0, w->width(), w->height()).contains(centre))
@@ -215,8 +270,14 @@ void Desk::click(QQuickItem *item)
 
 void Desk::type(QQuickItem *field, const QString &text)
 {
+    const QPointer<QQuickItem> p(field);
+    const std::string name = str(field->objectName());
     click(field);
-    wait("\"" + str(field->objectName()) + "\" to take the keyboard", [&] { return field->hasActiveFocus(); });
+    wait("\"" + name + "\" to take the keyboard", [&] {
+        if (!p)
+            throw Stop("\"" + name + "\" went away while typing");
+        return p->hasActiveFocus();
+    });
     QQuickWindow *w = window();
     send_key(w, Qt::Key_A, Qt::ControlModifier, QString());
     send_key(w, Qt::Key_Delete, Qt::NoModifier, QString());
@@ -227,24 +288,33 @@ void Desk::type(QQuickItem *field, const QString &text)
 
 void Desk::choose(QQuickItem *combo, const QString &text)
 {
+    const QPointer<QQuickItem> box(combo);
+    const std::string name = str(combo->objectName());
     const int index = js(combo, QStringLiteral("find(%1)").arg(js_string(text))).toInt();
     if (index < 0)
-        throw Stop(fmt::format("\"{}\" offers no \"{}\"", str(combo->objectName()), str(text)));
+        throw Stop(fmt::format("\"{}\" offers no \"{}\"", name, str(text)));
     click(combo);
-    auto *list_popup = combo->property("popup").value<QObject *>();
-    wait("the list of \"" + str(combo->objectName()) + "\" to open",
-        [&] { return list_popup && list_popup->property("opened").toBool(); });
-    auto *list = list_popup->property("contentItem").value<QQuickItem *>();
-    js(list, QStringLiteral("positionViewAtIndex(%1, ListView.Contain)").arg(index));
-    auto *entry = js(list, QStringLiteral("itemAtIndex(%1)").arg(index)).value<QQuickItem *>();
-    if (entry == nullptr)
-        throw Stop(fmt::format("entry {} of \"{}\" is not laid out", index, str(combo->objectName())));
-    click(entry);
-    wait("the list of \"" + str(combo->objectName()) + "\" to close",
-        [&] { return !list_popup->property("visible").toBool(); });
-    if (combo->property("currentText").toString() != text)
-        throw Stop(fmt::format("\"{}\" shows \"{}\" after choosing \"{}\"", str(combo->objectName()),
-            str(combo->property("currentText").toString()), str(text)));
+    const QPointer<QObject> list_popup(box ? box->property("popup").value<QObject *>() : nullptr);
+    wait("the list of \"" + name + "\" to open", [&] { return list_popup && list_popup->property("opened").toBool(); });
+    // The list lays its entries out again while it opens: the entry is looked up when it is clicked.
+    click_at(
+        [&]() -> QQuickItem * {
+            if (!list_popup)
+                return nullptr;
+            auto *list = list_popup->property("contentItem").value<QQuickItem *>();
+            if (!list)
+                return nullptr;
+            js(list, QStringLiteral("positionViewAtIndex(%1, ListView.Contain)").arg(index));
+            return js(list, QStringLiteral("itemAtIndex(%1)").arg(index)).value<QQuickItem *>();
+        },
+        fmt::format("entry \"{}\" of \"{}\"", str(text), name));
+    wait("the list of \"" + name + "\" to close",
+        [&] { return !list_popup || !list_popup->property("visible").toBool(); });
+    if (!box)
+        throw Stop("\"" + name + "\" went away");
+    if (box->property("currentText").toString() != text)
+        throw Stop(fmt::format("\"{}\" shows \"{}\" after choosing \"{}\"", name,
+            str(box->property("currentText").toString()), str(text)));
 }
 
 void Desk::go_to(const QString &nav_name, const QString &page_name)
@@ -263,38 +333,51 @@ void Desk::next_frame()
 
 int Desk::click_row(QQuickItem *table, const std::function<bool(const QStringList &)> &match)
 {
-    QQuickItem *view = item(QStringLiteral("table_view"), table);
+    const QPointer<QQuickItem> shown_table(table);
+    const QPointer<QQuickItem> view(item(QStringLiteral("table_view"), table));
+    const std::string name = str(table->objectName());
     // A snapshot replaces the rows under the pointer, and the table then
     // shows no row chosen; a user clicks again, and so does this.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        auto *model = table->property("model").value<QObject *>();
-        QSignalSpy reset(model, SIGNAL(modelReset()));
-        const auto shown = rows(table);
         int row = -1;
-        for (int r = 0; r < shown.size() && row < 0; ++r)
-            if (match(shown[r]))
-                row = r;
-        if (row < 0)
-            throw Stop("\"" + str(table->objectName()) + "\" shows no such row");
-        js(view, QStringLiteral("positionViewAtRow(%1, TableView.Contain)").arg(row));
-        // Drawn once, so the cells stand where they are shown.
-        next_frame();
-        auto *cell = js(view, QStringLiteral("itemAtCell(Qt.point(0, %1))").arg(row)).value<QQuickItem *>();
-        const bool replaced = table->property("model").value<QObject *>() != model || reset.count() > 0;
-        if (cell == nullptr || replaced)
-            continue;
-        click(cell);
-        if (table->property("current_row").toInt() == row)
+        // The row is looked for again each time: the rows may have been replaced.
+        const auto locate = [&]() -> QQuickItem * {
+            if (!shown_table || !view)
+                throw Stop("\"" + name + "\" went away");
+            const auto shown = rows(shown_table);
+            row = -1;
+            for (int r = 0; r < shown.size() && row < 0; ++r)
+                if (match(shown[r]))
+                    row = r;
+            if (row < 0)
+                return nullptr;
+            js(view, QStringLiteral("positionViewAtRow(%1, TableView.Contain)").arg(row));
+            return js(view, QStringLiteral("itemAtCell(Qt.point(0, %1))").arg(row)).value<QQuickItem *>();
+        };
+        auto *model = shown_table->property("model").value<QObject *>();
+        QSignalSpy reset(model, SIGNAL(modelReset()));
+        click_at(locate, "the row of \"" + name + "\"");
+        if (!shown_table)
+            throw Stop("\"" + name + "\" went away");
+        if (shown_table->property("current_row").toInt() == row)
             return row;
-        if (table->property("model").value<QObject *>() == model && reset.count() == 0)
-            throw Stop(
-                "a click on row " + std::to_string(row) + " of \"" + str(table->objectName()) + "\" did not choose it");
+        if (shown_table->property("model").value<QObject *>() == model && reset.count() == 0)
+            throw Stop("a click on row " + std::to_string(row) + " of \"" + name + "\" did not choose it");
     }
-    throw Stop("the rows of \"" + str(table->objectName()) + "\" kept being replaced");
+    throw Stop("the rows of \"" + name + "\" kept being replaced");
+}
+
+void Desk::settle()
+{
+    TextListModel *answer = globals().events_data()->worker_tokens();
+    QSignalSpy answered(answer, &QAbstractItemModel::modelReset);
+    globals().events_data()->load_worker_tokens(QString());
+    wait("the database worker to answer", [&] { return answered.count() > 0; });
 }
 
 void Desk::scroll_to_row(QQuickItem *table, const std::function<bool(const QStringList &)> &match)
 {
+    settle();
     const auto shown = rows(table);
     for (int r = 0; r < shown.size(); ++r)
         if (match(shown[r])) {
@@ -333,6 +416,12 @@ std::unique_ptr<QSignalSpy> Desk::watch(QObject *object, const char *property)
 QString Desk::text_of(QObject *item)
 {
     return item ? item->property("text").toString() : QString();
+}
+
+QString Desk::text_in(const QString &outer, const QString &name) const
+{
+    QObject *o = find(outer);
+    return o ? text_of(find(name, o)) : QString();
 }
 
 void Desk::shot(const QString &step)

@@ -40,13 +40,17 @@ public:
     QObject *find(const QString &name, QObject *within = nullptr) const;
     // Waits until it is shown.
     QQuickItem *item(const QString &name, QObject *within = nullptr);
+    // The same inside the first shown `outer`, looked up afresh while waiting:
+    // rows of a refilled list are made again.
+    QQuickItem *item_in(const QString &outer, const QString &name);
     // A Popup (dialog) with this objectName, once it is open.
     QObject *popup(const QString &name);
     void wait_closed(const QString &popup_name);
 
     // A left click in the middle of the item, through the window.
     void click(QQuickItem *item);
-    void click(const QString &name, QObject *within = nullptr) { click(item(name, within)); }
+    void click(const QString &name, QObject *within = nullptr);
+    void click_in(const QString &outer, const QString &name);
     // Clicks the field, selects what it holds and types `text` in its place.
     void type(QQuickItem *field, const QString &text);
     // Opens the combo box and clicks the entry that reads `text`.
@@ -65,11 +69,18 @@ public:
     // The rows a table shows now, each as the texts of its cells.
     static QList<QStringList> rows(QQuickItem *table);
 
+    // Waits until the database worker has answered everything asked of it so
+    // far: it answers in order, so a small question asked now (a worker's
+    // cards, which changes nothing) comes back after all that came before.
+    void settle();
+
     // Waits until the window has drawn its next frame.
     void next_frame();
 
     // The text an item shows (its `text` property).
     static QString text_of(QObject *item);
+    // The text of `name` inside the first shown `outer` now; empty when either is not shown.
+    QString text_in(const QString &outer, const QString &name) const;
 
     // A screenshot of the window, named after the journey and the step.
     void shot(const QString &step);
@@ -81,6 +92,8 @@ public:
     bool expects_exit() const { return expects_exit_; }
 
 private:
+    void click_at(const std::function<QQuickItem *()> &locate, const std::string &name);
+
     std::string journey_;
     bool expects_exit_ = false;
     int &shots_;

@@ -90,13 +90,13 @@ TEST(Journey, DownloadCorrectReport)
         office.recorders.plug_serial(recorder);
         desk.go_to("nav_devices", "devices_page");
         // The recorder's row is made again whenever the recorder list changes.
-        const auto in_row = [&](const char *name) { return Desk::text_of(desk.find(name, desk.item("device_row"))); };
+        const auto in_row = [&](const char *name) { return desk.text_in("device_row", name); };
         desk.wait("the recorder shown as connected", [&] { return in_row("connection_text") == "Podłączone (USB)"; });
         EXPECT_EQ(in_row("header_text"), "Rejestrator MX72A (MAC A4:CF:12:0B:3C:7E)");
         desk.wait("the firmware check", [&] { return in_row("installed_version_text") == "Wersja firmware: 1.0.8"; });
         desk.shot("recorder_connected");
 
-        desk.click("download_events_button", desk.item("device_row"));
+        desk.click_in("device_row", "download_events_button");
         desk.popup("download_events_dialog");
         desk.shot("downloading");
         desk.wait_closed("download_events_dialog");
@@ -109,7 +109,6 @@ TEST(Journey, DownloadCorrectReport)
         desk.click("previous_month_button");
         desk.wait("February's events", [&] { return rows_of(table) == 2000; });
         desk.shot("events_of_february");
-
         // Katarzyna Wójcik's arrival on 12 February is deleted ...
         const auto arrival = at(2, 12, day_of(worker, 12).in);
         desk.click_row(table, event_row(arrival, "Wejście", "Rejestrator - USB"));

@@ -75,7 +75,7 @@ TEST(Journey, NewCardAssigned)
             }
         recorder->set_event_memory(event_memory(week));
         const auto snapshots = Desk::watch(g.workers_data(), "workers");
-        desk.click("download_events_button");
+        desk.click_in("navigation_column", "download_events_button");
         desk.popup("download_events_dialog");
         desk.wait_closed("download_events_dialog");
         desk.wait("the download stored", [&] { return snapshots->count() > 0; });

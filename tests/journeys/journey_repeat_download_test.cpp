@@ -60,17 +60,14 @@ TEST(Journey, DownloadTwiceAndCut)
         desk.go_to("nav_devices", "devices_page");
         QQuickItem *count_text = desk.item("connected_devices_text");
         // The recorder's row is made again whenever the recorder list changes.
-        const auto connection = [&] {
-            QObject *row = desk.find("device_row");
-            return row ? Desk::text_of(desk.find("connection_text", row)) : QString();
-        };
+        const auto connection = [&] { return desk.text_in("device_row", "connection_text"); };
         desk.wait("the recorder", [&] { return Desk::text_of(count_text) == "Podłączone urządzenia: 1"; });
         desk.wait("the recorder's row", [&] { return connection() == "Podłączone (USB)"; });
         desk.shot("connected");
 
         // Once from its row on the devices page, once from the window's own button.
         for (int round = 1; round <= 2; ++round) {
-            desk.click(desk.item("download_events_button", desk.item(round == 1 ? "device_row" : "navigation_column")));
+            desk.click_in(round == 1 ? "device_row" : "navigation_column", "download_events_button");
             desk.popup("download_events_dialog");
             if (round == 1)
                 desk.shot("downloading");
@@ -86,7 +83,7 @@ TEST(Journey, DownloadTwiceAndCut)
         sim::Faults cut;
         cut.unplug_after = static_cast<int>(first->frames().size()) + 500;
         first->set_faults(cut);
-        desk.click(desk.item("download_events_button", desk.item("navigation_column")));
+        desk.click_in("navigation_column", "download_events_button");
         desk.popup("download_events_dialog");
         desk.wait("the cable pulled", [&] { return first->unplugged(); });
         office.recorders.unplug_serial();
@@ -103,7 +100,7 @@ TEST(Journey, DownloadTwiceAndCut)
         desk.wait("the recorder back", [&] { return connection() == "Podłączone (USB)"; });
         desk.wait("register reads again", [&] { return register_reads(*again) >= 2; });
         desk.shot("plugged_in_again");
-        desk.click(desk.item("download_events_button", desk.item("device_row")));
+        desk.click_in("device_row", "download_events_button");
         desk.popup("download_events_dialog");
         desk.wait_closed("download_events_dialog");
         desk.wait("February stored", [&] { return office.count("SELECT COUNT(*) FROM events") == 1290; });

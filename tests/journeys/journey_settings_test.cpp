@@ -132,6 +132,7 @@ TEST(Journey, SettingsRestartRestore)
         desk.click("restore_database_button");
         desk.wait("the copy restored",
             [&] { return snapshots->count() > 0 && g.workers_data()->workers()->row_count() == 3; });
+        desk.go_to("nav_workers", "workers_page");
         desk.shot("copy_restored");
         register_after = office.rows(register_sql);
 
