@@ -2,56 +2,14 @@
 // UI globals and a probe that records the page's callbacks. Any warning (a
 // QML error, a failed binding) ends the run as a failure.
 
-#include <QGuiApplication>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest>
-#include <memory>
 
 #include "devices_probe.h"
-#include "qml_warnings.h"
-#include "theme.h"
-#include "ui_globals.h"
+#include "page_quick_setup.h"
 
 Q_IMPORT_QML_PLUGIN(AppWindowPlugin)
 #include "page_plugins.inc"
 
-class Setup : public QObject {
-    Q_OBJECT
-
-public slots:
-    void applicationAvailable()
-    {
-        QQuickStyle::setStyle(QStringLiteral("Fusion"));
-        QGuiApplication::setPalette(Theme::light_palette());
-    }
-
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        test::fail_on_qml_warnings();
-        // The modules are built in; in this Qt their qmldir files sit under qrc:/.
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        QGuiApplication::setPalette(Theme::light_palette());
-        probe_.reset();
-        globals_.reset();
-        globals_ = std::make_unique<UiGlobals>();
-        probe_ = std::make_unique<DevicesProbe>(*globals_);
-        engine->rootContext()->setContextProperty(QStringLiteral("probe"), probe_.get());
-    }
-
-    void cleanupTestCase()
-    {
-        probe_.reset();
-        globals_.reset();
-    }
-
-private:
-    std::unique_ptr<UiGlobals> globals_;
-    std::unique_ptr<DevicesProbe> probe_;
-};
-
+using Setup = ProbeQuickSetup<DevicesProbe>;
 QUICK_TEST_MAIN_WITH_SETUP(tlg_devices_page, Setup)
-
-#include "devices_quick_main.moc"
