@@ -20,6 +20,8 @@
 #include "db/schema.h"
 #include "db/workers_csv.h"
 
+#include "counting_sink.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,46 +104,6 @@ double shell_seconds(const std::string &db, const fs::path &sql)
     const double total = run(fmt::format("sqlite3 '{}' < '{}' > /dev/null", db, sql.string()));
     return total - start_only;
 }
-
-class CountingSink : public db::DbEvents {
-public:
-    bool snapshot(db::Snapshot s) override
-    {
-        benchmark::DoNotOptimize(s.events.data());
-        {
-            std::lock_guard lock(mutex);
-            ++snapshots;
-        }
-        changed.notify_all();
-        return true;
-    }
-    bool devices(std::vector<db::DeviceEntry>) override { return true; }
-    bool worker_tokens(std::vector<std::string>) override { return true; }
-    bool report_table(std::vector<report::ReportEntry>, std::string) override { return true; }
-    bool events_stored() override
-    {
-        {
-            std::lock_guard lock(mutex);
-            ++stored;
-        }
-        changed.notify_all();
-        return true;
-    }
-    bool user_error(std::string) override { return true; }
-    void wait_snapshots(long n)
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return snapshots >= n; });
-    }
-    void wait_stored(long n)
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stored >= n; });
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    long snapshots = 0, stored = 0;
-};
 
 // A Refresh through the real worker: its own snapshot, the reload and the loop head's snapshot.
 void BM_LoopIteration(benchmark::State &state)

@@ -14,6 +14,8 @@
 #include "db/db_worker.h"
 #include "db/schema.h"
 
+#include "counting_sink.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,39 +31,6 @@ fs::path bench_dir()
     return dir;
 }
 
-class Sink : public db::DbEvents {
-public:
-    bool snapshot(db::Snapshot s) override
-    {
-        benchmark::DoNotOptimize(s.events.data());
-        {
-            std::lock_guard lock(mutex);
-            ++snapshots;
-        }
-        changed.notify_all();
-        return true;
-    }
-    bool devices(std::vector<db::DeviceEntry>) override { return true; }
-    bool worker_tokens(std::vector<std::string>) override { return true; }
-    bool report_table(std::vector<report::ReportEntry>, std::string) override { return true; }
-    bool events_stored() override { return true; }
-    bool user_error(std::string text) override
-    {
-        std::lock_guard lock(mutex);
-        errors.push_back(std::move(text));
-        return true;
-    }
-    void wait_snapshots(long n)
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return snapshots >= n; });
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    long snapshots = 0;
-    std::vector<std::string> errors;
-};
-
 // Starts a worker on a fresh copy of `database`, times `command` up to the loop
 // head's snapshot after it, and checks whether the user was told of a failure.
 void run_command(benchmark::State &state, const db::DbCommand &command, const fs::path &database, bool expect_error)
@@ -71,7 +40,7 @@ void run_command(benchmark::State &state, const db::DbCommand &command, const fs
         const auto path = bench_dir() / "tlg.db";
         fs::remove(path);
         fs::copy_file(database, path);
-        auto sink = std::make_shared<Sink>();
+        auto sink = std::make_shared<CountingSink>();
         auto [tx, thread] = db::start_db_thread({ path.string(), sink, nullptr }).value();
         sink->wait_snapshots(2);
         state.ResumeTiming();
