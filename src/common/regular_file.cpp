@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -156,6 +158,46 @@ tl::expected<std::string, FileError> read_regular_file(const std::string &path, 
     if (!file)
         return tl::unexpected(std::move(file.error()));
     return file->read_all(limit, read);
+}
+
+tl::expected<void, std::string> write_file_replacing(const std::string &path, const std::string &bytes)
+{
+    const std::filesystem::path target(path);
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::string tmpl = (dir / fmt::format(".{}.XXXXXX", target.filename().string())).string();
+    const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0)
+        return tl::unexpected(std::string(std::strerror(errno)));
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        return tl::unexpected(std::string(std::strerror(err)));
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // An ordinary user file: the permissions a plain create would give.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        return tl::unexpected(std::string(std::strerror(err)));
+    }
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        return tl::unexpected(std::string(std::strerror(err)));
+    }
+    return {};
 }
 
 } // namespace tlg

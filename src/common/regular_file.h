@@ -66,4 +66,8 @@ private:
 tl::expected<std::string, FileError> read_regular_file(
     const std::string &path, std::size_t limit, const ReadCall &read = {});
 
+// Writes `bytes` to a private temporary file beside `path` and renames it over
+// `path`, so a failed write never destroys an earlier file there. The error is the system's text.
+tl::expected<void, std::string> write_file_replacing(const std::string &path, const std::string &bytes);
+
 } // namespace tlg

@@ -307,6 +307,7 @@ CommandResult handle(WorkerState &s, RestoreDatabase &cmd)
     if (auto done = backup_into(s.db(), **source); !done)
         return tell(s, fmt::format("Restore database error: {}", done.error()),
             fmt::format("Nie udało się przywrócić bazy danych: {}", done.error()));
+    s.change_stored = true;
     return {};
 }
 

@@ -310,11 +310,13 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
             return {};
         }
         lock.gave_up = false;
+        s.change_stored = false;
         auto result = dispatch(s, *command);
         if (!result && result.error().fatal)
             return tl::unexpected(std::string("UI closed"));
         std::optional<std::string> instead;
-        if (lock.gave_up || (!result && failed_on_lock(s.db(), lock))) {
+        // A command whose change is stored says so itself; the loop head waits for the lock to show it.
+        if (!s.change_stored && (lock.gave_up || (!result && failed_on_lock(s.db(), lock)))) {
             log->error("DB: a command was not carried out, the database is locked by another program{}",
                 result ? std::string() : ": " + result.error().diagnostic);
             const char *name = action_name(*command);

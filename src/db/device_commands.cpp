@@ -15,6 +15,7 @@ CommandResult handle(WorkerState &s, AddDevice &cmd)
         q.bind(1, cmd.mac);
         q.bind(2, model);
         q.exec();
+        s.change_stored = true;
     } catch (const std::exception &e) {
         return abandon(fmt::format("msg {}", e.what()));
     }
@@ -33,6 +34,7 @@ CommandResult handle(WorkerState &s, DeleteDevice &cmd)
         SQLite::Statement q(s.db(), "Delete from devices where mac = ?1");
         q.bind(1, cmd.mac);
         q.exec();
+        s.change_stored = true;
     } catch (const std::exception &e) {
         return abandon(fmt::format("DB error {}", e.what()));
     }
@@ -59,6 +61,7 @@ CommandResult handle(WorkerState &s, RenameDevice &cmd)
             q.bind(1, cmd.alias);
             q.bind(2, cmd.mac);
             q.exec();
+            s.change_stored = true;
         } catch (const std::exception &e) {
             return abandon(fmt::format("DB error {}", e.what()));
         }

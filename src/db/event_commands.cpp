@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <fmt/format.h>
@@ -80,6 +83,20 @@ CommandResult reload_and_publish(WorkerState &s)
     return s.publish_snapshot();
 }
 
+bool breaks_unique_key(const SQLite::Exception &e)
+{
+    return e.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE;
+}
+
+// The user's event would be dropped by the table's key: they are told so.
+CommandResult refuse_duplicate(WorkerState &s, const SQLite::Exception &e)
+{
+    tlg::logging::get(tlg::logging::db)->warn("DB: event not stored, the same event is already stored: {}", e.what());
+    if (!s.events->user_error("Nie zapisano zdarzenia: takie zdarzenie jest już w bazie."))
+        return ui_gone();
+    return abandon(e.what());
+}
+
 } // namespace
 
 CommandResult handle(WorkerState &s, AddEvent &cmd)
@@ -103,8 +120,13 @@ CommandResult handle(WorkerState &s, AddEvent &cmd)
             q.bind(5);
         q.bind(6, "APP");
         q.exec();
+        s.change_stored = true;
+    } catch (const SQLite::Exception &e) {
+        if (breaks_unique_key(e))
+            return refuse_duplicate(s, e);
+        return abandon(e.what());
     } catch (const std::exception &e) {
-        log->info("Add event error (ignored): {}", e.what());
+        return abandon(e.what());
     }
     return reload_and_publish(s);
 }
@@ -150,6 +172,7 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
         // the new row stands on its own.
         if (!found || read.getColumn(0).getInt64() == new_id) {
             transaction.commit();
+            s.change_stored = true;
             return {};
         }
         const std::int64_t old_id = read.getColumn(0).getInt64();
@@ -172,12 +195,19 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
                 set_link(s.db(), *old_link, new_id);
         }
         transaction.commit();
+        s.change_stored = true;
+    } catch (const SQLite::Exception &e) {
+        if (breaks_unique_key(e))
+            return refuse_duplicate(s, e);
+        return abandon(e.what());
     } catch (const std::exception &e) {
         return abandon(e.what());
     }
     return reload_and_publish(s);
 }
 
+// One transaction: the source is read and every row it touches changed together,
+// so another program's lock between two statements leaves nothing half done.
 CommandResult handle(WorkerState &s, DeleteEvent &cmd)
 {
     constexpr const char *set_origin_sql = "UPDATE events SET event_source = ?1 WHERE id = ?2";
@@ -191,6 +221,7 @@ CommandResult handle(WorkerState &s, DeleteEvent &cmd)
     if (!try_prepare(read, s.db(), "SELECT event_source, based_on_event_id FROM events WHERE id = ?1 LIMIT 1"))
         return abandon("INVALID QUERY 1");
     try {
+        SQLite::Transaction transaction(s.db(), SQLite::TransactionBehavior::IMMEDIATE);
         read->bind(1, cmd.event_id);
         if (read->executeStep()) {
             const auto source_column = read->getColumn(0);
@@ -216,13 +247,11 @@ CommandResult handle(WorkerState &s, DeleteEvent &cmd)
                     || !try_prepare(
                         remove, s.db(), "DELETE FROM events WHERE based_on_event_id = ?1 AND event_source = 'APP'"))
                     return abandon("INVALID QUERY 4");
-                SQLite::Transaction transaction(s.db());
                 origin->bind(1, "USB");
                 origin->bind(2, cmd.event_id);
                 origin->exec();
                 remove->bind(1, cmd.event_id);
                 remove->exec();
-                transaction.commit();
             } else if (source == "APP") {
                 if (!try_prepare(origin, s.db(), set_origin_sql) || !try_prepare(remove, s.db(), remove_sql))
                     return abandon("INVALID QUERY 3");
@@ -234,14 +263,24 @@ CommandResult handle(WorkerState &s, DeleteEvent &cmd)
                 remove->bind(1, cmd.event_id);
                 remove->exec();
             }
+        } else {
+            read->reset();
         }
+        transaction.commit();
+        s.change_stored = true;
     } catch (const std::exception &e) {
-        log->info("Delete event error (ignored): {}", e.what());
+        return abandon(e.what());
     }
     return reload_and_publish(s);
 }
 
-// Stored in chunks of one transaction each; what was stored before a failure stays.
+bool is_lock(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+// Stored in chunks of one transaction each: a failure rolls back its own chunk and keeps
+// the chunks before it, which are whole; the next download skips them and stores the rest.
 CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
 {
     constexpr std::size_t chunk = 2000;
@@ -250,7 +289,8 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
         "Registering {} events in database device name {} model {}", cmd.events.size(), cmd.mac, cmd.model_number);
     log->info("Inserting {} USB events into database", cmd.events.size());
     std::string failure;
-    bool in_transaction = false;
+    bool locked = false;
+    std::size_t stored = 0; // records of the committed chunks
     try {
         std::optional<std::int64_t> device;
         {
@@ -269,55 +309,64 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
             "device_id) SELECT ?1, ?2, ?3, ?4, 'USB', ?5 WHERE NOT EXISTS (SELECT 1 FROM events WHERE "
             "card_id = ?1 AND occurred_at = ?2 AND event_type = ?3 AND event_marker = ?4 AND event_source "
             "IN ('USB', 'DELETED'))");
-        for (std::size_t i = 0; i < cmd.events.size(); ++i) {
-            if (i % chunk == 0) {
-                if (in_transaction)
-                    s.db().exec("COMMIT");
-                s.db().exec("BEGIN");
-                in_transaction = true;
+        while (stored < cmd.events.size()) {
+            const std::size_t end = std::min(cmd.events.size(), stored + chunk);
+            SQLite::Transaction transaction(s.db(), SQLite::TransactionBehavior::IMMEDIATE);
+            for (std::size_t i = stored; i < end; ++i) {
+                const auto &row = cmd.events[i];
+                card_create.reset();
+                card_create.bind(1, row.token);
+                card_create.exec();
+                card_lookup.reset();
+                card_lookup.bind(1, row.token);
+                std::optional<std::int64_t> card;
+                if (card_lookup.executeStep())
+                    card = card_lookup.getColumn(0).getInt64();
+                card_lookup.reset();
+                insert.reset();
+                bind_opt(insert, 1, card);
+                insert.bind(2, row.occurred_at);
+                insert.bind(3, row.kind);
+                insert.bind(4, row.action);
+                bind_opt(insert, 5, device);
+                insert.exec();
             }
-            const auto &row = cmd.events[i];
-            card_create.reset();
-            card_create.bind(1, row.token);
-            card_create.exec();
-            card_lookup.reset();
-            card_lookup.bind(1, row.token);
-            std::optional<std::int64_t> card;
-            if (card_lookup.executeStep())
-                card = card_lookup.getColumn(0).getInt64();
-            insert.reset();
-            bind_opt(insert, 1, card);
-            insert.bind(2, row.occurred_at);
-            insert.bind(3, row.kind);
-            insert.bind(4, row.action);
-            bind_opt(insert, 5, device);
-            insert.exec();
+            transaction.commit();
+            stored = end;
+            s.change_stored = true;
         }
+    } catch (const SQLite::Exception &e) {
+        failure = e.what();
+        locked = is_lock(e.getErrorCode());
     } catch (const std::exception &e) {
         failure = e.what();
     }
-    if (in_transaction) {
-        try {
-            s.db().exec("COMMIT");
-        } catch (const std::exception &e) {
-            if (failure.empty())
-                failure = e.what();
-            try {
-                s.db().exec("ROLLBACK");
-            } catch (const std::exception &) {
-            }
-        }
-    }
+    if (!failure.empty())
+        log->error("DB: download stored {} of {} records: {}", stored, cmd.events.size(), failure);
     auto result = reload_and_publish(s);
     // The download popup closes on every end of a download, a failed store included.
     if (!s.events->events_stored())
         return ui_gone();
-    if (!failure.empty()) {
-        if (!s.events->user_error(fmt::format("Nie udało się zapisać pobranych zdarzeń: {}", failure)))
-            return ui_gone();
+    if (failure.empty())
+        return result;
+    // With no chunk stored a lock is reported as any command's ("not carried out").
+    if (stored == 0 && locked)
         return abandon(failure);
-    }
-    return result;
+    std::string text;
+    if (stored == 0)
+        text = fmt::format("Nie udało się zapisać pobranych zdarzeń: {}", failure);
+    else if (locked)
+        text = fmt::format("Zapisano {} z {} pobranych zdarzeń. Pozostałych nie zapisano, bo baza danych jest "
+                           "zablokowana przez inny program; pobierz zdarzenia ponownie za chwilę, a brakujące "
+                           "zostaną dopisane.",
+            stored, cmd.events.size());
+    else
+        text = fmt::format("Zapisano {} z {} pobranych zdarzeń. Pozostałych nie udało się zapisać: {}. Pobierz "
+                           "zdarzenia ponownie, a brakujące zostaną dopisane.",
+            stored, cmd.events.size(), failure);
+    if (!s.events->user_error(std::move(text)))
+        return ui_gone();
+    return abandon(failure);
 }
 
 } // namespace db

@@ -88,6 +88,7 @@ CommandResult handle(WorkerState &s, AddWorker &cmd)
     auto worker = insert_worker(s.db(), cmd.first_name, cmd.last_name, cmd.position, cmd.department);
     if (!worker)
         return abandon(worker.error());
+    s.change_stored = true;
     s.names.push_back(tlg::display_name(worker->first_name, worker->last_name));
     s.workers.push_back(std::move(*worker));
     return s.publish_snapshot();
@@ -113,6 +114,7 @@ CommandResult handle(WorkerState &s, EditWorker &cmd)
         q.bind(7, cmd.position);
         q.bind(8, cmd.department);
         q.exec();
+        s.change_stored = true;
     } catch (const std::exception &e) {
         return abandon(e.what());
     }
@@ -145,6 +147,7 @@ CommandResult handle(WorkerState &s, DeleteWorker &cmd)
         q.bind(3, cmd.position);
         q.bind(4, cmd.department);
         q.exec();
+        s.change_stored = true;
     } catch (const std::exception &e) {
         return abandon(e.what());
     }
@@ -160,6 +163,7 @@ CommandResult handle(WorkerState &s, AddCard &cmd)
     auto card = add_card_for_worker(s.db(), cmd.token, cmd.worker_name);
     if (!card)
         return {}; // a token already stored, or any other error: nothing changes
+    s.change_stored = true;
     s.cards.push_back(std::move(*card));
     if (auto r = s.reload_names(); !r)
         return r;
@@ -171,18 +175,19 @@ CommandResult handle(WorkerState &s, AssignCard &cmd)
     tlg::logging::get(tlg::logging::db)
         ->info("DB: Assigning card: {} to {}", cmd.token, tlg::debug_optional(cmd.worker_name));
     auto worker = resolve_worker(s.db(), cmd.worker_name);
-    if (worker) {
-        try {
-            SQLite::Statement q(s.db(), "UPDATE cards SET worker_id = ?1 WHERE token = ?2");
-            if (*worker)
-                q.bind(1, **worker);
-            else
-                q.bind(1);
-            q.bind(2, cmd.token);
-            q.exec();
-        } catch (const std::exception &) {
-            // dropped: the reload shows the table as it is
-        }
+    if (!worker)
+        return abandon(worker.error());
+    try {
+        SQLite::Statement q(s.db(), "UPDATE cards SET worker_id = ?1 WHERE token = ?2");
+        if (*worker)
+            q.bind(1, **worker);
+        else
+            q.bind(1);
+        q.bind(2, cmd.token);
+        q.exec();
+        s.change_stored = true;
+    } catch (const std::exception &e) {
+        return abandon(e.what());
     }
     return reload_and_publish(s);
 }
@@ -194,7 +199,9 @@ CommandResult handle(WorkerState &s, DeleteCard &cmd)
         SQLite::Statement q(s.db(), "DELETE FROM cards WHERE token = ?1");
         q.bind(1, cmd.token);
         q.exec();
-    } catch (const std::exception &) {
+        s.change_stored = true;
+    } catch (const std::exception &e) {
+        return abandon(e.what());
     }
     return reload_and_publish(s);
 }

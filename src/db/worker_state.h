@@ -45,6 +45,9 @@ struct WorkerState {
     std::vector<EventRecord> event_records;
     // How picked files are read; empty means the system's read(2).
     tlg::ReadCall file_read;
+    // Set by a command once its change is committed: a lock met after that (by the
+    // reload that shows it) no longer means the command was not carried out.
+    bool change_stored = false;
 
     SQLite::Database &db() { return *connection; }
 

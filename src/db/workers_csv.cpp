@@ -1,8 +1,8 @@
 #include "db/workers_csv.h"
 
 #include <charconv>
-#include <fstream>
 #include <map>
+#include <optional>
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -53,27 +53,55 @@ std::string workers_csv_text(const std::vector<Worker> &workers)
     return out;
 }
 
-tl::expected<std::vector<std::vector<std::string>>, std::string> parse_csv(std::string_view text)
+tl::expected<std::vector<std::vector<std::string>>, std::string> parse_csv(
+    std::string_view text, std::vector<std::size_t> *lines)
 {
     struct Ctx {
         std::vector<std::vector<std::string>> records;
         std::vector<std::string> current;
+        std::vector<std::size_t> *lines = nullptr;
+        std::size_t line = 1;
+        std::size_t first_line = 0; // where the record being read began; 0 before its first field
     } ctx;
+    ctx.lines = lines;
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
         return tl::unexpected(std::string("cannot start the CSV reader"));
     // Fields are taken exactly as they stand: no blank is trimmed.
     csv_set_space_func(&parser, [](unsigned char) { return 0; });
     auto on_field = [](void *field, std::size_t len, void *data) {
-        static_cast<Ctx *>(data)->current.emplace_back(static_cast<const char *>(field), len);
+        auto *c = static_cast<Ctx *>(data);
+        if (c->current.empty())
+            c->first_line = c->line;
+        c->current.emplace_back(static_cast<const char *>(field), len);
     };
     auto on_record = [](int, void *data) {
         auto *c = static_cast<Ctx *>(data);
+        if (c->lines)
+            c->lines->push_back(c->current.empty() ? c->line : c->first_line);
         c->records.push_back(std::move(c->current));
         c->current.clear();
     };
-    const bool parsed = csv_parse(&parser, text.data(), text.size(), on_field, on_record, &ctx) == text.size()
-        && csv_fini(&parser, on_field, on_record, &ctx) == 0;
+    // Fed one line at a time, so that a record can be named by the line it stands on
+    // (a CR, an LF or a CR LF ends a line).
+    bool parsed = true;
+    std::size_t at = 0;
+    while (parsed && at < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        const bool ended = end != std::string_view::npos;
+        if (!ended)
+            end = text.size();
+        else if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+            end += 2;
+        else
+            end += 1;
+        const auto piece = text.substr(at, end - at);
+        parsed = csv_parse(&parser, piece.data(), piece.size(), on_field, on_record, &ctx) == piece.size();
+        at = end;
+        if (ended)
+            ++ctx.line;
+    }
+    parsed = parsed && csv_fini(&parser, on_field, on_record, &ctx) == 0;
     std::string error = parsed ? std::string() : csv_strerror(csv_error(&parser));
     csv_free(&parser);
     if (!parsed)
@@ -94,9 +122,10 @@ std::string_view without_byte_order_mark(std::string_view text)
 
 } // namespace
 
-tl::expected<std::vector<Worker>, std::string> parse_workers_csv(std::string_view text)
+tl::expected<std::vector<Worker>, std::string> parse_workers_csv(std::string_view text, std::vector<std::size_t> *lines)
 {
-    auto records = parse_csv(without_byte_order_mark(text));
+    std::vector<std::size_t> record_lines;
+    auto records = parse_csv(without_byte_order_mark(text), &record_lines);
     if (!records)
         return tl::unexpected(records.error());
     std::vector<Worker> workers;
@@ -140,13 +169,16 @@ tl::expected<std::vector<Worker>, std::string> parse_workers_csv(std::string_vie
             if (!rec[i].empty())
                 w.temp_tokens.push_back(rec[i]);
         workers.push_back(std::move(w));
+        if (lines)
+            lines->push_back(record_lines[r]);
     }
     return workers;
 }
 
 tl::expected<std::vector<LegacyWorker>, std::string> parse_legacy_workers(std::string_view text)
 {
-    auto records = parse_csv(without_byte_order_mark(text));
+    std::vector<std::size_t> record_lines;
+    auto records = parse_csv(without_byte_order_mark(text), &record_lines);
     if (!records)
         return tl::unexpected(records.error());
     std::vector<LegacyWorker> out;
@@ -161,7 +193,7 @@ tl::expected<std::vector<LegacyWorker>, std::string> parse_legacy_workers(std::s
         for (const auto &f : rec)
             if (!tlg::is_valid_utf8(f))
                 return tl::unexpected(fmt::format("line {} is not valid UTF-8", r + 1));
-        out.push_back({ rec[0], rec[1], rec[2] });
+        out.push_back({ rec[0], rec[1], rec[2], record_lines[r] });
     }
     return out;
 }
@@ -183,6 +215,32 @@ std::string extension_of(const std::string &path)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return {};
     return path.substr(dot + 1);
+}
+
+// The register finds a worker by splitting the display name at white space, so
+// each name must be one word. Trims `name`; otherwise says what is wrong with it.
+std::optional<std::string> name_fault(std::string &name, std::string_view what)
+{
+    auto words = tlg::split_words(name);
+    if (words.empty())
+        return fmt::format("{} jest puste lub składa się z samych spacji", what);
+    if (words.size() > 1)
+        return fmt::format("{} {} zawiera spację", what, tlg::quoted(name));
+    name = std::move(words.front());
+    return std::nullopt;
+}
+
+// Applies the name rule to one worker of the file; the first fault refuses the whole file.
+std::optional<std::string> names_fault(std::string &first_name, std::string &last_name, std::size_t line)
+{
+    auto fault = name_fault(first_name, "imię");
+    if (!fault)
+        fault = name_fault(last_name, "nazwisko");
+    if (!fault)
+        return std::nullopt;
+    return fmt::format("Nie zaimportowano pracowników: w wierszu {} pliku {}. Imię i nazwisko muszą być "
+                       "pojedynczymi słowami; rejestr pracowników nie został zmieniony.",
+        line, *fault);
 }
 
 // Switches foreign-key enforcement off for its lifetime (outside any transaction).
@@ -297,13 +355,9 @@ void add_legacy_workers(SQLite::Database &db, const std::vector<LegacyWorker> &l
 
 CommandResult handle(WorkerState &s, ExportWorkersCsv &cmd)
 {
-    std::ofstream out(cmd.path, std::ios::binary | std::ios::trunc);
-    if (out) {
-        out << workers_csv_text(s.workers);
-        out.flush();
-    }
-    if (!out)
-        return refuse(s, fmt::format("Export workers error: cannot write {}", cmd.path),
+    // Never written in place: a failed write keeps an earlier export at that path.
+    if (auto written = tlg::write_file_replacing(cmd.path, workers_csv_text(s.workers)); !written)
+        return refuse(s, fmt::format("Export workers error: cannot write {}: {}", cmd.path, written.error()),
             fmt::format("Nie udało się zapisać pliku {}", cmd.path));
     return {};
 }
@@ -326,7 +380,8 @@ CommandResult handle(WorkerState &s, ImportWorkers &cmd)
     if (!text)
         return unreadable(text.error());
     if (ext == "csv") {
-        auto workers = parse_workers_csv(*text);
+        std::vector<std::size_t> lines;
+        auto workers = parse_workers_csv(*text, &lines);
         if (!workers)
             return refuse(s, fmt::format("Import workers error: {}", workers.error()),
                 fmt::format("Nie udało się wczytać pliku pracowników: {}", workers.error()));
@@ -334,8 +389,15 @@ CommandResult handle(WorkerState &s, ImportWorkers &cmd)
         if (workers->empty())
             return refuse(s, "Import workers error: the file holds no worker",
                 "Plik nie zawiera żadnego pracownika; rejestr pracowników nie został zmieniony");
+        for (std::size_t i = 0; i < workers->size(); ++i) {
+            auto &w = (*workers)[i];
+            if (auto fault = names_fault(w.first_name, w.last_name, lines[i]))
+                return refuse(
+                    s, fmt::format("Import workers error: line {}: a name is blank or not one word", lines[i]), *fault);
+        }
         try {
             replace_register(s.db(), *workers);
+            s.change_stored = true;
         } catch (const std::exception &e) {
             return refuse(s, fmt::format("Import workers error: {}", e.what()),
                 fmt::format("Import pracowników nie powiódł się, nic nie zostało zmienione: {}", e.what()));
@@ -350,9 +412,14 @@ CommandResult handle(WorkerState &s, ImportWorkers &cmd)
     if (lines->empty())
         return refuse(s, "Import workers error: the file holds no worker line",
             "Plik danych pracowników nie zawiera żadnego pracownika; nic nie zostało zmienione");
+    for (auto &line : *lines)
+        if (auto fault = names_fault(line.first_name, line.last_name, line.line))
+            return refuse(
+                s, fmt::format("Import workers error: line {}: a name is blank or not one word", line.line), *fault);
     const auto names_before = s.names;
     try {
         add_legacy_workers(s.db(), *lines);
+        s.change_stored = true;
     } catch (const std::exception &e) {
         return refuse(s, fmt::format("Import workers error: {}", e.what()),
             fmt::format("Import pracowników nie powiódł się, nic nie zostało zmienione: {}", e.what()));

@@ -8,10 +8,12 @@
 
 #include <tl/expected.hpp>
 
+#include "common/regular_file.h"
+
 #include "common/time_text.h"
+#include "db/report_entry.h"
 #include "report/day_grouping.h"
 #include "report/report_engine_impl.h"
-#include "db/report_entry.h"
 
 namespace report {
 
@@ -39,9 +41,7 @@ inline constexpr const char *over_24h_remark = "Przekroczono czas pracy. Możliw
 // The part of the last path component after its last dot; none for ".csv" or "raport".
 std::optional<std::string> file_extension(const std::string &path);
 
-// Writes `bytes` to a private temporary file beside `path` and renames it over
-// `path`, so a failure never leaves a partial report. The error is the system's text.
-tl::expected<void, std::string> write_file_replacing(const std::string &path, const std::string &bytes);
+using tlg::write_file_replacing;
 
 std::string csv_report(const ReportRequest &request, const std::vector<DaySummary> &days);
 tl::expected<void, std::string> write_xlsx_report(const ReportRequest &request, const std::vector<DaySummary> &days);

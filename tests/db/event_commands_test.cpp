@@ -74,17 +74,56 @@ TEST_F(EventCommands, HandEnteredEventWithoutCardShowsItsWorker)
     EXPECT_EQ(e.model_number, -1);
 }
 
-TEST_F(EventCommands, DuplicateHandEnteredEventFailsOnTheKeyOnlyWithACard)
+const std::string duplicate_text = "Nie zapisano zdarzenia: takie zdarzenie jest już w bazie.";
+
+std::vector<std::string> user_errors(const std::vector<Note> &notes)
 {
-    const db::AddEvent with_card { "Start", "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z" };
-    run(with_card);
-    LogCapture log;
-    run(with_card);
-    EXPECT_TRUE(log.contains("Add event error (ignored): UNIQUE constraint failed")) << log.text();
+    std::vector<std::string> out;
+    for (const auto &n : notes)
+        if (auto e = std::get_if<UserErrorNote>(&n))
+            out.push_back(e->text);
+    return out;
+}
+
+TEST_F(EventCommands, AHandEnteredEventWithoutCardNeverMeetsTheKey)
+{
     const db::AddEvent without_card { "Start", "Jan Kowalski", "", "RFID", "2024-03-05T08:00:00Z" };
     run(without_card);
-    run(without_card);
-    EXPECT_EQ(state().events.size(), 3u);
+    const auto own = run(without_card);
+    EXPECT_FALSE(told(own));
+    EXPECT_EQ(state().events.size(), 2u);
+}
+
+TEST_F(EventCommands, AnEventEqualToAStoredOneIsRefusedAndChangesNothing)
+{
+    download({ start_row, stop_row });
+    const auto usb_start = rows().at(0).id;
+    const db::AddEvent by_hand { "Start", "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z" };
+    run(by_hand);
+    run(db::AddEvent { "Stop", "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T16:00:00Z" });
+    const auto hand_stop = rows().at(3).id;
+    struct Case {
+        const char *what;
+        db::DbCommand command;
+    } cases[] = {
+        { "added twice", by_hand },
+        { "a recorder event corrected into a stored correction",
+            db::EditEvent { usb_start, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" } },
+        { "a correction moved onto another one",
+            db::EditEvent { hand_stop, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" } },
+        // The row met on the key is the edited row itself: still nothing is stored.
+        { "a correction saved unchanged",
+            db::EditEvent { hand_stop, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T16:00:00Z", "Stop" } },
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = dump();
+        LogCapture log;
+        const auto own = run(c.command);
+        EXPECT_EQ(user_errors(own), std::vector<std::string> { duplicate_text });
+        EXPECT_FALSE(log.contains("(ignored)")) << log.text();
+        EXPECT_EQ(dump(), before);
+    }
 }
 
 TEST_F(EventCommands, DisplayNamesResolveByTheirFirstTwoWords)
@@ -149,29 +188,20 @@ TEST_F(EventCommands, CorrectingACorrectionKeepsTheLinkToTheRecorderEvent)
     EXPECT_EQ(sources(), "USB");
 }
 
-TEST_F(EventCommands, SavingAnUnchangedHandEnteredEvent)
+TEST_F(EventCommands, SavingAnUnchangedHandEnteredEventWithoutCardReplacesIt)
 {
-    // With a card the correction meets the row it corrects on the events key and
-    // changes nothing; without one (a NULL card never collides) it replaces it.
-    struct Case {
-        std::string token;
-        std::string edit_token;
-        bool replaced;
-    } cases[] = { { "00000000AB", "00000000AB", false }, { "", "--", true } };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.token);
-        raw().exec("DELETE FROM events");
-        run(db::AddEvent { "Start", "Jan Kowalski", c.token, "RFID", "2024-03-05T08:00:00Z" });
-        const auto before = rows();
-        ASSERT_EQ(before.size(), 1u);
-        LogCapture log;
-        run(db::EditEvent { before[0].id, "Jan Kowalski", c.edit_token, "RFID", "2024-03-05T08:00:00Z", "Start" });
-        const auto after = rows();
-        ASSERT_EQ(after.size(), 1u);
-        EXPECT_EQ(after[0].source, "APP");
-        EXPECT_EQ(after[0].id != before[0].id, c.replaced);
-        EXPECT_EQ(log.contains("trying to get old event"), c.replaced) << log.text();
-    }
+    // A NULL card never collides on the events key, so the correction replaces the row.
+    run(db::AddEvent { "Start", "Jan Kowalski", "", "RFID", "2024-03-05T08:00:00Z" });
+    const auto before = rows();
+    ASSERT_EQ(before.size(), 1u);
+    LogCapture log;
+    const auto own = run(db::EditEvent { before[0].id, "Jan Kowalski", "--", "RFID", "2024-03-05T08:00:00Z", "Start" });
+    EXPECT_FALSE(told(own));
+    const auto after = rows();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].source, "APP");
+    EXPECT_NE(after[0].id, before[0].id);
+    EXPECT_TRUE(log.contains("trying to get old event")) << log.text();
 }
 
 TEST_F(EventCommands, AFailedCorrectionChangesNothing)
@@ -181,7 +211,9 @@ TEST_F(EventCommands, AFailedCorrectionChangesNothing)
     run(db::EditEvent { start_id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
     const auto before = sources();
     // A second correction of the recorder event collides with the first on the events key.
-    run(db::EditEvent { start_id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
+    const auto own
+        = run(db::EditEvent { start_id, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
+    EXPECT_EQ(user_errors(own), std::vector<std::string> { duplicate_text });
     EXPECT_EQ(sources(), before);
     EXPECT_EQ(rows().size(), 3u);
 }
@@ -329,24 +361,46 @@ TEST_F(EventCommands, UnregisteredRecorderAndEmptyDownload)
     EXPECT_TRUE(std::holds_alternative<StoredNote>(own[1]));
 }
 
-TEST_F(EventCommands, AFailedStoreKeepsEarlierRecordsAndStillEndsTheDownload)
+TEST_F(EventCommands, AFailedStoreKeepsTheWholeChunksBeforeItAndSaysSo)
 {
-    // A trigger makes the third insert fail the way a full disk would.
-    raw().exec("CREATE TRIGGER fail_third BEFORE INSERT ON events WHEN NEW.occurred_at = '2024-03-07T00:00:00Z' "
-               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    const auto own = run(db::SaveDeviceEvents { 720,
-        { start_row, stop_row, { "2024-03-07T00:00:00Z", "Start", "RFID", "00000000AB" },
-            { "2024-03-08T00:00:00Z", "Start", "RFID", "00000000AB" } },
-        "AA:BB" });
-    EXPECT_EQ(rows().size(), 2u);
-    bool stored = false, told = false;
-    for (const auto &n : own) {
-        stored |= std::holds_alternative<StoredNote>(n);
-        if (auto e = std::get_if<UserErrorNote>(&n))
-            told = e->text.find("disk full") != std::string::npos;
+    // Records are stored 2000 to a transaction; a trigger makes one insert fail the way a full disk would.
+    std::vector<tlg::DeviceEventRow> download_rows;
+    for (int i = 0; i < 2200; ++i)
+        download_rows.push_back({ fmt::format("2024-03-07T{:02}:{:02}:{:02}Z", i / 3600, i / 60 % 60, i % 60), "Start",
+            "RFID", "00000000AB" });
+    struct Case {
+        int failing;
+        std::size_t kept;
+        std::string told;
+    } cases[] = {
+        { 2, 0, "Nie udało się zapisać pobranych zdarzeń: disk full" },
+        { 2100, 2000,
+            "Zapisano 2000 z 2200 pobranych zdarzeń. Pozostałych nie udało się zapisać: disk full. Pobierz zdarzenia "
+            "ponownie, a brakujące zostaną dopisane." },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failing);
+        raw().exec("DELETE FROM events");
+        raw().exec("DROP TRIGGER IF EXISTS fail_one");
+        raw().exec(fmt::format("CREATE TRIGGER fail_one BEFORE INSERT ON events WHEN NEW.occurred_at = '{}' "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+            download_rows[static_cast<std::size_t>(c.failing)].occurred_at));
+        const auto own = run(db::SaveDeviceEvents { 720, download_rows, "AA:BB" });
+        EXPECT_EQ(rows().size(), c.kept);
+        bool stored = false;
+        std::vector<std::string> told;
+        for (const auto &n : own) {
+            stored |= std::holds_alternative<StoredNote>(n);
+            if (auto e = std::get_if<UserErrorNote>(&n))
+                told.push_back(e->text);
+        }
+        EXPECT_TRUE(stored);
+        EXPECT_EQ(told, std::vector<std::string> { c.told });
     }
-    EXPECT_TRUE(stored);
-    EXPECT_TRUE(told);
+    // Once the disk has room the same download stores the rest.
+    raw().exec("DROP TRIGGER fail_one");
+    run(db::SaveDeviceEvents { 720, download_rows, "AA:BB" });
+    EXPECT_EQ(rows().size(), download_rows.size());
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // Worker files and database copies: exact CSV form, refused inputs, anonymised copies.
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
 #include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +53,7 @@ protected:
     void seed()
     {
         run(db::AddWorker { "Jan", "Kowalski", "Magazynier, starszy", "Logistyka" });
-        run(db::AddWorker { "Anna \"Ania\"", "Nowak", "", "Biuro" });
+        run(db::AddWorker { "Anna\"Ania\"", "Nowak", "", "Biuro" });
         run(db::AddCard { "0000000001", std::string("Jan Kowalski") });
         run(db::AddCard { "0000000002", std::string("Jan Kowalski") });
         run(db::SaveDeviceEvents { 720, { { "2024-03-05T07:58:00Z", "Start", "RFID", "0000000001" } }, "AA" });
@@ -67,7 +70,35 @@ TEST_F(FileCommands, ExportWritesTheExactCsvForm)
     EXPECT_EQ(slurp(file("employees.csv")),
         "id,firstName,lastName,position,department,temp_tokens\n"
         "1,Jan,Kowalski,\"Magazynier, starszy\",Logistyka,0000000001,0000000002\n"
-        "2,\"Anna \"\"Ania\"\"\",Nowak,,Biuro\n");
+        "2,\"Anna\"\"Ania\"\"\",Nowak,,Biuro\n");
+}
+
+TEST_F(FileCommands, AFailedExportKeepsTheEarlierExportAtThatPath)
+{
+    seed();
+    run(db::ExportWorkersCsv { file("employees.csv") });
+    const auto earlier = slurp(file("employees.csv"));
+    run(db::AddWorker { "Ewa", "Lis", "", "" });
+    // A disk that fills up: no file may grow past 16 bytes while the export is written.
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto own = run(db::ExportWorkersCsv { file("employees.csv") });
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(told(own));
+    EXPECT_EQ(slurp(file("employees.csv")), earlier);
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "employees.csv", "tlg.db" }));
+    // Written again with room, the file holds the new register.
+    EXPECT_FALSE(told(run(db::ExportWorkersCsv { file("employees.csv") })));
+    EXPECT_NE(slurp(file("employees.csv")).find("Ewa,Lis"), std::string::npos);
 }
 
 TEST_F(FileCommands, ExportImportExportGivesTheSameBytesInAFreshDatabase)
@@ -246,7 +277,7 @@ TEST_F(FileCommands, HandEnteredEventsKeepTheirWorkerAcrossExportAndImport)
 
 TEST_F(FileCommands, LegacyWorkerFileAddsWorkersWithOneCardEach)
 {
-    write(file("old.txt"), "Imie,Nazwisko,Karta,Dzial\nJan,Kowalski,00000000A1,x\nAnna Maria,Nowak,00000000A2,y\n");
+    write(file("old.txt"), "Imie,Nazwisko,Karta,Dzial\nJan,Kowalski,00000000A1,x\nAnna,Nowak,00000000A2,y\n");
     const auto own = snapshots(run(db::ImportWorkers { file("old.txt") }));
     ASSERT_EQ(own.size(), 1u); // one for the whole file, with the names as they stood before
     EXPECT_TRUE(own[0].names.empty());
@@ -254,9 +285,7 @@ TEST_F(FileCommands, LegacyWorkerFileAddsWorkersWithOneCardEach)
     auto st = state();
     ASSERT_EQ(st.workers.size(), 2u);
     EXPECT_EQ(st.workers[0].temp_tokens, std::vector<std::string> { "00000000A1" });
-    // "Anna Maria Nowak" is looked up as Anna / Maria: the card stays without a worker.
-    EXPECT_EQ(st.workers[1].first_name, "Anna Maria");
-    EXPECT_TRUE(st.workers[1].temp_tokens.empty());
+    EXPECT_EQ(st.workers[1].temp_tokens, std::vector<std::string> { "00000000A2" });
     run(db::ImportWorkers { file("old.txt") });
     st = state();
     ASSERT_EQ(st.workers.size(), 4u);
@@ -267,6 +296,71 @@ TEST_F(FileCommands, LegacyWorkerFileAddsWorkersWithOneCardEach)
     run(db::ImportWorkers { file("more.txt") });
     EXPECT_EQ(count("SELECT worker_id FROM cards WHERE token = '00000000A3'"), st.workers[0].id);
     EXPECT_EQ(state().workers.size(), 5u);
+}
+
+// A name that is not one word makes a worker no command can find again by its
+// display name, so one such name refuses the whole file.
+TEST_F(FileCommands, ImportRefusesNamesThatAreNotOneWordNamingTheFilesLine)
+{
+    seed();
+    const std::string header = "id,firstName,lastName,position,department,temp_tokens\n";
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string fault;
+    } cases[] = {
+        { "inner.csv", header + "1,Anna Maria,Nowak,,,0000000001\n",
+            "w wierszu 2 pliku imię \"Anna Maria\" zawiera spację" },
+        { "last.csv", header + "1,Jan,Kowalski,,,\n2,Ewa,Lis Nowak,,,\n",
+            "w wierszu 3 pliku nazwisko \"Lis Nowak\" zawiera spację" },
+        { "blank.csv", header + "1,Jan,Kowalski,,,\r\n2,\t ,Lis,,,\r\n",
+            "w wierszu 3 pliku imię jest puste lub składa się z samych spacji" },
+        { "empty-name.csv", header + "1,Jan,,,,\n",
+            "w wierszu 2 pliku nazwisko jest puste lub składa się z samych spacji" },
+        // A quoted line break inside a record: the file's line, not the record's number, is named.
+        { "quoted.csv", header + "1,Jan,Kowalski,\"Magazynier\nstarszy\",,\n2,Ewa,\"Lis\u00a0Nowak\",,,\n",
+            "w wierszu 4 pliku nazwisko \"Lis\u00a0Nowak\" zawiera spację" },
+        { "legacy.txt", "Imie,Nazwisko,Karta\nJan,Kowalski,00000000A1\nAnna Maria,Nowak,00000000A2\n",
+            "w wierszu 3 pliku imię \"Anna Maria\" zawiera spację" },
+        { "legacy-blank.txt", "Imie,Nazwisko,Karta\nJan,  ,00000000A1\n",
+            "w wierszu 2 pliku nazwisko jest puste lub składa się z samych spacji" },
+    };
+    const auto before = state();
+    const auto rows = dump();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(file(c.name), c.text);
+        LogCapture log;
+        const auto own = run(db::ImportWorkers { file(c.name) });
+        std::vector<std::string> texts;
+        for (const auto &n : own)
+            if (auto e = std::get_if<UserErrorNote>(&n))
+                texts.push_back(e->text);
+        EXPECT_EQ(texts,
+            std::vector<std::string> { "Nie zaimportowano pracowników: " + c.fault
+                + ". Imię i nazwisko muszą być pojedynczymi słowami; rejestr pracowników nie został zmieniony." });
+        EXPECT_TRUE(log.contains("[ERROR] Import workers error")) << log.text();
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(dump(), rows);
+    }
+}
+
+TEST_F(FileCommands, ImportTrimsTheNamesSoEveryCommandFindsTheWorker)
+{
+    write(file("padded.csv"),
+        "id,firstName,lastName,position,department,temp_tokens\n1, Jan ,\tKowalski\u3000, Magazynier ,,0000000001\n");
+    write(file("padded.txt"), "Imie,Nazwisko,Karta\n Ewa , Lis ,0000000002\n");
+    EXPECT_FALSE(told(run(db::ImportWorkers { file("padded.csv") })));
+    EXPECT_FALSE(told(run(db::ImportWorkers { file("padded.txt") })));
+    EXPECT_EQ(state().names, (std::vector<std::string> { "Jan Kowalski", "Ewa Lis" }));
+    // Only the names are the register's keys; the other fields stay as the file has them.
+    EXPECT_EQ(state().workers.at(0).position, " Magazynier ");
+    // The card of the legacy line reached its worker, and commands by display name find both.
+    EXPECT_EQ(state().workers.at(1).temp_tokens, std::vector<std::string> { "0000000002" });
+    run(db::AssignCard { "0000000001", std::string("Ewa Lis") });
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cards c JOIN workers w ON c.worker_id = w.id WHERE w.first_name = 'Ewa'"), 2);
+    run(db::DeleteWorker { "Jan Kowalski", " Magazynier ", "" });
+    EXPECT_EQ(state().names, std::vector<std::string> { "Ewa Lis" });
 }
 
 TEST_F(FileCommands, ExportedCopyHoldsNoRealNameAnywhereInTheFile)
