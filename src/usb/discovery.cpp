@@ -27,11 +27,19 @@ void opened(WorkerState &w, const Io &io)
 {
     w.link.connection_id = ++w.last_connection_id;
     w.link.model = 0;
-    if (auto set = write_datetime(w.link, io, clock_bytes(w.utc_now())); !set)
-        logger()->debug("Error writing datetime: {}", set.error());
+    set_recorder_clock(w, io);
 }
 
 } // namespace
+
+void set_recorder_clock(WorkerState &w, const Io &io)
+{
+    const auto now = w.utc_now();
+    // Tried once per offset: a recorder that refuses the write is not asked every second.
+    w.link.clock_offset = polish_civil_offset(now);
+    if (auto set = write_datetime(w.link, io, clock_bytes(now)); !set)
+        logger()->debug("Error writing datetime: {}", set.error());
+}
 
 bool WorkerState::posted(bool accepted, const char *refused_text)
 {

@@ -128,7 +128,7 @@ std::string firmware_text(std::optional<std::uint8_t> version)
     return fmt::format("1.0.{}", static_cast<unsigned>(static_cast<std::uint8_t>(*version + 1)));
 }
 
-std::chrono::system_clock::time_point polish_civil_time(std::chrono::system_clock::time_point utc)
+std::chrono::hours polish_civil_offset(std::chrono::system_clock::time_point utc)
 {
     using namespace std::chrono;
     const auto day = floor<days>(utc);
@@ -136,7 +136,12 @@ std::chrono::system_clock::time_point polish_civil_time(std::chrono::system_cloc
     const auto summer_from = sys_days(y / March / Sunday[last]) + hours(1);
     const auto summer_to = sys_days(y / October / Sunday[last]) + hours(1);
     const bool summer = utc >= summer_from && utc < summer_to;
-    return utc + hours(summer ? 2 : 1);
+    return hours(summer ? 2 : 1);
+}
+
+std::chrono::system_clock::time_point polish_civil_time(std::chrono::system_clock::time_point utc)
+{
+    return utc + polish_civil_offset(utc);
 }
 
 std::array<std::uint8_t, 6> clock_bytes(std::chrono::system_clock::time_point utc)

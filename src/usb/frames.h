@@ -91,6 +91,7 @@ std::string firmware_text(std::optional<std::uint8_t> version);
 
 // Polish civil time for the recorder clock: UTC + 1 h, + 2 h from the last
 // Sunday of March 01:00 UTC to the last Sunday of October 01:00 UTC.
+std::chrono::hours polish_civil_offset(std::chrono::system_clock::time_point utc);
 std::chrono::system_clock::time_point polish_civil_time(std::chrono::system_clock::time_point utc);
 // second, minute, hour, day, month, year - 2000 of the civil time at `utc`.
 std::array<std::uint8_t, 6> clock_bytes(std::chrono::system_clock::time_point utc);

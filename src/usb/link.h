@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ struct Link {
     std::chrono::milliseconds serial_timeout { 1000 };
     std::uint64_t connection_id = 0;
     std::int32_t model = 0; // identified model code, 0 until known
+    // The civil-time offset the recorder clock was last set for.
+    std::optional<std::chrono::hours> clock_offset;
     bool is_hid() const { return kind == LinkKind::hid_old || kind == LinkKind::hid_new; }
     bool is_open() const { return kind != LinkKind::disconnected; }
 };

@@ -71,6 +71,12 @@ void connected_sequence(WorkerState &w, const Io &io)
 
 void handle_read_registers(WorkerState &w, const Io &io)
 {
+    // A recorder left connected across a change between winter and summer time
+    // would otherwise stamp every reading an hour off until it reconnects.
+    if (w.link.clock_offset != polish_civil_offset(w.utc_now())) {
+        logger()->debug("Polish civil time changed its offset: setting the recorder clock again");
+        set_recorder_clock(w, io);
+    }
     auto block = read_registers(w.link, io);
     if (!block) {
         logger()->debug("GetRegisters failed (device disconnected?): {}", block.error());

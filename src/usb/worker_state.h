@@ -32,6 +32,9 @@ struct WorkerState {
     bool posted(bool accepted, const char *refused_text = "Failed to update UI");
 };
 
+// Writes Polish civil time into the connected recorder and notes its offset.
+void set_recorder_clock(WorkerState &w, const Io &io);
+
 enum class PassResult { opened, nothing };
 
 // One look at serial ports, disk-mode volumes and HID devices, in that order.

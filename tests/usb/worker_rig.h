@@ -51,6 +51,7 @@ struct WorkerRig {
     std::mutex mutex;
     std::vector<usb::SerialPortEntry> ports;
     std::function<std::vector<usb::Volume>()> volumes = [] { return std::vector<usb::Volume> {}; };
+    std::function<std::chrono::system_clock::time_point()> utc_now = new_years_eve;
 
     ~WorkerRig()
     {
@@ -66,7 +67,7 @@ struct WorkerRig {
         usb::UsbWorkerConfig config;
         config.trace_path = trace_path.empty() ? (dir / "log.txt").string() : trace_path;
         config.timings = timings;
-        config.utc_now = new_years_eve;
+        config.utc_now = utc_now;
         config.platform.hid = hid;
         config.platform.serial_ports = [this] {
             std::lock_guard lock(mutex);
