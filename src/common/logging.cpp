@@ -1,13 +1,18 @@
 #include "logging.h"
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <spdlog/details/log_msg.h>
 #include <spdlog/formatter.h>
 #include <spdlog/sinks/ansicolor_sink.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/base_sink.h>
 
 #include "time_text.h"
 
@@ -96,6 +101,39 @@ private:
     spdlog::sinks::ansicolor_stderr_sink_mt err_;
 };
 
+// The log file, opened close-on-exec so that a program we start (a report viewer)
+// never holds it. Each record is written at once, as flushing on every level did.
+class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit LogFileSink(int fd)
+        : fd_(fd)
+    {
+    }
+    ~LogFileSink() override { ::close(fd_); }
+    LogFileSink(const LogFileSink &) = delete;
+    LogFileSink &operator=(const LogFileSink &) = delete;
+
+protected:
+    void sink_it_(const spdlog::details::log_msg &msg) override
+    {
+        spdlog::memory_buf_t line;
+        formatter_->format(msg, line);
+        std::size_t done = 0;
+        while (done < line.size()) {
+            const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return; // a full disk loses log lines, never the program
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    void flush_() override { }
+
+private:
+    int fd_;
+};
+
 struct Registry {
     std::mutex mutex;
     std::vector<spdlog::sink_ptr> sinks;
@@ -151,12 +189,10 @@ void install(std::vector<spdlog::sink_ptr> sinks)
 tl::expected<void, std::string> install_program_loggers(const std::string &file_path)
 {
     spdlog::sink_ptr terminal = std::make_shared<TerminalSink>();
-    spdlog::sink_ptr file;
-    try {
-        file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file_path, true);
-    } catch (const std::exception &e) {
-        return tl::unexpected(fmt::format("cannot create {}: {}", file_path, e.what()));
-    }
+    const int fd = ::open(file_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return tl::unexpected(fmt::format("cannot create {}: {}", file_path, std::strerror(errno)));
+    spdlog::sink_ptr file = std::make_shared<LogFileSink>(fd);
     install({ terminal, file });
     return {};
 }

@@ -71,8 +71,16 @@ void open_with_system_viewer(const std::string &path)
     std::string program = "xdg-open";
     std::string arg = path;
     char *argv[] = { program.data(), arg.data(), nullptr };
+    // The viewer gets the standard streams only: no descriptor of ours (a log, the
+    // database, one a library left open) reaches it.
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return;
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+    const bool started = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0
+        && posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started)
         return; // a viewer that cannot start is not the report's failure
     // Reap it on a side thread so no zombie stays behind; the report does not wait.
     std::thread([pid] {

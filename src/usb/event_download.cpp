@@ -1,6 +1,10 @@
 #include "usb/event_download.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -145,30 +149,61 @@ tl::expected<std::vector<tlg::DeviceEventRow>, std::string> read_events_cdc(Link
 
 } // namespace
 
+namespace {
+constexpr std::size_t trace_buffer_size = 8192;
+}
+
+TraceFile::TraceFile(int fd)
+    : fd_(fd)
+{
+    buffer_.reserve(trace_buffer_size * 2);
+}
+
+TraceFile::~TraceFile()
+{
+    (void)flush();
+    ::close(fd_);
+}
+
+// Close-on-exec, so that a program we start (a report viewer) never holds it.
 tl::expected<std::unique_ptr<TraceFile>, std::string> TraceFile::create(const std::string &path)
 {
-    std::unique_ptr<TraceFile> t(new TraceFile());
-    t->out_.rdbuf()->pubsetbuf(t->buffer_.data(), static_cast<std::streamsize>(t->buffer_.size()));
-    t->out_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!t->out_)
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
         return tl::unexpected(fmt::format("cannot create {}", path));
-    return t;
+    return std::unique_ptr<TraceFile>(new TraceFile(fd));
+}
+
+tl::expected<void, std::string> TraceFile::write_out(std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            buffer_.clear();
+            return tl::unexpected(std::string("cannot write the trace file"));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    buffer_.erase(0, size);
+    return {};
 }
 
 tl::expected<void, std::string> TraceFile::line(std::string_view head, std::span<const std::uint8_t> bytes)
 {
-    out_ << head << byte_list(bytes) << '\n';
-    if (!out_)
-        return tl::unexpected(std::string("cannot write the trace file"));
+    buffer_ += head;
+    buffer_ += byte_list(bytes);
+    buffer_ += '\n';
+    if (buffer_.size() >= trace_buffer_size)
+        return write_out(buffer_.size() / trace_buffer_size * trace_buffer_size);
     return {};
 }
 
 tl::expected<void, std::string> TraceFile::flush()
 {
-    out_.flush();
-    if (!out_)
-        return tl::unexpected(std::string("cannot write the trace file"));
-    return {};
+    return write_out(buffer_.size());
 }
 
 tl::expected<tlg::DeviceEventRow, std::string> decode_record(std::span<const std::uint8_t> r)

@@ -24,10 +24,15 @@ public:
     tl::expected<void, std::string> line(std::string_view head, std::span<const std::uint8_t> bytes);
     tl::expected<void, std::string> flush();
 
+    ~TraceFile();
+    TraceFile(const TraceFile &) = delete;
+    TraceFile &operator=(const TraceFile &) = delete;
+
 private:
-    TraceFile() = default;
-    std::ofstream out_;
-    std::array<char, 8192> buffer_ {};
+    explicit TraceFile(int fd);
+    tl::expected<void, std::string> write_out(std::size_t size);
+    int fd_ = -1;
+    std::string buffer_;
 };
 
 // One record (16 bytes) to a row; errors name the field out of range.

@@ -2,13 +2,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "common/logging.h"
 #include "log_capture.h"
 #include "report/report_writer.h"
 #include "report_fixture.h"
+#include "usb/event_download.h"
 
 namespace {
 
@@ -175,6 +180,50 @@ TEST_F(ReportFile, SystemOpenerTakesThePathAsOneArgument)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(test::read_file(log), "1|" + path + "|");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
+}
+
+// A viewer started for a report holds no file of ours: neither the log files nor a
+// descriptor some library left inheritable.
+TEST_F(ReportFile, TheOpenerInheritsNoFileOfTheProgram)
+{
+    const auto bin = dir.path() / "bin";
+    std::filesystem::create_directory(bin);
+    const auto listing = dir.file("descriptors.txt");
+    {
+        std::ofstream script(bin / "xdg-open");
+        script
+            << "#!/bin/sh\nPATH=/usr/bin:/bin\nfor f in /proc/$$/fd/*; do echo \"${f##*/} $(readlink \"$f\")\"; done > "
+            << listing << ".tmp && /bin/mv " << listing << ".tmp " << listing << "\n";
+    }
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    ASSERT_TRUE(tlg::logging::install_program_loggers(dir.file("tlg.log")));
+    tlg::logging::get(tlg::logging::shell)->info("the log file is open");
+    auto trace = usb::TraceFile::create(dir.file("log.txt"));
+    ASSERT_TRUE(trace);
+    const int plain = ::open(dir.file("report.csv").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(plain, 0);
+
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", bin.c_str(), 1);
+    report::open_with_system_viewer(dir.file("report.csv"));
+    ::setenv("PATH", old_path.c_str(), 1);
+    for (int i = 0; i < 500 && !std::filesystem::exists(listing); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::close(plain);
+    trace->reset();
+    tlg::logging::install({});
+
+    const auto fds = test::read_file(listing);
+    ASSERT_NE(fds.find(".tmp"), std::string::npos) << fds; // the stand-in's own listing
+    for (const char *name : { "tlg.log", "log.txt", "report.csv" })
+        EXPECT_EQ(fds.find(dir.file(name)), std::string::npos) << name << " reached the viewer:\n" << fds;
+    // Of the files in our folder it holds only its own: its script and its listing.
+    std::istringstream lines(fds);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find(dir.path().string()) != std::string::npos)
+            EXPECT_TRUE(line.find(bin.string()) != std::string::npos || line.find(listing) != std::string::npos)
+                << line;
 }
 
 } // namespace
