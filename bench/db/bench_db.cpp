@@ -220,7 +220,7 @@ fs::path make_register(const char *name)
     for (int i = 0; i < 10000; ++i) {
         w.reset();
         w.bind(1, fmt::format("Imię{}", i));
-        w.bind(2, fmt::format("Nazwisko, {}", i));
+        w.bind(2, fmt::format("Nazwisko,{}", i)); // one word, quoted in the file for its comma
         w.bind(3, "Magazynier");
         w.bind(4, "Logistyka");
         w.exec();
