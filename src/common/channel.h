@@ -1,7 +1,8 @@
 #pragma once
 // Unbounded multi-producer queue between threads. The receiving side learns
-// that the queue is closed once every sender is gone, which is how the
-// database and update workers end when the shell drops its senders.
+// that the queue is closed once every sender is gone, or once one sender
+// closes it for all: that is how the database and update workers end at
+// shutdown while the window's handlers still hold copies.
 
 #include <chrono>
 #include <condition_variable>
@@ -27,7 +28,9 @@ template <typename T> struct ChannelState {
     std::condition_variable ready;
     std::deque<T> items;
     int senders = 0;
+    bool closed = false; // by a sender, for every sender
     bool receiver_alive = true;
+    bool ended() const { return senders == 0 || closed; }
 };
 } // namespace detail
 
@@ -59,7 +62,7 @@ public:
             return tl::unexpected(std::string(disconnected_send_text));
         {
             std::lock_guard lock(state_->mutex);
-            if (!state_->receiver_alive)
+            if (!state_->receiver_alive || state_->closed)
                 return tl::unexpected(std::string(disconnected_send_text));
             state_->items.push_back(std::move(value));
         }
@@ -68,6 +71,19 @@ public:
     }
 
     bool valid() const { return state_ != nullptr; }
+    // Closes the queue as if every sender were gone: the receiver still gets
+    // what was sent before, then learns the queue is closed; every later
+    // send, from any copy, fails.
+    void close_queue() const
+    {
+        if (!state_)
+            return;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->closed = true;
+        }
+        state_->ready.notify_all();
+    }
     void reset()
     {
         release();
@@ -119,11 +135,11 @@ public:
     Receiver &operator=(const Receiver &) = delete;
     ~Receiver() { close(); }
 
-    // Blocks until a value arrives; errors once the queue is empty and every sender is gone.
+    // Blocks until a value arrives; errors once the queue is empty and closed.
     tl::expected<T, std::string> recv()
     {
         std::unique_lock lock(state_->mutex);
-        state_->ready.wait(lock, [&] { return !state_->items.empty() || state_->senders == 0; });
+        state_->ready.wait(lock, [&] { return !state_->items.empty() || state_->ended(); });
         return take(lock);
     }
 
@@ -131,7 +147,7 @@ public:
     tl::expected<std::optional<T>, std::string> recv_for(std::chrono::milliseconds timeout)
     {
         std::unique_lock lock(state_->mutex);
-        if (!state_->ready.wait_for(lock, timeout, [&] { return !state_->items.empty() || state_->senders == 0; }))
+        if (!state_->ready.wait_for(lock, timeout, [&] { return !state_->items.empty() || state_->ended(); }))
             return std::optional<T>();
         auto value = take(lock);
         if (!value)
@@ -144,7 +160,7 @@ public:
         std::lock_guard lock(state_->mutex);
         if (!state_->items.empty())
             return pop_front<TryRecvError>();
-        return tl::unexpected(state_->senders == 0 ? TryRecvError::disconnected : TryRecvError::empty);
+        return tl::unexpected(state_->ended() ? TryRecvError::disconnected : TryRecvError::empty);
     }
 
 private:

@@ -1,8 +1,6 @@
 #include "main/app.h"
 
 #include <cstdio>
-#include <future>
-#include <thread>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +16,7 @@
 #include "main/handlers.h"
 #include "main/settings_file.h"
 #include "main/ui_gate.h"
+#include "main/worker_threads.h"
 #include "main_window.h"
 #include "report/report_engine_impl.h"
 #include "reports_data.h"
@@ -31,25 +30,6 @@ namespace {
 std::shared_ptr<spdlog::logger> log()
 {
     return tlg::logging::get(tlg::logging::shell);
-}
-
-// Joins `thread` if it ends within `limit`; otherwise leaves it running detached.
-bool join_within(std::thread &thread, std::chrono::milliseconds limit)
-{
-    if (!thread.joinable())
-        return true;
-    auto done = std::make_shared<std::promise<void>>();
-    auto ended = done->get_future();
-    std::thread waiter([t = std::move(thread), done]() mutable {
-        t.join();
-        done->set_value();
-    });
-    if (ended.wait_for(limit) == std::future_status::ready) {
-        waiter.join();
-        return true;
-    }
-    waiter.detach();
-    return false;
 }
 
 void show_error_box(const QString &text)
@@ -110,6 +90,70 @@ struct QtMessagesToLog {
     QtMessageHandler previous;
 };
 
+// Closes the gate when dropped; declared first, it closes after every worker
+// has stopped or been left running, so a worker left running posts nothing.
+struct ClosedAtEnd {
+    ~ClosedAtEnd() { gate->close(); }
+    std::shared_ptr<UiGate> gate = std::make_shared<UiGate>();
+};
+
+// The running program's parts in the order they are made. They are dropped
+// in reverse: the update, recorder and database workers stop, each within
+// its limit, before the window goes. An error is the line for standard error.
+tl::expected<void, std::string> run_parts(const AppOptions &options)
+{
+    const ClosedAtEnd closing;
+    const std::shared_ptr<UiGate> &gate = closing.gate;
+    auto created = MainWindow::create();
+    if (!created)
+        return tl::unexpected("Error: " + std::string(created.error().toLocal8Bit().constData()));
+    const std::unique_ptr<MainWindow> window = std::move(*created);
+    const Ui ui = ui_of(*window);
+    const UiRef ref = weak_ui(window.get());
+    const TodayFn today = options.today ? options.today : TodayFn(&tlg::today_utc);
+    HandlerServices services { ref, options.files ? options.files : make_dialog_file_chooser(), today, &show_error_box,
+        options.work_dir };
+    const QString settings_path = QDir(options.work_dir).filePath(QString::fromLatin1(settings_file_name));
+
+    // A worker that cannot start ends start-up; those started already stop as at exit.
+    db::DbWorkerConfig db_config { options.db_file, std::make_shared<DbSink>(gate, ref, services.notice),
+        report::make_report_engine(options.report) };
+    auto db = start_db_worker(std::move(db_config), options.db_drain_limit);
+    if (!db)
+        return tl::unexpected(db.error());
+
+    const db::Settings first_settings = load_settings(settings_path);
+    auto update_queue = tlg::channel<update::UpdateCommand>();
+    auto recorder = start_recorder_worker(options.start_usb, std::make_shared<UsbSink>(gate, ref), update_queue.first,
+        options.usb, options.recorder_stop_limit);
+    if (!recorder)
+        return tl::unexpected(recorder.error());
+
+    update::UpdateWorkerConfig update_config = options.update;
+    // Applying an update ends the program through the same shutdown as closing the window.
+    update_config.exit = orderly_exit(gate);
+    auto updates = start_update_worker(std::make_shared<UpdateSink>(gate, ref), first_settings.auto_update,
+        std::move(update_queue), recorder->tx(), std::move(update_config));
+    if (!updates)
+        return tl::unexpected(updates.error());
+
+    ui.app_update->set_app_version(QStringLiteral("4.0.1"));
+    register_update_handlers(ui, services, updates->tx());
+    put_settings(ui, load_settings(settings_path));
+    const tlg::Date now = today();
+    ui.events->set_today_year(now.year);
+    ui.events->set_today_month(now.month);
+    ui.events->set_today_day(now.day);
+    const Period month = current_month(now);
+    ui.reports->set_report_date_from(DateValue::from(month.first));
+    ui.reports->set_report_date_to(DateValue::from(month.second));
+    register_other_handlers(ui, services, db->tx(), recorder->tx());
+
+    if (auto ran = window->run(); !ran)
+        return tl::unexpected("Error: " + std::string(ran.error().toLocal8Bit().constData()));
+    return {};
+}
+
 } // namespace
 
 int run_app(const AppOptions &options)
@@ -119,91 +163,11 @@ int run_app(const AppOptions &options)
         return 2;
     }
     const QtMessagesToLog qt_messages;
-    auto created = MainWindow::create();
-    if (!created) {
-        std::fprintf(stderr, "Error: %s\n", created.error().toLocal8Bit().constData());
-        return 1;
-    }
-    std::unique_ptr<MainWindow> window = std::move(*created);
-    const Ui ui = ui_of(*window);
-    const UiRef ref = weak_ui(window.get());
-    auto gate = std::make_shared<UiGate>();
-    const TodayFn today = options.today ? options.today : TodayFn(&tlg::today_utc);
-    HandlerServices services { ref, options.files ? options.files : make_dialog_file_chooser(), today, &show_error_box,
-        options.work_dir };
-    const QString settings_path = QDir(options.work_dir).filePath(QString::fromLatin1(settings_file_name));
-
-    auto db_started = db::start_db_thread(db::DbWorkerConfig { options.db_file,
-        std::make_shared<DbSink>(gate, ref, services.notice), report::make_report_engine(options.report) });
-    if (!db_started) {
-        std::fprintf(stderr, "%s\n", db_started.error().c_str());
-        return 1;
-    }
-    db::DbSender db_tx = std::move(db_started->first);
-    std::thread db_thread = std::move(db_started->second);
-
-    const db::Settings first_settings = load_settings(settings_path);
-    auto update_queue = tlg::channel<update::UpdateCommand>();
-    shell::UpdateTx update_tx = std::move(update_queue.first);
-    auto usb_started = usb::start_usb_worker(std::make_shared<UsbSink>(gate, ref), update_tx, options.usb);
-    // A worker that cannot start ends start-up; the database worker started
-    // already is let go through its closed queue.
-    auto stop_start_up = [&](const std::string &reason) {
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        db_tx.reset();
-        window.reset();
-        if (!join_within(db_thread, options.db_drain_limit))
-            log()->error("DB worker error: {}", "still busy at exit");
-        gate->close();
-        return 1;
-    };
-    if (!usb_started)
-        return stop_start_up(usb_started.error());
-    auto usb_worker = std::make_unique<usb::UsbWorker>(std::move(*usb_started));
-
-    update::UpdateWorkerConfig update_config = options.update;
-    // Applying an update ends the program through the same shutdown as closing the window.
-    update_config.exit = orderly_exit(gate);
-    auto update_started
-        = update::start_update_worker(std::make_shared<UpdateSink>(gate, ref), first_settings.auto_update, update_tx,
-            std::move(update_queue.second), usb_worker->tx, std::move(update_config));
-    if (!update_started) {
-        usb_worker.reset();
-        return stop_start_up(update_started.error());
-    }
-    update_tx = std::move(update_started->first);
-    std::thread update_thread = std::move(update_started->second);
-
-    ui.app_update->set_app_version(QStringLiteral("4.0.1"));
-    register_update_handlers(ui, services, update_tx);
-    put_settings(ui, load_settings(settings_path));
-    const tlg::Date now = today();
-    ui.events->set_today_year(now.year);
-    ui.events->set_today_month(now.month);
-    ui.events->set_today_day(now.day);
-    const Period month = current_month(now);
-    ui.reports->set_report_date_from(DateValue::from(month.first));
-    ui.reports->set_report_date_to(DateValue::from(month.second));
-    register_other_handlers(ui, services, db_tx, usb_worker->tx);
-
-    const auto ran = window->run();
-
-    // Shutdown: drop the senders, then let the database worker finish what
-    // it was sent before the window closed.
-    update_tx.reset();
-    usb_worker.reset();
-    db_tx.reset();
-    window.reset();
-    const bool db_finished = join_within(db_thread, options.db_drain_limit);
-    if (!db_finished)
-        log()->error("DB worker error: {}", "still busy at exit");
-    // A download in progress is not waited for; the worker ends with the process.
-    (void)join_within(update_thread, std::chrono::milliseconds(500));
-    gate->close();
+    const auto ran = run_parts(options);
     if (auto logger = log())
         logger->flush();
     if (!ran) {
-        std::fprintf(stderr, "Error: %s\n", ran.error().toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", ran.error().c_str());
         return 1;
     }
     return 0;

@@ -11,6 +11,7 @@
 
 #include "main/date_presets.h"
 #include "main/file_chooser.h"
+#include "main/worker_threads.h"
 #include "report/report_engine_impl.h"
 #include "update/update_worker.h"
 #include "usb/usb_worker.h"
@@ -25,6 +26,9 @@ struct AppOptions {
     TodayFn today; // null: the UTC clock
     // How long shutdown waits for the database worker to finish its queue.
     std::chrono::milliseconds db_drain_limit { 5000 };
+    // How long shutdown waits for the recorder worker to see its stop: its
+    // longest single wait is a second; a call stuck in the system is left.
+    std::chrono::milliseconds recorder_stop_limit { 2000 };
     // The workers' reach into the machine (recorders, update server, the
     // executable an update replaces, the report viewer); tests put simulated
     // recorders and a loopback server here. The update worker's exit is
@@ -32,6 +36,8 @@ struct AppOptions {
     usb::UsbWorkerConfig usb;
     update::UpdateWorkerConfig update;
     report::EngineOptions report;
+    // Empty: usb::start_usb_worker. Tests make the recorder worker's start fail here.
+    StartUsbWorker start_usb;
 };
 
 // Runs the program on the calling thread, which becomes the UI thread; an

@@ -29,6 +29,22 @@ TEST(Channel, ClosesWhenEverySenderIsGoneAfterDrainingTheQueue)
     EXPECT_EQ(rx.try_recv().error(), tlg::TryRecvError::disconnected);
 }
 
+TEST(Channel, OneSenderClosesTheQueueForEveryCopy)
+{
+    auto [tx, rx] = tlg::channel<int>();
+    const auto held_elsewhere = tx;
+    ASSERT_TRUE(held_elsewhere.send(1));
+    std::thread waiting([&rx] {
+        EXPECT_EQ(rx.recv().value(), 1);
+        EXPECT_EQ(rx.recv().error(), "receiving on a closed channel") << "a blocked receive wakes up";
+    });
+    tx.close_queue();
+    waiting.join();
+    EXPECT_FALSE(held_elsewhere.send(2).has_value()) << "no copy sends into a closed queue";
+    EXPECT_EQ(rx.try_recv().error(), tlg::TryRecvError::disconnected);
+    EXPECT_FALSE(rx.recv_for(std::chrono::milliseconds(1000)).has_value()) << "a timed receive does not wait";
+}
+
 TEST(Channel, SendFailsOnceTheReceiverIsGone)
 {
     auto [tx, rx] = tlg::channel<std::string>();

@@ -6,8 +6,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <condition_variable>
+#include <mutex>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -21,6 +24,7 @@
 #include "shell_fixture.h"
 #include "table_model.h"
 #include "ui_globals.h"
+#include "usb/platform.h"
 #include "window_data.h"
 #include "workers_data.h"
 
@@ -183,6 +187,129 @@ TEST_F(ProgramTest, RunsAndEndsAfterTheDatabaseFinishedItsQueue)
     EXPECT_NE(log.find("[ERROR] DB worker error: receiving on a closed channel"), std::string::npos)
         << "the database worker ended by its closed queue, not by the process end\n"
         << log;
+}
+
+TEST_F(ProgramTest, WorkerThatCannotStartEndsStartUpAfterTheDatabaseWorkerFinished)
+{
+    const int windows_before = static_cast<int>(QGuiApplication::topLevelWindows().size());
+    shell::AppOptions options;
+    options.files = std::make_shared<test::ScriptedChooser>();
+    options.start_usb = [](auto &&...) -> tl::expected<usb::UsbWorker, std::string> {
+        return tl::unexpected(std::string("Failed to start the recorder thread: Resource temporarily unavailable"));
+    };
+    testing::internal::CaptureStderr();
+    const int status = shell::run_app(options);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("Failed to start the recorder thread: Resource temporarily unavailable\n"), std::string::npos)
+        << err;
+    EXPECT_EQ(static_cast<int>(QGuiApplication::topLevelWindows().size()), windows_before) << "no window is left";
+
+    // Waited for, not abandoned: it set up tlg.db and ended by its closed queue before start-up returned.
+    EXPECT_NE(read("tlg.log").indexOf("[ERROR] DB worker error: receiving on a closed channel"), -1)
+        << read("tlg.log").toStdString();
+    SQLite::Database db(QDir(dir_.path()).filePath("tlg.db").toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT count(*) FROM workers");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getInt(), 0);
+}
+
+// A system call that does not come back until the test lets it (a dead mount).
+struct StuckCall {
+    void enter()
+    {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    bool is_entered()
+    {
+        std::lock_guard lock(mutex);
+        return entered;
+    }
+    bool is_released()
+    {
+        std::lock_guard lock(mutex);
+        return released;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+};
+
+class NoHidDevices final : public usb::HidBackend {
+public:
+    tl::expected<std::vector<usb::HidDeviceInfo>, std::string> enumerate() override
+    {
+        return std::vector<usb::HidDeviceInfo> {};
+    }
+    tl::expected<std::unique_ptr<usb::HidDevice>, std::string> open(const std::string &path) override
+    {
+        return tl::unexpected("no device " + path);
+    }
+};
+
+TEST_F(ProgramTest, ExitLeavesARecorderWorkerStuckInTheSystemAfterItsLimit)
+{
+    ASSERT_TRUE(shell::save_settings(db::Settings { false, "Firma", "", "", "", true, true, 15 }, "settings.json"));
+    auto stuck = std::make_shared<StuckCall>();
+    int status = -1;
+    bool still_stuck_at_return = false;
+    // Should exit wait without a limit, this ends the wait, so the test fails instead of hanging.
+    std::thread rescue([stuck] {
+        std::unique_lock lock(stuck->mutex);
+        stuck->changed.wait_for(lock, std::chrono::seconds(30), [&] { return stuck->released; });
+        stuck->released = true;
+        stuck->changed.notify_all();
+    });
+    {
+        shell::AppOptions options;
+        options.files = std::make_shared<test::ScriptedChooser>();
+        options.recorder_stop_limit = std::chrono::milliseconds(300);
+        options.usb.trace_path = QDir(dir_.path()).filePath("log.txt").toStdString();
+        options.usb.platform.hid = std::make_shared<NoHidDevices>();
+        options.usb.platform.serial_ports = [] { return std::vector<usb::SerialPortEntry> {}; };
+        options.usb.platform.volumes = [stuck] {
+            stuck->enter();
+            return std::vector<usb::Volume> {};
+        };
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!stuck->is_entered())
+                return;
+            poll.stop();
+            for (auto *w : QGuiApplication::topLevelWindows())
+                w->close();
+        });
+        poll.start();
+        status = shell::run_app(options);
+        still_stuck_at_return = !stuck->is_released();
+    }
+    stuck->release();
+    rescue.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(still_stuck_at_return) << "exit waited for the stuck recorder worker";
+    const std::string log = read("tlg.log").toStdString();
+    EXPECT_NE(log.find("[ERROR] Recorder worker error: still busy at exit"), std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR] DB worker error: receiving on a closed channel"), std::string::npos)
+        << "the database worker was still waited for\n"
+        << log;
+
+    // Once free, the worker sees its stop and ends, dropping its platform (and with it this copy).
+    QElapsedTimer t;
+    t.start();
+    while (stuck.use_count() > 1 && t.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(stuck.use_count(), 1) << "the recorder worker ended once the call came back";
 }
 
 TEST_F(ProgramTest, LogFileThatCannotBeCreatedStopsStartUp)

@@ -307,6 +307,39 @@ struct Stamp {
     const char *text;
 };
 
+TEST_F(GlobalsTest, SelfUpdateAndFirmwareKeepTheirOwnDownloadStatus)
+{
+    struct Shared {
+        const char *property;
+        QVariant value;
+    };
+    const std::vector<Shared> shared = {
+        { "download_progress", 40 },
+        { "status_text", QStringLiteral("Pobieranie…") },
+        { "checking", true },
+        { "downloading", true },
+        { "update_available", true },
+    };
+    QObject *app = g.app_update_data();
+    QObject *firmware = g.firmware_data();
+    for (const Shared &s : shared) {
+        for (QObject *written : { app, firmware }) {
+            QObject *other = written == app ? firmware : app;
+            const QMetaProperty p = written->metaObject()->property(written->metaObject()->indexOfProperty(s.property));
+            ASSERT_TRUE(p.isValid() && p.hasNotifySignal()) << written->metaObject()->className() << "." << s.property;
+            QSignalSpy notified(written, p.notifySignal());
+            const QVariant other_before = other->property(s.property);
+            EXPECT_TRUE(written->setProperty(s.property, s.value));
+            EXPECT_TRUE(written->setProperty(s.property, s.value));
+            EXPECT_EQ(written->property(s.property), s.value) << s.property;
+            EXPECT_EQ(notified.count(), 1) << s.property << ": once, on the change only";
+            EXPECT_EQ(other->property(s.property), other_before) << s.property << " is kept apart";
+            EXPECT_EQ(QString::fromLatin1(p.notifySignal().name()), QString::fromLatin1(s.property) + "_changed");
+            written->setProperty(s.property, QVariant(s.value.metaType()));
+        }
+    }
+}
+
 TEST_F(GlobalsTest, EventTimeStampIsFormattedAndKept)
 {
     const std::vector<Stamp> table = {

@@ -2,7 +2,9 @@
 // read safely out of range, check flags written per row.
 
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "device_entry_model.h"
 #include "device_event_model.h"
@@ -66,6 +68,52 @@ TEST(ListModels, RecordRowsExposeTheirFieldsByRole)
     EXPECT_EQ(ev("event_type"), "RFID");
     EXPECT_EQ(ev("token"), "00000000AB");
     EXPECT_EQ(events.items().size(), 1u);
+}
+
+TEST(ListModels, EveryListModelCountsForQmlAndReadsNothingPastItsRows)
+{
+    struct Case {
+        const char *name;
+        std::function<ListModelBase *(QObject *)> two_rows;
+    };
+    const std::vector<Case> cases = {
+        { "text",
+            [](QObject *p) {
+                return new TextListModel({ "a", "b" }, p);
+            } },
+        { "int",
+            [](QObject *p) {
+                auto *m = new IntListModel(p);
+                m->set_items({ 1, 0 });
+                return m;
+            } },
+        { "devices",
+            [](QObject *p) {
+                auto *m = new DeviceEntryModel(p);
+                m->set_items({ { "Biuro", "AA", 720, 0 }, { "", "BB", 710, 1 } });
+                return m;
+            } },
+        { "downloaded events",
+            [](QObject *p) {
+                auto *m = new DeviceEventModel(p);
+                m->set_items({ { "2024-03-05T07:09:00Z", "Start", "RFID", "01" },
+                    { "2024-03-05T15:00:00Z", "Stop", "RFID", "01" } });
+                return m;
+            } },
+    };
+    for (const Case &c : cases) {
+        QObject owner;
+        ListModelBase *m = c.two_rows(&owner);
+        EXPECT_EQ(m->property("count").toInt(), 2) << c.name << ": the count QML binds to";
+        EXPECT_EQ(m->rowCount(), 2) << c.name;
+        EXPECT_EQ(m->rowCount(m->index(0)), 0) << c.name << ": a list has no child rows";
+        const QList<int> roles = m->roleNames().keys();
+        for (int role : roles) {
+            EXPECT_TRUE(m->data(m->index(1), role).isValid()) << c.name << " role " << role;
+            EXPECT_FALSE(m->data(m->index(2), role).isValid()) << c.name << ": past the last row";
+        }
+        EXPECT_FALSE(m->data(m->index(0), Qt::UserRole + 50).isValid()) << c.name << ": a role it has not";
+    }
 }
 
 TEST(TableModels, RaggedRowsReadAsTextCells)

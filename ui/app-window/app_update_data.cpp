@@ -5,7 +5,7 @@
 #include <utility>
 
 AppUpdateData::AppUpdateData(QObject *parent)
-    : QObject(parent)
+    : UpdateStatusData(parent)
 {
 }
 

@@ -1,32 +1,13 @@
 #include "device_event_model.h"
 
-#include <utility>
-
 DeviceEventModel::DeviceEventModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : ListModelBase(parent)
 {
 }
 
-void DeviceEventModel::set_items(std::vector<tlg::DeviceEventRow> items)
+QVariant DeviceEventModel::value(int row, int role) const
 {
-    const int before = count();
-    beginResetModel();
-    items_ = std::move(items);
-    endResetModel();
-    if (before != count())
-        emit count_changed();
-}
-
-int DeviceEventModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : count();
-}
-
-QVariant DeviceEventModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= count())
-        return {};
-    const tlg::DeviceEventRow &e = items_[static_cast<std::size_t>(index.row())];
+    const tlg::DeviceEventRow &e = items_[static_cast<std::size_t>(row)];
     switch (role) {
     case OccurredAtRole:
         return QString::fromStdString(e.occurred_at);

@@ -5,7 +5,7 @@
 #include <utility>
 
 FirmwareData::FirmwareData(QObject *parent)
-    : QObject(parent)
+    : UpdateStatusData(parent)
 {
 }
 

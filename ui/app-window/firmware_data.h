@@ -8,11 +8,12 @@
 
 #include "callback.h"
 #include "property_helpers.h"
+#include "update_status_data.h"
 
 class QQmlEngine;
 class QJSEngine;
 
-class FirmwareData : public QObject {
+class FirmwareData : public UpdateStatusData {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -20,19 +21,13 @@ class FirmwareData : public QObject {
         int installed_version READ installed_version WRITE set_installed_version NOTIFY installed_version_changed)
     Q_PROPERTY(QString installed_version_text READ installed_version_text WRITE set_installed_version_text NOTIFY
             installed_version_text_changed)
-    Q_PROPERTY(
-        int download_progress READ download_progress WRITE set_download_progress NOTIFY download_progress_changed)
-    Q_PROPERTY(QString status_text READ status_text WRITE set_status_text NOTIFY status_text_changed)
     Q_PROPERTY(int available_size READ available_size WRITE set_available_size NOTIFY available_size_changed)
-    Q_PROPERTY(bool checking READ checking WRITE set_checking NOTIFY checking_changed)
-    Q_PROPERTY(bool downloading READ downloading WRITE set_downloading NOTIFY downloading_changed)
     Q_PROPERTY(bool updating READ updating WRITE set_updating NOTIFY updating_changed)
     Q_PROPERTY(
         int available_version READ available_version WRITE set_available_version NOTIFY available_version_changed)
     Q_PROPERTY(QString available_version_text READ available_version_text WRITE set_available_version_text NOTIFY
             available_version_text_changed)
     Q_PROPERTY(QString available_notes READ available_notes WRITE set_available_notes NOTIFY available_notes_changed)
-    Q_PROPERTY(bool update_available READ update_available WRITE set_update_available NOTIFY update_available_changed)
     Q_PROPERTY(bool update_finished READ update_finished WRITE set_update_finished NOTIFY update_finished_changed)
     Q_PROPERTY(int update_progress READ update_progress WRITE set_update_progress NOTIFY update_progress_changed)
 
@@ -55,35 +50,11 @@ public:
         if (ui::assign(installed_version_text_, std::move(value)))
             emit installed_version_text_changed();
     }
-    int download_progress() const { return download_progress_; }
-    void set_download_progress(int value)
-    {
-        if (ui::assign(download_progress_, std::move(value)))
-            emit download_progress_changed();
-    }
-    QString status_text() const { return status_text_; }
-    void set_status_text(QString value)
-    {
-        if (ui::assign(status_text_, std::move(value)))
-            emit status_text_changed();
-    }
     int available_size() const { return available_size_; }
     void set_available_size(int value)
     {
         if (ui::assign(available_size_, std::move(value)))
             emit available_size_changed();
-    }
-    bool checking() const { return checking_; }
-    void set_checking(bool value)
-    {
-        if (ui::assign(checking_, std::move(value)))
-            emit checking_changed();
-    }
-    bool downloading() const { return downloading_; }
-    void set_downloading(bool value)
-    {
-        if (ui::assign(downloading_, std::move(value)))
-            emit downloading_changed();
     }
     bool updating() const { return updating_; }
     void set_updating(bool value)
@@ -109,12 +80,6 @@ public:
         if (ui::assign(available_notes_, std::move(value)))
             emit available_notes_changed();
     }
-    bool update_available() const { return update_available_; }
-    void set_update_available(bool value)
-    {
-        if (ui::assign(update_available_, std::move(value)))
-            emit update_available_changed();
-    }
     bool update_finished() const { return update_finished_; }
     void set_update_finished(bool value)
     {
@@ -135,32 +100,22 @@ public:
 signals:
     void installed_version_changed();
     void installed_version_text_changed();
-    void download_progress_changed();
-    void status_text_changed();
     void available_size_changed();
-    void checking_changed();
-    void downloading_changed();
     void updating_changed();
     void available_version_changed();
     void available_version_text_changed();
     void available_notes_changed();
-    void update_available_changed();
     void update_finished_changed();
     void update_progress_changed();
 
 private:
     int installed_version_ = 0;
     QString installed_version_text_;
-    int download_progress_ = 0;
-    QString status_text_;
     int available_size_ = 0;
-    bool checking_ = false;
-    bool downloading_ = false;
     bool updating_ = false;
     int available_version_ = 0;
     QString available_version_text_;
     QString available_notes_;
-    bool update_available_ = false;
     bool update_finished_ = false;
     int update_progress_ = 0;
     ui::Callback<> check_firmware_;

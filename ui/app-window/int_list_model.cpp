@@ -1,30 +1,13 @@
 #include "int_list_model.h"
 
-#include <utility>
-
 IntListModel::IntListModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : ListModelBase(parent)
 {
-}
-
-void IntListModel::set_items(QList<int> items)
-{
-    const int before = count();
-    beginResetModel();
-    items_ = std::move(items);
-    endResetModel();
-    if (before != count())
-        emit count_changed();
-}
-
-int IntListModel::get(int row) const
-{
-    return row >= 0 && row < count() ? items_.at(row) : 0;
 }
 
 bool IntListModel::set_value(int row, int value)
 {
-    if (row < 0 || row >= count())
+    if (!has_row(row))
         return false;
     if (items_[row] != value) {
         items_[row] = value;
@@ -34,16 +17,9 @@ bool IntListModel::set_value(int row, int value)
     return true;
 }
 
-int IntListModel::rowCount(const QModelIndex &parent) const
+QVariant IntListModel::value(int row, int role) const
 {
-    return parent.isValid() ? 0 : count();
-}
-
-QVariant IntListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= count() || (role != Qt::DisplayRole && role != ValueRole))
-        return {};
-    return items_.at(index.row());
+    return role == Qt::DisplayRole || role == ValueRole ? QVariant(items_.at(row)) : QVariant();
 }
 
 bool IntListModel::setData(const QModelIndex &index, const QVariant &value, int role)
