@@ -10,8 +10,14 @@ Item {
     property var columns: []
     property alias model: view.model
     property int current_row: -1
-    readonly property alias sort_column: header.sort_column
-    readonly property alias sort_ascending: header.sort_ascending
+    // What states the order the rows stand in (sort_column, -1 for none, and
+    // sort_ascending): the model itself unless the owner shows its rows
+    // through another one. The header marks that order and nothing else, so
+    // rows brought back in another order (a snapshot, a filter, a period)
+    // clear the mark with no step of their own.
+    property var order: view.model
+    readonly property int sort_column: order && order.sort_column !== undefined ? order.sort_column : -1
+    readonly property bool sort_ascending: order && order.sort_ascending !== undefined ? order.sort_ascending : true
     readonly property alias view: view
     readonly property alias header: header
     readonly property int row_count: view.rows
@@ -51,6 +57,7 @@ Item {
     FontMetrics { id: metrics }
 
     Rectangle {
+        objectName: "table_frame"
         anchors.fill: parent
         color: table.palette.base
         // The keyboard's place is shown on the table's edge.
@@ -65,6 +72,8 @@ Item {
         y: 0
         width: parent.width
         columns: table.columns
+        sort_column: table.sort_column
+        sort_ascending: table.sort_ascending
         content_x: view.contentX
         onSort_requested: (column, ascending) => table.sort_requested(column, ascending)
     }
@@ -135,6 +144,11 @@ Item {
         }
         HoverHandler { id: hover }
         TapHandler {
+            // A press that something above took (a popup over the table)
+            // is not the table's: the handler asks for the press for itself
+            // and may take it from nothing, so it never taps through.
+            gesturePolicy: TapHandler.ReleaseWithinBounds
+            grabPermissions: PointerHandler.ApprovesTakeOverByAnything
             onTapped: (point) => {
                 view.forceActiveFocus()
                 table.choose(view.cell_under(point.position).y)
