@@ -181,7 +181,9 @@ QPalette make_palette(const char *window, const char *text, const char *base, co
 
 QPalette Theme::light_palette()
 {
-    return make_palette("#fafafa", "#000000", "#ffffff", "#f0f0f0", "#ededed", "#ffffff", "#b8b8b8", "#9a9a9a", "#3874d8",
+    // The highlight is deep enough that the style's focus edge, derived from
+    // it, stays dark too (a lighter one is raised to a pale blue).
+    return make_palette("#fafafa", "#000000", "#ffffff", "#f0f0f0", "#ededed", "#ffffff", "#b8b8b8", "#9a9a9a", "#2d62c4",
         "#ffffff", "#8c8c8c");
 }
 
