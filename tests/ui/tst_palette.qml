@@ -138,6 +138,15 @@ TestCase {
         const ratio = contrast(fore, back)
         verify(ratio >= 3, what + ": " + fore + " on " + back + " is " + ratio.toFixed(2) + ":1")
     }
+    // The tick a check box's indicator shows, null while it shows none.
+    function tick_of(indicator) {
+        for (let i = 0; i < indicator.children.length; ++i) {
+            const c = indicator.children[i]
+            if (c.visible && (c.objectName === "check_tick" || c.source !== undefined))
+                return c
+        }
+        return null
+    }
     // Tabs until `item` has the keyboard focus.
     function tab_to(item) {
         for (let i = 0; i < 40 && !item.activeFocus; ++i)
@@ -159,15 +168,6 @@ TestCase {
         const page = find(win.contentItem, "reports_container").item
         verify(page !== null)
 
-        const combo = find(page, "worker_combo")
-        at_least_3_to_1("combo box arrow", combo.indicator.color, combo.palette.button)
-
-        const table = find(page, "preview_table")
-        const view = find(table, "table_view")
-        tab_to(view)
-        const frame = find(table, "table_frame")
-        at_least_3_to_1("table focus edge", frame.border.color, frame.color)
-
         const dialog = page.open_multi_dialog()
         tryVerify(() => dialog.opened)
         waitForRendering(dialog.contentItem)
@@ -175,21 +175,28 @@ TestCase {
         const ticked = find(dialog.contentItem, "worker_row_0")
         const unticked = find(dialog.contentItem, "worker_row_1")
         verify(ticked.checked && !unticked.checked)
-        const box = find(unticked, "check_indicator")
-        at_least_3_to_1("check box edge", box.border.color, card)
-        const tick = find(ticked, "check_tick")
-        verify(tick.visible)
-        at_least_3_to_1("tick", tick.color, find(ticked, "check_indicator").color)
-        verify(!find(unticked, "check_tick").visible)
+        at_least_3_to_1("check box edge", unticked.indicator.border.color, card)
+        const tick = tick_of(ticked.indicator)
+        verify(tick !== null, "a ticked box shows its tick")
+        at_least_3_to_1("tick", tick.color, ticked.indicator.color)
+        verify(tick_of(unticked.indicator) === null)
 
         tab_to(unticked)
         verify(unticked.visualFocus)
-        at_least_3_to_1("check box focus edge", box.border.color, card)
+        at_least_3_to_1("check box focus edge", unticked.indicator.border.color, card)
         const cancel = find(dialog.contentItem, "cancel_button")
         tab_to(cancel)
         verify(cancel.visualFocus)
         at_least_3_to_1("button focus edge", cancel.background.border.color, card)
         dialog.close()
+        tryVerify(() => !dialog || !dialog.visible)
+
+        const combo = find(page, "worker_combo")
+        at_least_3_to_1("combo box arrow", combo.indicator.color, combo.palette.button)
+        const table = find(page, "preview_table")
+        tab_to(find(table, "table_view"))
+        const frame = find(table, "table_frame")
+        at_least_3_to_1("table focus edge", frame.border.color, frame.color)
     }
 
     function test_shown_page_entry_is_plainly_marked() {

@@ -446,6 +446,39 @@ TestCase {
         }
     }
 
+    // A click on a root popup over the workers table acts on the popup
+    // alone: the row under it is not chosen. The same spot chooses it once
+    // the popup is gone.
+    function test_a_click_on_a_root_popup_stays_on_it_data() {
+        return [
+            { tag: "download", open: () => WindowData.show_download_dialog(), slot: "download_slot",
+              part: "download_message" },
+            { tag: "update", open: () => WindowData.show_update_popup(), slot: "update_slot",
+              part: "update_notes_text" },
+        ]
+    }
+    function test_a_click_on_a_root_popup_stays_on_it(data) {
+        const rows = []
+        for (let i = 0; i < 40; ++i)
+            rows.push(["Pracownik " + i, "Kierowca", "Transport", ""])
+        call_log.show_workers(rows)
+        waitForRendering(win.contentItem)
+        data.open()
+        const popup = win[data.slot].popup
+        tryCompare(popup, "opened", true)
+        const part = find(popup.contentItem, data.part)
+        const view = find(find(win.contentItem, "workers_container").item, "table_view")
+        const spot = part.mapToItem(win.contentItem, 10, part.height / 2)
+        const at = win.contentItem.mapToItem(view, spot.x, spot.y)
+        verify(view.cellAtPos(at.x, at.y).y >= 0, "the popup lies over a row")
+        mouseClick(win.contentItem, spot.x, spot.y)
+        compare(WorkersData.selected_worker_index, -1)
+        win[data.slot].close()
+        tryVerify(() => popup === null || !popup.visible)
+        mouseClick(win.contentItem, spot.x, spot.y)
+        verify(WorkersData.selected_worker_index >= 0, "the spot lies over a row")
+    }
+
     function test_update_popup_ignores_clicks_and_escape() {
         const popup = open_update()
         mouseClick(win.contentItem, 5, 5)

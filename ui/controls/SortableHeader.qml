@@ -68,6 +68,10 @@ Item {
 
                 TapHandler {
                     id: tap
+                    // Only a press nothing above took (a date picker may lie
+                    // over the header): it cannot take one from anything.
+                    gesturePolicy: TapHandler.ReleaseWithinBounds
+                    grabPermissions: PointerHandler.ApprovesTakeOverByAnything
                     onTapped: header.toggle(cell.index)
                 }
 

@@ -145,8 +145,8 @@ Item {
         HoverHandler { id: hover }
         TapHandler {
             // A press that something above took (a popup over the table)
-            // is not the table's: the handler asks for the press for itself
-            // and may take it from nothing, so it never taps through.
+            // is not the table's: the handler holds its own press and may
+            // take one from nothing, so a click never taps through.
             gesturePolicy: TapHandler.ReleaseWithinBounds
             grabPermissions: PointerHandler.ApprovesTakeOverByAnything
             onTapped: (point) => {
