@@ -183,16 +183,16 @@ QPalette Theme::light_palette()
 {
     // The highlight is deep enough that the style's focus edge, derived from
     // it, stays dark too (a lighter one is raised to a pale blue).
-    return make_palette("#fafafa", "#000000", "#ffffff", "#f0f0f0", "#ededed", "#ffffff", "#b8b8b8", "#9a9a9a", "#2d62c4",
-        "#ffffff", "#8c8c8c");
+    return make_palette("#fafafa", "#000000", "#ffffff", "#f0f0f0", "#ededed", "#ffffff", "#b8b8b8", "#9a9a9a",
+        "#2d62c4", "#ffffff", "#8c8c8c");
 }
 
 QPalette Theme::dark_palette()
 {
     // A light highlight under dark text: the focus edge the style derives
     // from it then stands out from the dark surfaces, as a deep one cannot.
-    return make_palette("#1c1c1c", "#e8e8e8", "#262626", "#2e2e2e", "#3d3d3d", "#4a4a4a", "#2a2a2a", "#141414", "#6aa0f2",
-        "#000000", "#7a7a7a");
+    return make_palette("#1c1c1c", "#e8e8e8", "#262626", "#2e2e2e", "#3d3d3d", "#4a4a4a", "#2a2a2a", "#141414",
+        "#6aa0f2", "#000000", "#7a7a7a");
 }
 
 QColor Theme::indicator_colour(bool dark)
