@@ -15,6 +15,8 @@ Item {
     property bool sort_ascending: true
     // Horizontal scroll of the table below, so titles stay over their cells.
     property real content_x: 0
+    // Whether a window point lies on a popup above the header.
+    property var covered: (scene_point) => false
 
     signal sort_requested(int column, bool ascending)
 
@@ -68,11 +70,17 @@ Item {
 
                 TapHandler {
                     id: tap
-                    // Only a press nothing above took (a date picker may lie
-                    // over the header): it cannot take one from anything.
-                    gesturePolicy: TapHandler.ReleaseWithinBounds
-                    grabPermissions: PointerHandler.ApprovesTakeOverByAnything
-                    onTapped: header.toggle(cell.index)
+                    // A press on a popup over the header (a date picker) is
+                    // the popup's.
+                    property bool press_covered: false
+                    onPressedChanged: {
+                        if (pressed)
+                            press_covered = header.covered(point.scenePressPosition)
+                    }
+                    onTapped: {
+                        if (!press_covered)
+                            header.toggle(cell.index)
+                    }
                 }
 
                 Accessible.role: Accessible.ColumnHeader

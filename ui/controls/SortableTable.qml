@@ -45,6 +45,20 @@ Item {
             lines = Math.max(lines, m.cell(row, c).split("\n").length)
         return Math.ceil(lines * metrics.height) + 8
     }
+    // True when an open popup lies at this window point, above the table:
+    // pointer handlers still see presses that land on a popup.
+    function covered(scene_point) {
+        const overlay = table.Overlay.overlay
+        if (!overlay)
+            return false
+        const at = overlay.mapFromItem(null, scene_point.x, scene_point.y)
+        const top = overlay.childAt(at.x, at.y)
+        for (let item = table.parent; item; item = item.parent) {
+            if (item === top)
+                return false
+        }
+        return top !== null
+    }
     function choose(row) {
         if (row < 0 || row >= view.rows)
             return
@@ -75,6 +89,7 @@ Item {
         sort_column: table.sort_column
         sort_ascending: table.sort_ascending
         content_x: view.contentX
+        covered: (scene_point) => table.covered(scene_point)
         onSort_requested: (column, ascending) => table.sort_requested(column, ascending)
     }
 
@@ -144,12 +159,16 @@ Item {
         }
         HoverHandler { id: hover }
         TapHandler {
-            // A press that something above took (a popup over the table)
-            // is not the table's: the handler holds its own press and may
-            // take one from nothing, so a click never taps through.
-            gesturePolicy: TapHandler.ReleaseWithinBounds
-            grabPermissions: PointerHandler.ApprovesTakeOverByAnything
+            // A press on a popup over the table is the popup's alone, even
+            // where nothing in the popup takes it.
+            property bool press_covered: false
+            onPressedChanged: {
+                if (pressed)
+                    press_covered = table.covered(point.scenePressPosition)
+            }
             onTapped: (point) => {
+                if (press_covered)
+                    return
                 view.forceActiveFocus()
                 table.choose(view.cell_under(point.position).y)
             }

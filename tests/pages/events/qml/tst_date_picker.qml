@@ -122,7 +122,9 @@ TestCase {
     function test_cancel_and_nothing_else_closes_it() {
         const picker = open_picker({ day: 5, month: 3, year: 2024 })
         keyClick(Qt.Key_Escape)
-        mouseClick(test_case, 5, 5)
+        // outside it: the picker lies at the top-left corner
+        verify(picker.width < test_case.width - 5 && picker.height < test_case.height - 5)
+        mouseClick(test_case, test_case.width - 5, test_case.height - 5)
         verify(picker.opened)
         mouseClick(child(picker, "date_cancel_button"))
         compare(reported, [["canceled"]])
