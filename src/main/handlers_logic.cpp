@@ -99,36 +99,50 @@ void on_sort(const Ui &ui, Table t, int column, bool ascending)
         tlg::logging::get(tlg::logging::shell)->error("{}", s(sorted.error()));
         return;
     }
+    // The new models state their order, which the sort mark shows.
+    const auto sorted_model = [&](Rows rows) { return new TableModel(std::move(rows), column, ascending); };
     switch (t) {
     case Table::workers: {
         Rows visible = filtered_rows(*sorted, ui.workers->worker_filter());
-        ui.workers->set_workers(new TableModel(std::move(*sorted)));
-        ui.workers->set_visible_workers(new TableModel(std::move(visible)));
+        ui.workers->set_workers(sorted_model(std::move(*sorted)));
+        ui.workers->set_visible_workers(sorted_model(std::move(visible)));
         break;
     }
     case Table::tokens: {
         Rows visible = filtered_rows(*sorted, ui.tokens->token_filter());
-        ui.tokens->set_tokens(new TableModel(std::move(*sorted)));
-        ui.tokens->set_visible_tokens(new TableModel(std::move(visible)));
+        ui.tokens->set_tokens(sorted_model(std::move(*sorted)));
+        ui.tokens->set_visible_tokens(sorted_model(std::move(visible)));
         break;
     }
     case Table::events:
-        ui.events->set_events(new TableModel(std::move(*sorted)));
+        ui.events->set_events(sorted_model(std::move(*sorted)));
         break;
     case Table::report:
-        ui.reports->set_report_rows(new TableModel(std::move(*sorted)));
+        ui.reports->set_report_rows(sorted_model(std::move(*sorted)));
         break;
     }
 }
 
+namespace {
+
+// A filtered subset keeps its source's order.
+TableModel *subset_of(const TableModel *source, const QString &text)
+{
+    Rows rows = filtered_rows(rows_of(source), text);
+    return source != nullptr ? new TableModel(std::move(rows), source->sort_column(), source->sort_ascending())
+                             : new TableModel(std::move(rows));
+}
+
+} // namespace
+
 void on_filter_workers(const Ui &ui, const QString &text)
 {
-    ui.workers->set_visible_workers(new TableModel(filtered_rows(rows_of(ui.workers->workers()), text)));
+    ui.workers->set_visible_workers(subset_of(ui.workers->workers(), text));
 }
 
 void on_filter_tokens(const Ui &ui, const QString &text)
 {
-    ui.tokens->set_visible_tokens(new TableModel(filtered_rows(rows_of(ui.tokens->tokens()), text)));
+    ui.tokens->set_visible_tokens(subset_of(ui.tokens->tokens(), text));
 }
 
 void on_page_changed(const Ui &ui, int page, const TodayFn &today, const DbTx &db_tx)

@@ -2,7 +2,10 @@
 
 #include "app_update_data.h"
 #include "device_link_data.h"
+#include "int_list_model.h"
+#include "reports_data.h"
 #include "table_model.h"
+#include "text_list_model.h"
 #include "ui_globals.h"
 #include "window_data.h"
 #include "workers_data.h"
@@ -43,4 +46,14 @@ void CallLog::show_workers(const QVariantList &rows)
     WorkersData *w = globals_.workers_data();
     w->set_workers(new TableModel(table));
     w->set_visible_workers(new TableModel(std::move(table)));
+}
+
+void CallLog::show_report_workers(const QStringList &names)
+{
+    ReportsData *r = globals_.reports_data();
+    QList<int> ticks(names.size(), 0);
+    if (!ticks.isEmpty())
+        ticks[0] = 1;
+    r->report_worker_names()->set_items(names);
+    r->report_worker_checks()->set_items(std::move(ticks));
 }

@@ -20,6 +20,8 @@ public:
     Q_INVOKABLE int count(const QString &call) const { return static_cast<int>(calls_.count(call)); }
     // Shows these rows (lists of cells) as the workers page's table.
     Q_INVOKABLE void show_workers(const QVariantList &rows);
+    // Lists these names in the multi-worker report dialog, the first ticked.
+    Q_INVOKABLE void show_report_workers(const QStringList &names);
 
 signals:
     void calls_changed();

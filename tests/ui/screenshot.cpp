@@ -1,6 +1,7 @@
 // Grabs the main window as PNG files, in the light and the dark look:
 //   tlg_ui_screenshot <folder> [popup]
-// popup: download, update or new_token opens that popup before the grab.
+// popup: download, update, update_done (the download finished) or new_token
+// opens that popup before the grab.
 // Run it under Xvfb for the GL scene graph.
 
 #include <QApplication>
@@ -33,13 +34,15 @@ int main(int argc, char **argv)
         w.invoke_show_download_dialog();
     else if (popup == QLatin1String("new_token"))
         w.invoke_show_new_token(QStringLiteral("04A1B2C3D4"));
-    else if (popup == QLatin1String("update")) {
+    else if (popup == QLatin1String("update") || popup == QLatin1String("update_done")) {
         w.app_update_data()->set_new_version(QStringLiteral("4.1.0"));
         w.app_update_data()->set_update_size(52428800);
         w.app_update_data()->set_release_notes(
             QStringLiteral("Poprawki raportow miesiecznych i szybsze pobieranie zdarzen z rejestratora."));
-        w.app_update_data()->set_downloading(true);
-        w.app_update_data()->set_download_progress(42);
+        const bool done = popup == QLatin1String("update_done");
+        w.app_update_data()->set_downloading(!done);
+        w.app_update_data()->set_downloaded(done);
+        w.app_update_data()->set_download_progress(done ? 100 : 42);
         w.invoke_show_update_popup();
     }
     int status = 0;

@@ -124,6 +124,81 @@ TestCase {
         menu.close()
     }
 
+    // WCAG relative luminance and contrast ratio of two colours.
+    function luminance(c) {
+        const lin = (v) => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b)
+    }
+    function contrast(a, b) {
+        const la = luminance(Qt.color(a))
+        const lb = luminance(Qt.color(b))
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+    function at_least_3_to_1(what, fore, back) {
+        const ratio = contrast(fore, back)
+        verify(ratio >= 3, what + ": " + fore + " on " + back + " is " + ratio.toFixed(2) + ":1")
+    }
+    // The tick a check box's indicator shows, null while it shows none.
+    function tick_of(indicator) {
+        for (let i = 0; i < indicator.children.length; ++i) {
+            const c = indicator.children[i]
+            if (c.visible && (c.objectName === "check_tick" || c.source !== undefined))
+                return c
+        }
+        return null
+    }
+    // Tabs until `item` has the keyboard focus.
+    function tab_to(item) {
+        for (let i = 0; i < 40 && !item.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(item.activeFocus, "Tab reaches " + item.objectName)
+    }
+
+    // Every indicator stands out from what lies behind it, in both looks, on
+    // a page and a dialog built after the look changed: the check box edge
+    // and tick, its focus edge, a button's and a table's focus edge, and the
+    // combo box arrow.
+    function test_indicators_stand_out_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_indicators_stand_out(data) {
+        Theme.use_dark_scheme(data.dark)
+        call_log.show_report_workers(["Jan Kowalski", "Anna Nowak"])
+        switch_to("nav_reports")
+        const page = find(win.contentItem, "reports_container").item
+        verify(page !== null)
+
+        const dialog = page.open_multi_dialog()
+        tryVerify(() => dialog.opened)
+        waitForRendering(dialog.contentItem)
+        const card = find(dialog.background, "dialog_card").color
+        const ticked = find(dialog.contentItem, "worker_row_0")
+        const unticked = find(dialog.contentItem, "worker_row_1")
+        verify(ticked.checked && !unticked.checked)
+        at_least_3_to_1("check box edge", unticked.indicator.border.color, card)
+        const tick = tick_of(ticked.indicator)
+        verify(tick !== null, "a ticked box shows its tick")
+        at_least_3_to_1("tick", tick.color, ticked.indicator.color)
+        verify(tick_of(unticked.indicator) === null)
+
+        tab_to(unticked)
+        verify(unticked.visualFocus)
+        at_least_3_to_1("check box focus edge", unticked.indicator.border.color, card)
+        const cancel = find(dialog.contentItem, "cancel_button")
+        tab_to(cancel)
+        verify(cancel.visualFocus)
+        at_least_3_to_1("button focus edge", cancel.background.border.color, card)
+        dialog.close()
+        tryVerify(() => !dialog || !dialog.visible)
+
+        const combo = find(page, "worker_combo")
+        at_least_3_to_1("combo box arrow", combo.indicator.color, combo.palette.button)
+        const table = find(page, "preview_table")
+        tab_to(find(table, "table_view"))
+        const frame = find(table, "table_frame")
+        at_least_3_to_1("table focus edge", frame.border.color, frame.color)
+    }
+
     function test_shown_page_entry_is_plainly_marked() {
         const entry = find(win.contentItem, "nav_workers")
         const other = find(win.contentItem, "nav_events")

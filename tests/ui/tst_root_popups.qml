@@ -383,13 +383,100 @@ TestCase {
         const note = find(popup.contentItem, "update_downloaded_note").item
         compare(note.text, "Pobieranie zakonczone. Kliknij 'Uruchom ponownie' aby zainstalowac.")
         compare(note.text.length, 67)
-        compare(note.wrapMode, Text.NoWrap)
-        compare(note.lineCount, 1)
-        // Kept on the card: a text wider than the card is cut off with an ellipsis.
+        // Wider than the card on one line: it wraps, and every word is shown on the card.
         fuzzyCompare(note.width, 372, 1)
-        compare(note.elide, Text.ElideRight)
+        verify(note.lineCount >= 2, "lines: " + note.lineCount)
+        verify(!note.truncated)
+        verify(note.contentWidth <= note.width)
+        compare(note.height, note.implicitHeight)
+        const r = on_card(popup, note)
+        verify(r[1] + r[3] <= popup.height - 14)
         compare(note.Accessible.name, note.text)
         compare(find(popup.contentItem, "update_restart_button").item.text, "Uruchom ponownie")
+    }
+
+    // A note taller than the card's spare height makes the card grow; the
+    // buttons stay below it, inside the card.
+    function test_update_popup_grows_to_fit_its_note() {
+        AppUpdateData.downloaded = true
+        AppUpdateData.release_notes = "Poprawki"
+        const popup = open_update()
+        const note = find(popup.contentItem, "update_downloaded_note").item
+        compare(popup.height, 280)
+        note.font.pixelSize = 40
+        waitForRendering(popup.contentItem)
+        verify(popup.height > 280, "height " + popup.height)
+        verify(!note.truncated)
+        compare(note.height, note.implicitHeight)
+        const row = find(popup.contentItem, "update_button_row")
+        const n = on_card(popup, note)
+        const b = on_card(popup, row)
+        verify(b[1] >= n[1] + n[3], "the buttons come after the note")
+        verify(b[1] + b[3] <= popup.height - 14 + 1, "the buttons stay on the card")
+        // Still centred in the window.
+        compare(popup.y, Math.round((win.contentItem.height - popup.height) / 2))
+    }
+
+    // The window behind a root popup keeps its colours: nothing dims it.
+    function test_root_popups_do_not_dim_data() {
+        return [
+            { tag: "download", open: () => WindowData.show_download_dialog(), slot: "download_slot" },
+            { tag: "update", open: () => WindowData.show_update_popup(), slot: "update_slot" },
+            { tag: "new card", open: () => WindowData.show_new_token("04A1B2C3D4"), slot: "new_token_slot" },
+            { tag: "assign new card", open: () => WindowData.open_assign_new_token_dialog(),
+              slot: "assign_new_token_slot" },
+        ]
+    }
+    function test_root_popups_do_not_dim(data) {
+        for (const dark of [false, true]) {
+            Theme.use_dark_scheme(dark)
+            waitForRendering(win.contentItem)
+            const before = grabImage(win.contentItem)
+            const corner = String(before.pixel(5, 5))
+            const page = String(before.pixel(win.width - 5, win.height - 5))
+            data.open()
+            const popup = win[data.slot].popup
+            tryCompare(popup, "opened", true)
+            waitForRendering(win.contentItem)
+            const after = grabImage(win.contentItem)
+            compare(String(after.pixel(5, 5)), corner, "window corner")
+            compare(String(after.pixel(win.width - 5, win.height - 5)), page, "page corner")
+            win[data.slot].close()
+            tryVerify(() => popup === null || !popup.visible)
+        }
+    }
+
+    // A click on a root popup over the workers table acts on the popup
+    // alone: the row under it is not chosen. The same spot chooses it once
+    // the popup is gone.
+    function test_a_click_on_a_root_popup_stays_on_it_data() {
+        return [
+            { tag: "download", open: () => WindowData.show_download_dialog(), slot: "download_slot",
+              part: "download_message" },
+            { tag: "update", open: () => WindowData.show_update_popup(), slot: "update_slot",
+              part: "update_notes_text" },
+        ]
+    }
+    function test_a_click_on_a_root_popup_stays_on_it(data) {
+        const rows = []
+        for (let i = 0; i < 40; ++i)
+            rows.push(["Pracownik " + i, "Kierowca", "Transport", ""])
+        call_log.show_workers(rows)
+        waitForRendering(win.contentItem)
+        data.open()
+        const popup = win[data.slot].popup
+        tryCompare(popup, "opened", true)
+        const part = find(popup.contentItem, data.part)
+        const view = find(find(win.contentItem, "workers_container").item, "table_view")
+        const spot = part.mapToItem(win.contentItem, 10, part.height / 2)
+        const at = win.contentItem.mapToItem(view, spot.x, spot.y)
+        verify(view.cellAtPos(at.x, at.y).y >= 0, "the popup lies over a row")
+        mouseClick(win.contentItem, spot.x, spot.y)
+        compare(WorkersData.selected_worker_index, -1)
+        win[data.slot].close()
+        tryVerify(() => popup === null || !popup.visible)
+        mouseClick(win.contentItem, spot.x, spot.y)
+        verify(WorkersData.selected_worker_index >= 0, "the spot lies over a row")
     }
 
     function test_update_popup_ignores_clicks_and_escape() {

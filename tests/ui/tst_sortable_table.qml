@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Controls
 
@@ -22,6 +23,28 @@ TestCase {
         columns: [{ title: "Pracownik", width: 200 }, { title: "Karta", width: 200 }]
         model: rows
         onRow_chosen: (row) => current_row = row
+    }
+
+    property var sorts: []
+    Connections {
+        target: table
+        function onSort_requested(column, ascending) { test_case.sorts.push([column, ascending]) }
+    }
+
+    // A popup over the header and the first rows whose content watches taps
+    // the way the date picker's days do, without taking the press.
+    Popup {
+        id: cover
+        x: 0
+        y: 0
+        width: 300
+        height: 150
+        modal: false
+        closePolicy: Popup.NoAutoClose
+        property int taps: 0
+        contentItem: Item {
+            TapHandler { onTapped: cover.taps += 1 }
+        }
     }
 
     function init() {
@@ -50,6 +73,30 @@ TestCase {
         tryVerify(() => cell(data.row) !== null)
         mouseClick(cell(data.row))
         compare(table.current_row, data.row)
+    }
+
+    // A tap on a popup over the table is the popup's alone: no row is
+    // chosen and no column sorted by the same click.
+    function test_a_tap_on_a_popup_stays_on_it_data() {
+        return [
+            { tag: "over a row", x: 100, y: 100 },
+            { tag: "over the header", x: 100, y: 10 },
+        ]
+    }
+    function test_a_tap_on_a_popup_stays_on_it(data) {
+        sorts = []
+        cover.taps = 0
+        cover.open()
+        tryVerify(() => cover.opened)
+        mouseClick(test_case, data.x, data.y)
+        compare(cover.taps, 1)
+        compare(table.current_row, -1)
+        compare(sorts, [])
+        cover.close()
+        tryVerify(() => !cover.visible)
+        // the same spot reaches the table once the popup is gone
+        mouseClick(test_case, data.x, data.y)
+        verify(table.current_row >= 0 || sorts.length === 1)
     }
 
     function test_hover_finds_the_cell_when_scrolled() {

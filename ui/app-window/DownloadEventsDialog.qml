@@ -13,6 +13,8 @@ Popup {
     x: Math.round(parent.width / 2 - width / 2)
     y: Math.round(parent.height / 2 - height / 2)
     modal: true
+    // The window behind keeps its colours.
+    dim: false
     closePolicy: Popup.NoAutoClose
     padding: 14
     background: DialogCard {}

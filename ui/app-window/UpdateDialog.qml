@@ -10,10 +10,14 @@ Popup {
     id: dialog
     objectName: "update_dialog"
     width: 400
-    height: 280
+    // 280, or taller when the fixed cells need it (a larger font): the
+    // release notes take only the height that is left.
+    height: Math.max(280, Math.ceil(implicitHeight))
     x: Math.round(parent.width / 2 - width / 2)
     y: Math.round(parent.height / 2 - height / 2)
     modal: true
+    // The window behind keeps its colours.
+    dim: false
     closePolicy: Popup.NoAutoClose
     padding: 14
     background: DialogCard {}
@@ -59,10 +63,8 @@ Popup {
     component UpdateDownloadedNote: Text {
         text: "Pobieranie zakonczone. Kliknij 'Uruchom ponownie' aby zainstalowac."
         color: "#4CAF50"
-        wrapMode: Text.NoWrap
-        // One line whatever the font: what does not fit the card is cut off
-        // visibly rather than drawn past its edge.
-        elide: Text.ElideRight
+        // Read whole: it wraps inside the card, which grows with it.
+        wrapMode: Text.WordWrap
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
@@ -115,8 +117,10 @@ Popup {
             verticalAlignment: Text.AlignTop
             Layout.fillWidth: true
             Layout.fillHeight: true
-            // Long notes give way to the cells below and are clipped.
+            // Long notes give way to the cells below and are clipped; they
+            // never make the card taller.
             Layout.minimumHeight: 0
+            Layout.preferredHeight: 0
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

@@ -9,8 +9,15 @@ TableModel::TableModel(QObject *parent)
 }
 
 TableModel::TableModel(QList<QStringList> rows, QObject *parent)
+    : TableModel(std::move(rows), -1, true, parent)
+{
+}
+
+TableModel::TableModel(QList<QStringList> rows, int sort_column, bool sort_ascending, QObject *parent)
     : QAbstractTableModel(parent)
     , rows_(std::move(rows))
+    , sort_column_(sort_column < 0 ? -1 : sort_column)
+    , sort_ascending_(sort_ascending)
 {
     for (const QStringList &row : rows_)
         columns_ = std::max(columns_, static_cast<int>(row.size()));

@@ -148,7 +148,8 @@ bool Theme::startup_scheme_is_dark()
 namespace {
 
 QPalette make_palette(const char *window, const char *text, const char *base, const char *alternate, const char *button,
-    const char *light, const char *mid, const char *dark, const char *highlight, const char *disabled_text)
+    const char *light, const char *mid, const char *dark, const char *highlight, const char *highlighted_text,
+    const char *disabled_text)
 {
     QPalette p;
     const QColor text_colour(text);
@@ -169,7 +170,7 @@ QPalette make_palette(const char *window, const char *text, const char *base, co
     p.setColor(QPalette::Dark, QColor(dark));
     p.setColor(QPalette::Shadow, QColor("#000000"));
     p.setColor(QPalette::Highlight, QColor(highlight));
-    p.setColor(QPalette::HighlightedText, QColor("#ffffff"));
+    p.setColor(QPalette::HighlightedText, QColor(highlighted_text));
     p.setColor(QPalette::Link, QColor(highlight));
     for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
         p.setColor(QPalette::Disabled, role, QColor(disabled_text));
@@ -180,12 +181,21 @@ QPalette make_palette(const char *window, const char *text, const char *base, co
 
 QPalette Theme::light_palette()
 {
-    return make_palette(
-        "#fafafa", "#000000", "#ffffff", "#f0f0f0", "#ededed", "#ffffff", "#b8b8b8", "#9a9a9a", "#3874d8", "#8c8c8c");
+    // The highlight is deep enough that the style's focus edge, derived from
+    // it, stays dark too (a lighter one is raised to a pale blue).
+    return make_palette("#fafafa", "#000000", "#ffffff", "#f0f0f0", "#ededed", "#ffffff", "#b8b8b8", "#9a9a9a",
+        "#2d62c4", "#ffffff", "#8c8c8c");
 }
 
 QPalette Theme::dark_palette()
 {
-    return make_palette(
-        "#1c1c1c", "#e8e8e8", "#262626", "#2e2e2e", "#3d3d3d", "#4a4a4a", "#2a2a2a", "#141414", "#2f65ca", "#7a7a7a");
+    // A light highlight under dark text: the focus edge the style derives
+    // from it then stands out from the dark surfaces, as a deep one cannot.
+    return make_palette("#1c1c1c", "#e8e8e8", "#262626", "#2e2e2e", "#3d3d3d", "#4a4a4a", "#2a2a2a", "#141414",
+        "#6aa0f2", "#000000", "#7a7a7a");
+}
+
+QColor Theme::indicator_colour(bool dark)
+{
+    return QColor(dark ? "#a0a0a0" : "#666666");
 }

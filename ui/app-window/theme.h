@@ -7,6 +7,7 @@
 // dialogs, popups and menus inherit it from their window whenever they are
 // created; no control copies colours.
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPalette>
@@ -22,6 +23,9 @@ class Theme : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY dark_changed)
+    // The edge and the mark of check boxes and radio buttons: 3:1 or more
+    // against every surface of the look (the palette's own outline is not).
+    Q_PROPERTY(QColor indicator READ indicator NOTIFY dark_changed)
 
 public:
     // No default constructor, so QML asks create() for the shared instance.
@@ -29,6 +33,8 @@ public:
     static Theme *create(QQmlEngine *, QJSEngine *);
 
     bool dark() const { return dark_; }
+    QColor indicator() const { return indicator_colour(dark_); }
+    static QColor indicator_colour(bool dark);
 
     // Gives the window the scheme now and keeps it in step from then on.
     Q_INVOKABLE void follow(QQuickWindow *window);

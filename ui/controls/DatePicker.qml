@@ -11,9 +11,10 @@ import AppWindow
 //   accepted(day, month, year): OK (or Enter) with the chosen date.
 //   canceled(): Cancel.
 // It never closes by itself (no click, no Escape): its owner closes it in
-// answer to either signal. It centres itself on its parent and keeps the
-// mouse from everything behind it. Keys: arrows move by a day or a week,
-// Page Up / Page Down by a month, Enter accepts.
+// answer to either signal. It opens at its parent's top-left corner and is
+// not modal: the page behind stays usable, and another picker may be open
+// beside it. A click on the picker acts on the picker alone. Keys: arrows
+// move by a day or a week, Page Up / Page Down by a month, Enter accepts.
 Popup {
     id: picker
     objectName: "date_picker"
@@ -53,10 +54,10 @@ Popup {
     function accept() { picker.accepted(picker.day, picker.month, picker.year) }
     function cancel() { picker.canceled() }
 
-    x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: parent ? Math.round((parent.height - height) / 2) : 0
+    x: 0
+    y: 0
     padding: 14
-    modal: true
+    modal: false
     dim: false
     focus: true
     closePolicy: Popup.NoAutoClose
@@ -212,6 +213,10 @@ Popup {
                     opacity: cell.in_month ? 1 : 0.45
                 }
                 TapHandler {
+                    // The picker keeps its press: a passive grab would let the
+                    // handlers under it (a table, another picker) tap too.
+                    gesturePolicy: TapHandler.ReleaseWithinBounds
+                    grabPermissions: PointerHandler.ApprovesTakeOverByAnything
                     onTapped: picker.choose(cell.day, cell.month + 1, cell.year)
                 }
                 Accessible.role: Accessible.Cell

@@ -1,18 +1,22 @@
 import QtQuick
 import QtQuick.Controls
 
-// Column titles over a table; a click sorts by that column. The mark cycles
-// as users expect: a column sorted ascending turns descending, any other
-// click sorts ascending, and only the clicked column keeps a mark.
+// Column titles over a table; a click asks to sort by that column. The
+// request cycles as users expect: a column sorted ascending turns
+// descending, any other click sorts ascending. The mark is not the click's:
+// it shows the order the rows are said to stand in, so it appears once the
+// sorted rows arrive and goes when other rows replace them.
 Item {
     id: header
     // [{ title, width }] in column order.
     property var columns: []
-    // Column marked now, -1 for none, and its direction.
+    // The column the rows stand sorted by, -1 for none, and its direction.
     property int sort_column: -1
     property bool sort_ascending: true
     // Horizontal scroll of the table below, so titles stay over their cells.
     property real content_x: 0
+    // Whether a window point lies on a popup above the header.
+    property var covered: (scene_point) => false
 
     signal sort_requested(int column, bool ascending)
 
@@ -21,8 +25,6 @@ Item {
 
     function toggle(column) {
         const ascending = !(header.sort_column === column && header.sort_ascending)
-        header.sort_column = column
-        header.sort_ascending = ascending
         header.sort_requested(column, ascending)
     }
 
@@ -68,7 +70,17 @@ Item {
 
                 TapHandler {
                     id: tap
-                    onTapped: header.toggle(cell.index)
+                    // A press on a popup over the header (a date picker) is
+                    // the popup's.
+                    property bool press_covered: false
+                    onPressedChanged: {
+                        if (pressed)
+                            press_covered = header.covered(point.scenePressPosition)
+                    }
+                    onTapped: {
+                        if (!press_covered)
+                            header.toggle(cell.index)
+                    }
                 }
 
                 Accessible.role: Accessible.ColumnHeader

@@ -10,8 +10,14 @@ Item {
     property var columns: []
     property alias model: view.model
     property int current_row: -1
-    readonly property alias sort_column: header.sort_column
-    readonly property alias sort_ascending: header.sort_ascending
+    // What states the order the rows stand in (sort_column, -1 for none, and
+    // sort_ascending): the model itself unless the owner shows its rows
+    // through another one. The header marks that order and nothing else, so
+    // rows brought back in another order (a snapshot, a filter, a period)
+    // clear the mark with no step of their own.
+    property var order: view.model
+    readonly property int sort_column: order && order.sort_column !== undefined ? order.sort_column : -1
+    readonly property bool sort_ascending: order && order.sort_ascending !== undefined ? order.sort_ascending : true
     readonly property alias view: view
     readonly property alias header: header
     readonly property int row_count: view.rows
@@ -39,6 +45,20 @@ Item {
             lines = Math.max(lines, m.cell(row, c).split("\n").length)
         return Math.ceil(lines * metrics.height) + 8
     }
+    // True when an open popup lies at this window point, above the table:
+    // pointer handlers still see presses that land on a popup.
+    function covered(scene_point) {
+        const overlay = table.Overlay.overlay
+        if (!overlay)
+            return false
+        const at = overlay.mapFromItem(null, scene_point.x, scene_point.y)
+        const top = overlay.childAt(at.x, at.y)
+        for (let item = table.parent; item; item = item.parent) {
+            if (item === top)
+                return false
+        }
+        return top !== null
+    }
     function choose(row) {
         if (row < 0 || row >= view.rows)
             return
@@ -51,6 +71,7 @@ Item {
     FontMetrics { id: metrics }
 
     Rectangle {
+        objectName: "table_frame"
         anchors.fill: parent
         color: table.palette.base
         // The keyboard's place is shown on the table's edge.
@@ -65,7 +86,10 @@ Item {
         y: 0
         width: parent.width
         columns: table.columns
+        sort_column: table.sort_column
+        sort_ascending: table.sort_ascending
         content_x: view.contentX
+        covered: (scene_point) => table.covered(scene_point)
         onSort_requested: (column, ascending) => table.sort_requested(column, ascending)
     }
 
@@ -135,7 +159,16 @@ Item {
         }
         HoverHandler { id: hover }
         TapHandler {
+            // A press on a popup over the table is the popup's alone, even
+            // where nothing in the popup takes it.
+            property bool press_covered: false
+            onPressedChanged: {
+                if (pressed)
+                    press_covered = table.covered(point.scenePressPosition)
+            }
             onTapped: (point) => {
+                if (press_covered)
+                    return
                 view.forceActiveFocus()
                 table.choose(view.cell_under(point.position).y)
             }

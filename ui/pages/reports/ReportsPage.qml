@@ -99,7 +99,7 @@ Item {
     // A picker opens at the page's top-left corner on the date it edits; a
     // confirmed date is stored, then the preview follows it.
     function open_picker(slot, date, store) {
-        const picker = open_popup(picker_component, slot, { x: 0, y: 0, day: date.day, month: date.month,
+        const picker = open_popup(picker_component, slot, { day: date.day, month: date.month,
                                                            year: date.year })
         picker.accepted.connect(function (day, month, year) {
             store(Calendar.date(day, month, year))
@@ -204,6 +204,8 @@ Item {
                 height: parent.height
                 columns: page.columns
                 model: preview_rows
+                // The preview shows the global's rows, which state their order.
+                order: ReportsData.report_rows
                 current_row: ReportsData.selected_report_row
                 onRow_chosen: (row) => ReportsData.selected_report_row = row
                 onSort_requested: (column, ascending) => ReportsData.sort_report_rows(column, ascending)

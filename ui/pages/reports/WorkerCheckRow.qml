@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import AppWindow
+import Controls
 
 // One worker of the multi-worker dialog. Its tick is stored at the same
 // position of ReportsData.report_worker_checks as its name stands in
 // report_worker_names, and the row shows what is stored there, so a worker
 // ticked earlier is never reported without being shown ticked.
-CheckBox {
+AppCheckBox {
     id: row
     property int row_index: -1
     property string name: ""

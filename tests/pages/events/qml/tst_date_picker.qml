@@ -49,9 +49,11 @@ TestCase {
         compare(child(picker, "date_picker_title").text, "Select date")
         compare(child(picker, "date_ok_button").text, "OK")
         compare(child(picker, "date_cancel_button").text, "Cancel")
-        // centred on its parent
-        compare(picker.x, Math.round((test_case.width - picker.width) / 2))
-        compare(picker.y, Math.round((test_case.height - picker.height) / 2))
+        // at its parent's top-left corner, and not modal
+        compare(Qt.point(picker.x, picker.y), Qt.point(0, 0))
+        compare(picker.background.mapToItem(test_case, 0, 0), Qt.point(0, 0))
+        verify(!picker.modal)
+        verify(!picker.dim)
         mouseClick(child(picker, "date_ok_button"))
         compare(reported, [["accepted", now.getDate(), now.getMonth() + 1, now.getFullYear()]])
     }
@@ -120,7 +122,9 @@ TestCase {
     function test_cancel_and_nothing_else_closes_it() {
         const picker = open_picker({ day: 5, month: 3, year: 2024 })
         keyClick(Qt.Key_Escape)
-        mouseClick(test_case, 5, 5)
+        // outside it: the picker lies at the top-left corner
+        verify(picker.width < test_case.width - 5 && picker.height < test_case.height - 5)
+        mouseClick(test_case, test_case.width - 5, test_case.height - 5)
         verify(picker.opened)
         mouseClick(child(picker, "date_cancel_button"))
         compare(reported, [["canceled"]])

@@ -108,17 +108,17 @@ TestCase {
 
     function test_popups_go_with_the_page_data() {
         return [
-            { tag: "add dialog", open: "open_add_event_dialog", name: "add_event_dialog" },
-            { tag: "start date picker", open: "open_start_date_picker", name: "start_date_picker" },
+            { tag: "add dialog", open: "open_add_event_dialog", name: "add_event_dialog", modal: true },
+            { tag: "start date picker", open: "open_start_date_picker", name: "start_date_picker", modal: false },
         ]
     }
     function test_popups_go_with_the_page(data) {
         const shown = show_events()
         const popup = shown[data.open]()
         tryCompare(popup, "opened", true)
-        // the popup keeps the navigation from the pointer
+        // a dialog keeps the navigation from the pointer; a date picker does not
         mouseClick(findChild(window.contentItem, "nav_workers"))
-        compare(WindowData.current_page, Page.Events)
+        compare(WindowData.current_page, data.modal ? Page.Events : Page.Workers)
         WindowData.current_page = Page.Tokens
         tryVerify(() => page() === null)
         tryVerify(() => findChild(window.contentItem, data.name) === null)

@@ -350,19 +350,21 @@ TestCase {
         tryVerify(() => first.opened)
         compare(first.parent, page)
         compare(page[data.other], null)
-        // on today's date, not the period's; nothing outside it reacts, Escape does nothing
+        // at the page's top-left corner, on today's date, not the period's
+        compare(first.background.mapToItem(page, 0, 0), Qt.point(0, 0))
         const now = new Date()
         compare([first.day, first.month, first.year], [now.getDate(), now.getMonth() + 1, now.getFullYear()])
+        // not modal: the page behind still works; neither that click nor Escape closes it
         mouseClick(child(page, "all_dates_button"))
         keyClick(Qt.Key_Escape)
         verify(first.opened)
-        compare(probe.calls, [])
+        compare(names(), ["reset_filters", "refresh_events"])
+        probe.clear()
 
-        // opening again replaces the instance
-        const opener = data.slot === "start_date_popup" ? page.open_start_date_picker : page.open_end_date_picker
-        const second = opener()
+        // a second click on the same opener replaces the instance
+        mouseClick(child(page, data.button))
+        const second = page[data.slot]
         verify(second !== first)
-        compare(page[data.slot], second)
         tryVerify(() => !first || !first.visible)
 
         // cancel: nothing changes, nothing is refreshed
@@ -397,16 +399,95 @@ TestCase {
 
     function test_pickers_are_independent() {
         const page = make_page()
-        const start = page.open_start_date_picker()
-        const end = page.open_end_date_picker()
+        mouseClick(child(page, "start_date_button"))
+        mouseClick(child(page, "set_end_button"))
+        const start = page.start_date_popup
+        const end = page.end_date_popup
         tryVerify(() => start.opened && end.opened)
-        end.accepted(28, 2, 2025)
+        choose_date(end, 28, 2, 2025)
+        mouseClick(child(end.contentItem, "date_ok_button"))
         compare(page.end_date_popup, null)
         compare(page.start_date_popup, start)
         verify(start.opened)
-        start.canceled()
+        mouseClick(child(start.contentItem, "date_cancel_button"))
         compare(page.start_date_popup, null)
         compare(child(page, "end_date_button").text, "28-02-2025")
+        compare(names(), ["refresh_events"])
+    }
+
+    // A point of `item` with a row of the events table under it, in the
+    // test case's coordinates.
+    function spot_over_a_row(page, item) {
+        const view = child(page, "table_view")
+        for (let y = 4; y < item.height; y += 6) {
+            for (let x = 4; x < item.width; x += 10) {
+                const at = item.mapToItem(view, x, y)
+                if (at.x > 0 && at.x < view.width && at.y > 0 && at.y < view.height
+                        && view.cellAtPos(at.x, at.y).y >= 0)
+                    return item.mapToItem(test_case, x, y)
+            }
+        }
+        return null
+    }
+    // A click on a popup that lies over the table acts on the popup alone:
+    // no row under it is chosen. The same spot chooses a row once the popup
+    // is gone.
+    function test_a_click_on_a_popup_stays_on_it_data() {
+        return [
+            { tag: "a day of the start picker", open: "open_start_date_picker", part: "month_grid" },
+            { tag: "the start picker's title", open: "open_start_date_picker", part: "date_picker_title" },
+            { tag: "a day of the end picker", open: "open_end_date_picker", part: "month_grid" },
+            { tag: "the add dialog's header", open: "open_add_event_dialog", part: "dialog_header" },
+        ]
+    }
+    function test_a_click_on_a_popup_stays_on_it(data) {
+        EventsData.filter_date_from = Calendar.date(1, 1, 2000)
+        EventsData.filter_date_to = Calendar.date(31, 12, 2099)
+        probe.load_generated(60)
+        const page = make_page(900, 700)
+        const popup = page[data.open]()
+        tryVerify(() => popup.opened)
+        waitForRendering(page)
+        const spot = spot_over_a_row(page, child(popup.contentItem, data.part))
+        verify(spot !== null, "the popup lies over a row")
+        probe.clear()
+        mouseClick(test_case, spot.x, spot.y)
+        compare(EventsData.selected_event_index, -1)
+        verify(popup.opened)
+        compare(probe.calls_named("sort_events"), [])
+        popup.close()
+        tryVerify(() => !popup || !popup.visible)
+        mouseClick(test_case, spot.x, spot.y)
+        verify(EventsData.selected_event_index >= 0, "the spot lies over a row")
+    }
+
+    // The header shows a sort only while the rows stand in that order.
+    function test_sort_mark_goes_with_the_sorted_rows_data() {
+        return [
+            { tag: "a snapshot", change: (page) => probe.snapshot() },
+            { tag: "a filter", change: (page) => pick(child(page, "event_kind_filter"), "Wszystkie") },
+            { tag: "a period preset", change: (page) => mouseClick(child(page, "previous_month_button")) },
+            { tag: "a picked date", change: (page) => {
+                mouseClick(child(page, "end_date_button"))
+                mouseClick(child(page.end_date_popup.contentItem, "date_ok_button"))
+            } },
+        ]
+    }
+    function test_sort_mark_goes_with_the_sorted_rows(data) {
+        const page = make_page()
+        const mark = child(page, "header_mark_0")
+        mouseClick(child(page, "header_cell_0"))
+        compare(mark.text, "\u25B2")
+        mouseClick(child(page, "header_cell_0"))
+        compare(mark.text, "\u25BC")
+        data.change(page)
+        tryCompare(mark, "text", "")
+        for (let i = 0; i < 6; ++i)
+            compare(child(page, "header_mark_" + i).text, "", "column " + i)
+        // the next click sorts ascending again, and marks it
+        mouseClick(child(page, "header_cell_0"))
+        compare(probe.calls_named("sort_events").slice(-1), [["sort_events", 0, true]])
+        compare(mark.text, "\u25B2")
     }
 
     function test_event_kind_filter_data() {

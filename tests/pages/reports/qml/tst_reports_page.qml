@@ -450,8 +450,9 @@ TestCase {
         compare(first.parent, page)
         compare(Qt.point(first.x, first.y), Qt.point(0, 0))
         compare([first.day, first.month, first.year], data.shown)
-        // a second click (the picker keeps the mouse from the page) leaves one picker open, a new one
-        opener.clicked()
+        // not modal: a second click on the same opener leaves one picker open, a new one
+        verify(!first.modal)
+        mouseClick(opener)
         const second = page[data.slot]
         verify(second !== first)
         tryVerify(() => !first || !first.visible)
@@ -475,8 +476,10 @@ TestCase {
 
     function test_both_pickers_open_at_once() {
         const page = make_page(800, 600)
-        const from = page.open_from_picker()
-        const to = page.open_to_picker()
+        mouseClick(child(page, "from_button"))
+        mouseClick(child(page, "set_to_button"))
+        const from = page.from_picker
+        const to = page.to_picker
         verify(from.opened && to.opened)
         // Enter confirms the picker that has the keyboard; the other stays open
         to.choose(29, 2, 2024)
@@ -490,6 +493,77 @@ TestCase {
         verify(from.opened)
         from.canceled()
         compare(page.from_picker, null)
+    }
+
+    // A point of `item` with a preview row under it, in the test case's coordinates.
+    function spot_over_a_row(page, item) {
+        const view = child(page, "table_view")
+        for (let y = 4; y < item.height; y += 6) {
+            for (let x = 4; x < item.width; x += 10) {
+                const at = item.mapToItem(view, x, y)
+                if (at.x > 0 && at.x < view.width && at.y > 0 && at.y < view.height
+                        && view.cellAtPos(at.x, at.y).y >= 0)
+                    return item.mapToItem(test_case, x, y)
+            }
+        }
+        return null
+    }
+    // A click on a popup over the preview acts on that popup alone: no row
+    // under it is chosen, and a picker under the clicked one keeps its day.
+    // The same spot chooses a row once the popup is gone.
+    function test_a_click_on_a_popup_stays_on_it_data() {
+        return [
+            { tag: "a day of the start picker", open: (page) => [page.open_from_picker()], part: "month_grid" },
+            { tag: "a day of the end picker over the start picker",
+              open: (page) => [page.open_from_picker(), page.open_to_picker()], part: "month_grid" },
+            { tag: "a tick of the multi-worker dialog", open: (page) => [page.open_multi_dialog()],
+              part: "worker_row_1" },
+        ]
+    }
+    function test_a_click_on_a_popup_stays_on_it(data) {
+        probe.load_generated_preview(40)
+        const page = make_page(800, 600)
+        ReportsData.selected_report_row = -1
+        const popups = data.open(page)
+        const top = popups[popups.length - 1]
+        for (const p of popups)
+            tryVerify(() => p.opened)
+        waitForRendering(page)
+        const below = popups.length > 1 ? popups[0] : null
+        const below_day = below ? [below.day, below.month, below.year] : null
+        const spot = spot_over_a_row(page, child(top.contentItem, data.part))
+        verify(spot !== null, "the popup lies over a row")
+        mouseClick(test_case, spot.x, spot.y)
+        compare(ReportsData.selected_report_row, -1)
+        verify(top.opened)
+        if (below)
+            compare([below.day, below.month, below.year], below_day)
+        if (data.part === "worker_row_1")
+            compare(probe.ticks()[1], 1)
+        for (const p of popups)
+            p.close()
+        tryVerify(() => popups.every(p => !p || !p.visible))
+        mouseClick(test_case, spot.x, spot.y)
+        verify(ReportsData.selected_report_row >= 0, "the spot lies over a row")
+    }
+
+    // The header shows a sort only while the preview stands in that order:
+    // a new preview (another period, worker or device type, a snapshot)
+    // clears it.
+    function test_sort_mark_goes_with_the_sorted_rows() {
+        const page = make_page()
+        const mark = child(page, "header_mark_1")
+        mouseClick(child(page, "header_cell_1"))
+        compare(mark.text, "\u25B2")
+        mouseClick(child(page, "current_month_button"))
+        compare(calls_named("refresh_report").length, 1)
+        probe.load_rows(dated_rows)
+        compare(mark.text, "")
+        for (let i = 0; i < 6; ++i)
+            compare(child(page, "header_mark_" + i).text, "", "column " + i)
+        mouseClick(child(page, "header_cell_1"))
+        compare(mark.text, "\u25B2")
+        compare(calls_named("sort_report_rows"), [["sort_report_rows", 1, true], ["sort_report_rows", 1, true]])
     }
 
     function test_nothing_fired_by_creation() {

@@ -415,6 +415,64 @@ TestCase {
 
     property Popup kept: null
 
+    // A point of `item` with a table row under it, in the test case's coordinates.
+    function spot_over_a_row(page, item) {
+        const view = child(page, "table_view")
+        for (let y = 4; y < item.height; y += 6) {
+            for (let x = 4; x < item.width; x += 10) {
+                const at = item.mapToItem(view, x, y)
+                if (at.x > 0 && at.x < view.width && at.y > 0 && at.y < view.height
+                        && view.cellAtPos(at.x, at.y).y >= 0)
+                    return item.mapToItem(test_case, x, y)
+            }
+        }
+        return null
+    }
+    // A click on a dialog over the table acts on the dialog alone: no row
+    // under it is chosen. The same spot chooses a row once the dialog is gone.
+    function test_a_click_on_a_dialog_stays_on_it_data() {
+        return [
+            { tag: "the header", part: "dialog_header" },
+            { tag: "a text field", part: "first_name_field" },
+        ]
+    }
+    function test_a_click_on_a_dialog_stays_on_it(data) {
+        probe.load_generated(60)
+        const page = make_page(800, 600)
+        mouseClick(child(page, "add_button"))
+        const dialog = page.add_dialog
+        tryVerify(() => dialog.opened)
+        waitForRendering(page)
+        const spot = spot_over_a_row(page, child(dialog.contentItem, data.part))
+        verify(spot !== null, "the dialog lies over a row")
+        mouseClick(test_case, spot.x, spot.y)
+        compare(WorkersData.selected_worker_index, -1)
+        verify(dialog.opened)
+        dialog.close()
+        tryVerify(() => !dialog || !dialog.visible)
+        mouseClick(test_case, spot.x, spot.y)
+        verify(WorkersData.selected_worker_index >= 0, "the spot lies over a row")
+    }
+
+    // The header shows a sort only while the rows stand in that order: a
+    // snapshot (an added worker) brings the stored order back and clears it; a
+    // filter keeps the sorted order, and the mark with it.
+    function test_sort_mark_goes_with_the_sorted_rows() {
+        const page = make_page()
+        const mark = child(page, "header_mark_0")
+        mouseClick(child(page, "header_cell_0"))
+        mouseClick(child(page, "header_cell_0"))
+        compare(mark.text, "\u25BC")
+        type_text(child(page, "filter_field"), "a")
+        compare(mark.text, "\u25BC")
+        probe.load_rows([w1, w2, w3])
+        compare(mark.text, "")
+        for (let i = 0; i < 2; ++i)
+            compare(child(page, "header_mark_" + i).text, "", "column " + i)
+        mouseClick(child(page, "header_cell_0"))
+        compare(mark.text, "\u25B2")
+    }
+
     function test_page_gone_closes_its_dialog() {
         const page = make_page()
         kept = page.open_add_dialog()
