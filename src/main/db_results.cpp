@@ -1,6 +1,9 @@
 #include "main/db_results.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <unordered_map>
 
 #include "device_entry_model.h"
 #include "devices_data.h"
@@ -23,6 +26,23 @@ namespace {
 QString qs(const std::string &s)
 {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Every event row of a card, whatever its origin: the schema deletes them all with the card.
+QHash<QString, int> card_event_counts(const db::Snapshot &s)
+{
+    std::unordered_map<std::int64_t, int> by_id;
+    for (const auto &e : s.events) {
+        if (e.card_id)
+            ++by_id[*e.card_id];
+    }
+    QHash<QString, int> counts;
+    counts.reserve(static_cast<qsizetype>(s.cards.size()));
+    for (const auto &c : s.cards) {
+        const auto found = by_id.find(c.id);
+        counts.insert(qs(c.token), found == by_id.end() ? 0 : found->second);
+    }
+    return counts;
 }
 
 } // namespace
@@ -76,6 +96,8 @@ void apply_snapshot(const Ui &ui, const db::Snapshot &s, const std::vector<QStri
 
     ui.workers->set_visible_workers(new TableModel(visible_workers));
     ui.tokens->set_visible_tokens(new TableModel(visible_tokens));
+
+    ui.tokens->set_token_event_counts(card_event_counts(s));
 
     ui.settings->set_token_count(static_cast<int>(s.cards.size()));
     ui.settings->set_worker_count(static_cast<int>(s.workers.size()));

@@ -212,6 +212,12 @@ void on_collective_report(
             chosen.append(name);
         }
     }
+    // Said before any file dialog: with nobody ticked there is nothing to write.
+    if (chosen.isEmpty()) {
+        if (services.notice)
+            services.notice(QStringLiteral("Nie wybrano żadnego pracownika."));
+        return;
+    }
     if (!services.files)
         return;
     if (joint) {

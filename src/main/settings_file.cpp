@@ -6,6 +6,12 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/regular_file.h"
 
 namespace shell {
@@ -28,19 +34,76 @@ db::Settings load_settings(const QString &path)
     return *settings;
 }
 
+namespace {
+
+QString errno_text(const char *what, const QString &file)
+{
+    return QStringLiteral("%1 %2: %3")
+        .arg(QString::fromLatin1(what), file, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Writes every byte, through short writes and interruptions.
+bool write_all(int fd, const std::string &text)
+{
+    const char *at = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+QString settings_temp_path(const QString &path)
+{
+    return path + QString::fromLatin1(settings_temp_suffix);
+}
+
 tl::expected<void, QString> save_settings(const db::Settings &settings, const QString &path)
 {
     const std::string text = db::write_settings(settings);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return tl::unexpected(file.errorString());
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    const QString temp = settings_temp_path(path);
+    const QByteArray temp_name = QFile::encodeName(temp);
+    const QByteArray target_name = QFile::encodeName(path);
+    // One fixed name: whatever an interrupted save left there is replaced, never piled up.
+    if (::unlink(temp_name.constData()) != 0 && errno != ENOENT)
+        return tl::unexpected(errno_text("cannot remove", temp));
+    const int fd = ::open(temp_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return tl::unexpected(errno_text("cannot create", temp));
+    const auto fail = [&](const char *what) {
+        const QString reason = errno_text(what, temp);
+        ::close(fd);
+        ::unlink(temp_name.constData());
+        return tl::unexpected(reason);
+    };
+    // The replacement keeps the old file's permissions.
+    struct stat old { };
+    if (::stat(target_name.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        (void)::fchmod(fd, old.st_mode & 07777);
+    if (!write_all(fd, text))
+        return fail("cannot write");
+    // On disk before the rename, so a crash cannot leave an empty settings.json.
+    if (::fsync(fd) != 0)
+        return fail("cannot flush");
+    if (::close(fd) != 0) {
+        const QString reason = errno_text("cannot close", temp);
+        ::unlink(temp_name.constData());
         return tl::unexpected(reason);
     }
-    if (!file.commit())
-        return tl::unexpected(file.errorString());
+    if (::rename(temp_name.constData(), target_name.constData()) != 0) {
+        const QString reason = errno_text("cannot rename", temp) + QStringLiteral(" (to %1)").arg(path);
+        ::unlink(temp_name.constData());
+        return tl::unexpected(reason);
+    }
     return {};
 }
 

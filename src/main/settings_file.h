@@ -17,8 +17,14 @@ inline constexpr const char *logo_base_name = "company_image.";
 // and so does anything but a regular file of at most 1 MiB (it is never waited for).
 db::Settings load_settings(const QString &path = QString::fromLatin1(settings_file_name));
 
-// Writes through a temporary file renamed over the old one, so a failure never
-// leaves a half-written file behind.
+inline constexpr const char *settings_temp_suffix = ".tmp";
+
+// The one temporary file a save writes beside `path` before renaming it over.
+QString settings_temp_path(const QString &path);
+
+// Writes through the temporary file renamed over the old one, so a failure never
+// leaves a half-written file behind and keeps the old file. A failed save removes
+// its temporary file; one left by a killed save is replaced by the next.
 tl::expected<void, QString> save_settings(
     const db::Settings &settings, const QString &path = QString::fromLatin1(settings_file_name));
 

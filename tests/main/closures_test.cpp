@@ -123,6 +123,36 @@ TEST_F(ClosuresTest, SnapshotReplacesTablesKeepsFiltersAndTicks)
     EXPECT_EQ(ui.settings->last_event_text(), "2024-02-10 09:00");
 }
 
+TEST_F(ClosuresTest, EachCardCountsEveryEventDeletedWithIt)
+{
+    db::Snapshot s;
+    s.cards = { { 7, "04A1B2C3D4", {}, {} }, { 9, "0B", {}, {} }, { 12, "0C", {}, {} } };
+    auto of_card = [](db::EventRecord e, std::optional<std::int64_t> card) {
+        e.card_id = card;
+        return e;
+    };
+    // Outside the events page's period, deleted or corrected by hand: the card takes them all.
+    s.events = { of_card(ev(1, "2019-01-01T08:00:00Z"), 7), of_card(ev(2, "2024-02-10T08:00:00Z", "DELETED"), 7),
+        of_card(ev(3, "2024-02-10T09:00:00Z", "APP"), 7), of_card(ev(4, "2024-02-11T09:00:00Z"), 9),
+        of_card(ev(5, "2024-02-12T09:00:00Z", "APP"), std::nullopt) };
+    ui.events->set_filter_date_from({ 1, 2, 2024 });
+    ui.events->set_filter_date_to({ 29, 2, 2024 });
+    ASSERT_TRUE(db_sink->snapshot(s));
+    run_posted();
+    EXPECT_EQ(ui.tokens->token_event_count("04A1B2C3D4"), 3);
+    EXPECT_EQ(ui.tokens->token_event_count("0B"), 1);
+    EXPECT_EQ(ui.tokens->token_event_count("0C"), 0);
+    EXPECT_EQ(ui.tokens->token_event_count("FFFF"), 0) << "a card the register does not hold";
+
+    // The next snapshot's counts replace the old ones.
+    s.events.erase(s.events.begin());
+    s.cards.erase(s.cards.begin() + 1);
+    ASSERT_TRUE(db_sink->snapshot(s));
+    run_posted();
+    EXPECT_EQ(ui.tokens->token_event_count("04A1B2C3D4"), 2);
+    EXPECT_EQ(ui.tokens->token_event_count("0B"), 0);
+}
+
 TEST_F(ClosuresTest, DevicesTokensPreviewAndStoredNotice)
 {
     ASSERT_TRUE(db_sink->devices({ { "Biuro", "AA:BB", 720, 0 }, { "", "CC:DD", 710, 0 } }));

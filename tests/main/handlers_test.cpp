@@ -369,21 +369,18 @@ TEST_F(ReportHandlersTest, SingleReportProposesTheWorkerFileName)
 TEST_F(ReportHandlersTest, JointAndSeparateReports)
 {
     ui.reports->report_worker_names()->set_items({ "Jan Kowalski", "Anna Nowak", "Jan Kowalski", "../x y" });
-    files->answers = { QStringLiteral("/out/joint.xlsx") };
-    ui.reports->generate_joint_report("report", nullptr, true);
-    EXPECT_EQ(files->asked.back().proposed, "raport_zbiorczy_090105_090228");
-    EXPECT_EQ(db_sent(),
-        Strings { "GenerateJointReport []|5.1.2009|28.2.2009|710|/out/joint.xlsx [Firma|Adres|123|"
-                  "company_image.png] break=false remote=true -5" });
 
     // Flags: 1 chosen, anything else not; a flag past the names gives an empty name; one report per name.
     IntListModel checks;
     checks.set_items({ 1, 0, 1, 2, 0, 1 });
     files->answers = { QStringLiteral("/out/joint.pdf") };
     ui.reports->generate_joint_report("report", &checks, true);
+    EXPECT_EQ(files->asked.back().proposed, "raport_zbiorczy_090105_090228");
     const auto joint = db_sent();
     ASSERT_EQ(joint.size(), 1u);
-    EXPECT_EQ(joint[0].substr(0, joint[0].find('|')), "GenerateJointReport [Jan Kowalski,]");
+    EXPECT_EQ(joint[0],
+        "GenerateJointReport [Jan Kowalski,]|5.1.2009|28.2.2009|710|/out/joint.pdf [Firma|Adres|123|"
+        "company_image.png] break=false remote=true -5");
 
     files->answers = { std::nullopt };
     ui.reports->generate_joint_report("report", &checks, true);
@@ -403,10 +400,30 @@ TEST_F(ReportHandlersTest, JointAndSeparateReports)
             + folder + "/AnnaNowak_090105_090228.xlsx)(../x y -> " + folder + "/__xy_090105_090228.xlsx)");
     EXPECT_NE(separate[0].find("|5.1.2009|28.2.2009|710| [Firma|Adres|123|"), std::string::npos) << separate[0];
 
-    checks.set_items({ 0, 0 });
-    files->answers = { dir.path() };
-    ui.reports->generate_joint_report("report", &checks, false);
-    EXPECT_TRUE(db_sent().empty()) << "nothing chosen, nothing to write";
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(ReportHandlersTest, NobodyTickedIsSaidBeforeAnyFileDialog)
+{
+    ui.reports->report_worker_names()->set_items({ "Jan Kowalski", "Anna Nowak" });
+    IntListModel checks;
+    const QList<int> flags[] = { {}, { 0, 0 }, { 0, 2 } };
+    for (const bool joint : { true, false }) {
+        for (const auto &f : flags) {
+            checks.set_items(f);
+            const auto asked = files->asked.size();
+            notices.clear();
+            ui.reports->generate_joint_report("report", &checks, joint);
+            EXPECT_EQ(files->asked.size(), asked) << "no file dialog";
+            EXPECT_TRUE(db_sent().empty()) << "nothing chosen, nothing to write";
+            EXPECT_EQ(notices, std::vector<QString> { QStringLiteral("Nie wybrano żadnego pracownika.") });
+        }
+    }
+    // No tick list at all is nobody ticked too.
+    notices.clear();
+    ui.reports->generate_joint_report("report", nullptr, true);
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(db_sent().empty());
 }
 
 TEST_F(ShellTest, FileDialogsOfTheSettingsPanel)

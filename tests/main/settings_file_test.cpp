@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -7,7 +8,10 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "main/settings_file.h"
@@ -116,23 +120,93 @@ TEST_F(SettingsFileTest, SaveFailsWhereNoFileCanBeWritten)
     EXPECT_EQ(shell::load_settings(path()), db::Settings {});
 }
 
+// Runs `save` in a child process whose files may not grow past `limit` bytes,
+// with SIGXFSZ ignored, so the write fails with EFBIG for root too. Gives the
+// child's exit status: 0 when the save succeeded, 1 when it failed.
+int save_in_child_with_size_limit(rlim_t limit, const std::function<bool()> &save)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small { limit, limit };
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
+            ::_exit(2);
+        ::_exit(save() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_F(SettingsFileTest, FailedSaveKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     const db::Settings old { false, "Old", "", "", "", true, true, 10 };
     ASSERT_TRUE(shell::save_settings(old, path()));
-    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner));
+    const QByteArray old_bytes = read();
     db::Settings changed = old;
-    changed.company_name = "New";
-    EXPECT_FALSE(shell::save_settings(changed, path()));
+    changed.company_name = std::string(4096, 'N');
+    // The new text cannot be written in full: the save fails and says so.
+    EXPECT_EQ(save_in_child_with_size_limit(1024,
+                  [&] {
+                      const auto saved = shell::save_settings(changed, path());
+                      return saved.has_value() || saved.error().isEmpty();
+                  }),
+        1);
+    EXPECT_EQ(read(), old_bytes);
     EXPECT_EQ(shell::load_settings(path()), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("settings.json") })
+        << "the failed save leaves no temporary file";
+    // Under the same limit a text that fits is saved: the limit is what failed it.
+    db::Settings small = old;
+    small.company_name = "New";
+    EXPECT_EQ(save_in_child_with_size_limit(1024, [&] { return shell::save_settings(small, path()).has_value(); }), 0);
+    EXPECT_EQ(shell::load_settings(path()), small);
+}
 
-    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_FALSE(shell::save_settings(changed, path())) << "no temporary file can be made in the folder";
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(shell::load_settings(path()), old);
+TEST_F(SettingsFileTest, TheTemporaryFileHasOneFixedNameAndIsReplaced)
+{
+    const QString temp = shell::settings_temp_path(path());
+    EXPECT_EQ(temp, dir.filePath(QStringLiteral("settings.json.tmp")));
+    const db::Settings old { false, "Old", "", "", "", true, true, -10 };
+    ASSERT_TRUE(shell::save_settings(old, path()));
+    // What a save killed before its rename leaves: a partly written temporary file,
+    // or a link planted under its name, which must not be followed.
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+    for (const bool as_link : { false, true }) {
+        if (as_link) {
+            QFile(outside).open(QIODevice::WriteOnly);
+            ASSERT_TRUE(QFile::link(outside, temp));
+        } else {
+            QFile f(temp);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(R"({"auto_update":tr)");
+        }
+        db::Settings next = old;
+        next.company_name = as_link ? "After a link" : "After a kill";
+        ASSERT_TRUE(shell::save_settings(next, path()));
+        EXPECT_EQ(shell::load_settings(path()), next);
+        EXPECT_FALSE(QFileInfo::exists(temp));
+        EXPECT_FALSE(QFileInfo(temp).isSymLink());
+    }
+    QFile rest(outside);
+    ASSERT_TRUE(rest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rest.readAll(), QByteArray()) << "the planted link's target is untouched";
+    rest.close();
+    QFile::remove(outside);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList { QStringLiteral("settings.json") });
+    EXPECT_EQ(shell::load_settings(path()).break_time, -10);
+}
+
+TEST_F(SettingsFileTest, SaveKeepsTheFilesPermissions)
+{
+    ASSERT_TRUE(shell::save_settings(db::Settings {}, path()));
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
+    db::Settings next;
+    next.company_name = "X";
+    ASSERT_TRUE(shell::save_settings(next, path()));
+    EXPECT_EQ(QFile::permissions(path()) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST(PickedExtension, KeepsCaseAndNeedsANonLeadingDot)

@@ -1,6 +1,7 @@
 #pragma once
 // UI global: the RFID cards page and its dialogs.
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -54,6 +55,10 @@ public:
         if (ui::assign(selected_token_index_, std::move(value)))
             emit selected_token_index_changed();
     }
+    // How many events of the last snapshot were read with the card: deleting
+    // the card deletes them with it.
+    Q_INVOKABLE int token_event_count(const QString &token) const { return token_event_counts_.value(token, 0); }
+    void set_token_event_counts(QHash<QString, int> counts) { token_event_counts_ = std::move(counts); }
     Q_INVOKABLE void add_token(QString token, QString worker) { add_token_(std::move(token), std::move(worker)); }
     void on_add_token(std::function<void(QString, QString)> handler) { add_token_.set(std::move(handler)); }
     Q_INVOKABLE void assign_token(QString token, QString worker, bool assign)
@@ -81,6 +86,7 @@ private:
     TableModel *visible_tokens_ = nullptr;
     TextListModel *assign_worker_names_ = nullptr;
     TableModel *tokens_ = nullptr;
+    QHash<QString, int> token_event_counts_;
     int selected_token_index_ = 0;
     ui::Callback<QString, QString> add_token_;
     ui::Callback<QString, QString, bool> assign_token_;

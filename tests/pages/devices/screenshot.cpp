@@ -72,8 +72,10 @@ void reset(MainWindow &w)
     w.invoke_close_download_dialog();
     if (QObject *slot = w.window()->property("update_slot").value<QObject *>())
         QMetaObject::invokeMethod(slot, "close");
-    if (QQuickItem *page = w.window()->findChild<QQuickItem *>(QStringLiteral("devices_page")))
+    if (QQuickItem *page = w.window()->findChild<QQuickItem *>(QStringLiteral("devices_page"))) {
         QMetaObject::invokeMethod(page, "close_alias_dialog");
+        QMetaObject::invokeMethod(page, "close_delete_dialog");
+    }
     FirmwareData *f = w.firmware_data();
     f->set_checking(false);
     f->set_update_available(false);
@@ -152,6 +154,14 @@ int main(int argc, char **argv)
                 m.devices_data()->set_alias_dialog_mac(QString::fromLatin1(connected_mac));
                 m.devices_data()->set_alias_dialog_alias(QStringLiteral("Brama główna"));
                 m.devices_data()->set_alias_dialog_index(m.devices_data()->alias_dialog_index() + 1);
+            } },
+        { QStringLiteral("delete_dialog"),
+            [](MainWindow &m) {
+                two_recorders(m);
+                // The recorder without an alias: the question names its MAC.
+                if (QQuickItem *page = m.window()->findChild<QQuickItem *>(QStringLiteral("devices_page")))
+                    QMetaObject::invokeMethod(page, "show_delete_dialog", Q_ARG(QVariant, QString()),
+                        Q_ARG(QVariant, QStringLiteral("10:20:30:40:50:6F")));
             } },
         { QStringLiteral("update_offered"),
             [](MainWindow &m) {

@@ -58,6 +58,7 @@ int main(int argc, char **argv)
         { QStringLiteral("add"), "open_add_event_dialog", false, false },
         { QStringLiteral("add_refused"), "open_add_event_dialog", true, false },
         { QStringLiteral("edit"), "open_edit_event_dialog", false, false },
+        { QStringLiteral("edit_refused"), "open_edit_event_dialog", true, false },
         { QStringLiteral("start_picker"), "open_start_date_picker", false, false } };
     int status = 0;
     std::size_t next = 0;
@@ -94,8 +95,12 @@ int main(int argc, char **argv)
                 QVariant opened;
                 QMetaObject::invokeMethod(page, shot.open, Q_RETURN_ARG(QVariant, opened));
                 dialog = opened.value<QObject *>();
-                if (shot.refused && dialog)
+                if (shot.refused && dialog) {
+                    // 31 February: the date's own mark beside the empty fields'.
+                    dialog->setProperty("day", 31);
+                    dialog->setProperty("month_index", 1);
                     QMetaObject::invokeMethod(dialog, "confirm");
+                }
             }
             QTimer::singleShot(400, [&, shot] {
                 const bool dark_now = w.theme()->dark();

@@ -77,6 +77,14 @@ void TokensProbe::load_names(const QStringList &names)
     globals_.tokens_data()->assign_worker_names()->set_items(names);
 }
 
+void TokensProbe::set_event_counts(const QVariantMap &counts)
+{
+    QHash<QString, int> table;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        table.insert(it.key(), it.value().toInt());
+    globals_.tokens_data()->set_token_event_counts(std::move(table));
+}
+
 void TokensProbe::load_generated(int count)
 {
     QVariantList rows;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 class UiGlobals;
 
@@ -27,6 +28,8 @@ public:
     Q_INVOKABLE void load_rows(const QVariantList &rows);
     // The workers offered in the pickers, as a snapshot replaces them.
     Q_INVOKABLE void load_names(const QStringList &names);
+    // The cards' event counts a snapshot would bring: token -> count.
+    Q_INVOKABLE void set_event_counts(const QVariantMap &counts);
     // A register of `count` cards, every third without a worker.
     Q_INVOKABLE void load_generated(int count);
     // The cells of visible_tokens, row by row.

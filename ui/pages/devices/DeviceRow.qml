@@ -19,6 +19,9 @@ Rectangle {
     readonly property string model_name: model_number === 720 ? "MX72A" : (model_number === 710 ? "MX71A" : "Nieznany")
     readonly property color text_color: Theme.dark ? "#E8E8E8" : "#000000"
 
+    // "Usuń" asks the page for its confirmation; the card deletes nothing itself.
+    signal delete_requested()
+
     function request_alias_dialog() {
         DevicesData.alias_dialog_mac = row.mac
         DevicesData.alias_dialog_alias = row.alias
@@ -163,7 +166,7 @@ Rectangle {
                 Layout.minimumWidth: 80
                 Accessible.name: text
                 Accessible.checkable: false
-                onClicked: DevicesData.delete_device(row.mac)
+                onClicked: row.delete_requested()
             }
         }
     }

@@ -5,7 +5,8 @@ import AppWindow
 
 // The registered recorders, one card each, stacked from the top; the page
 // shows nothing of its own. A card asks for the change-alias dialog through
-// DevicesData's request counter, and the page opens it.
+// DevicesData's request counter, and for the delete confirmation by its
+// signal; the page opens them.
 Item {
     id: page
     objectName: "devices_page"
@@ -14,6 +15,8 @@ Item {
     readonly property int alias_dialog_requests: DevicesData.alias_dialog_index
     // The change-alias dialog shown now, null for none.
     property Popup alias_dialog: null
+    // The delete confirmation shown now, null for none.
+    property Popup delete_dialog: null
     readonly property alias rows: rows
 
     // Rows keep their own heights and are never stretched: the page needs
@@ -56,6 +59,34 @@ Item {
             dialog.close()
     }
 
+    function show_delete_dialog(alias, mac) {
+        close_delete_dialog()
+        const dialog = delete_component.createObject(page, { alias: alias, mac: mac })
+        dialog.finished.connect(close_delete_dialog)
+        dialog.closed.connect(function () {
+            if (page === null)
+                return
+            if (page.delete_dialog === dialog)
+                page.delete_dialog = null
+            dialog.destroy()
+        })
+        dialog.open()
+        delete_dialog = dialog
+        return dialog
+    }
+
+    function close_delete_dialog() {
+        const dialog = delete_dialog
+        delete_dialog = null
+        if (dialog !== null)
+            dialog.close()
+    }
+
+    Component {
+        id: delete_component
+        DeleteDeviceDialog {}
+    }
+
     Component {
         id: alias_component
         ChangeAliasDialog {
@@ -79,6 +110,7 @@ Item {
                 required property var model
                 device: ({ alias: model.alias, mac: model.mac, model_number: model.model_number,
                            connected: model.connected })
+                onDelete_requested: page.show_delete_dialog(model.alias, model.mac)
             }
         }
     }

@@ -27,6 +27,19 @@ CardDialog {
     property string minute_text: ""
     property bool hour_error: false
     property bool minute_error: false
+    // Refused by the last confirm, each until its own field changes.
+    property bool hour_refused: false
+    property bool minute_refused: false
+    property bool date_refused: false
+    property bool worker_refused: false
+    property bool kind_refused: false
+    onHour_textChanged: hour_refused = false
+    onMinute_textChanged: minute_refused = false
+    onDayChanged: date_refused = false
+    onMonth_indexChanged: date_refused = false
+    onYear_indexChanged: date_refused = false
+    onSelected_workerChanged: worker_refused = false
+    onSelected_kindChanged: kind_refused = false
 
     readonly property color label_colour: Theme.dark ? "#E8E8E8" : "#000000"
 
@@ -50,7 +63,12 @@ CardDialog {
         const checked = Form.check(dialog, Calendar.is_valid_date)
         hour_error = checked.hour_error
         minute_error = checked.minute_error
-        if (!checked.ok || is_placeholder(selected_worker) || selected_kind === "")
+        hour_refused = checked.hour_refused
+        minute_refused = checked.minute_refused
+        date_refused = checked.date_refused
+        worker_refused = is_placeholder(selected_worker)
+        kind_refused = selected_kind === ""
+        if (!checked.ok || worker_refused || kind_refused)
             return
         const stamp = EventsData.format_event_datetime(year_index, month_index, day, checked.hour, checked.minute)
         EventsData.add_event(selected_worker, selected_token, selected_kind, stamp)
@@ -93,6 +111,11 @@ CardDialog {
             onActivated: (index) => {
                 dialog.selected_worker = textAt(index)
                 EventsData.load_worker_tokens(dialog.selected_worker)
+            }
+
+            FieldMark {
+                objectName: "worker_mark"
+                shown: dialog.worker_refused
             }
         }
 
@@ -146,6 +169,11 @@ CardDialog {
             Layout.maximumHeight: 30
             Accessible.name: "Typ zdarzenia"
             onActivated: (index) => dialog.selected_kind = textAt(index)
+
+            FieldMark {
+                objectName: "kind_mark"
+                shown: dialog.kind_refused
+            }
         }
 
         Text {
@@ -165,6 +193,7 @@ CardDialog {
             day: dialog.day
             month_index: dialog.month_index
             year_index: dialog.year_index
+            date_refused: dialog.date_refused
             Layout.preferredHeight: 30
             Layout.maximumHeight: 30
             onDay_picked: (value) => dialog.day = value
@@ -194,7 +223,7 @@ CardDialog {
             TimeField {
                 objectName: "hour_frame"
                 placeholder: "GG"
-                error: dialog.hour_error
+                error: dialog.hour_error || dialog.hour_refused
                 stored_text: dialog.hour_text
                 Layout.preferredHeight: 30
                 Layout.maximumHeight: 30
@@ -212,7 +241,7 @@ CardDialog {
             TimeField {
                 objectName: "minute_frame"
                 placeholder: "MM"
-                error: dialog.minute_error
+                error: dialog.minute_error || dialog.minute_refused
                 stored_text: dialog.minute_text
                 Layout.preferredHeight: 30
                 Layout.maximumHeight: 30

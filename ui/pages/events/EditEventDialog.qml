@@ -34,6 +34,15 @@ CardDialog {
     property string minute_text: EventsData.edit_minute
     property bool hour_error: false
     property bool minute_error: false
+    // Refused by the last confirm, each until its own field changes.
+    property bool hour_refused: false
+    property bool minute_refused: false
+    property bool date_refused: false
+    onHour_textChanged: hour_refused = false
+    onMinute_textChanged: minute_refused = false
+    onDayChanged: date_refused = false
+    onMonth_indexChanged: date_refused = false
+    onYear_indexChanged: date_refused = false
 
     readonly property color label_colour: Theme.dark ? "#E8E8E8" : "#000000"
 
@@ -61,6 +70,9 @@ CardDialog {
         const checked = Form.check(dialog, Calendar.is_valid_date)
         hour_error = checked.hour_error
         minute_error = checked.minute_error
+        hour_refused = checked.hour_refused
+        minute_refused = checked.minute_refused
+        date_refused = checked.date_refused
         if (!checked.ok || !has_event)
             return
         const stamp = EventsData.format_event_datetime(year_index, month_index, day, checked.hour, checked.minute)
@@ -172,6 +184,7 @@ CardDialog {
             day: dialog.day
             month_index: dialog.month_index
             year_index: dialog.year_index
+            date_refused: dialog.date_refused
             Layout.preferredHeight: 30
             Layout.maximumHeight: 30
             Layout.alignment: Qt.AlignTop
@@ -202,7 +215,7 @@ CardDialog {
                 objectName: "hour_frame"
                 placeholder: "GG"
                 text: dialog.hour_text
-                error: dialog.hour_error
+                error: dialog.hour_error || dialog.hour_refused
                 stored_text: dialog.hour_text
                 Layout.fillHeight: true
                 Layout.minimumHeight: 32
@@ -220,7 +233,7 @@ CardDialog {
                 objectName: "minute_frame"
                 placeholder: "MM"
                 text: dialog.minute_text
-                error: dialog.minute_error
+                error: dialog.minute_error || dialog.minute_refused
                 stored_text: dialog.minute_text
                 Layout.fillHeight: true
                 Layout.minimumHeight: 32

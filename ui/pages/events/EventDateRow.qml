@@ -5,12 +5,14 @@ import "event_form.js" as Form
 
 // The "Data" row of the event dialogs: day, month and year pickers, 4 px
 // apart, each 30 px high and at least 160 px wide. They show the dialog's
-// values and report a pick; the dialog stores it.
+// values and report a pick; the dialog stores it. A refused date is marked
+// on the day picker: the day is what lies past the month's end.
 RowLayout {
     id: row
     property int day: 0
     property int month_index: 0
     property int year_index: 0
+    property bool date_refused: false
 
     signal day_picked(int day)
     signal month_picked(int month_index)
@@ -31,6 +33,11 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         Accessible.name: "Dzień"
         onActivated: (index) => row.day_picked(Form.whole_number(textAt(index)))
+
+        FieldMark {
+            objectName: "day_mark"
+            shown: row.date_refused
+        }
     }
     ComboBox {
         objectName: "month_picker"

@@ -4,11 +4,11 @@ import QtQuick.Layouts
 import Controls
 import "event_form.js" as Form
 
-// An hour or minute field of the event dialogs in its frame: the frame's
-// border turns orange while `error` is set; the field (digits only, 30 px
-// high, at its own width) sits centred in the frame. It takes a third typed
-// digit only after one was deleted.
-Rectangle {
+// An hour or minute field of the event dialogs in its cell: the field (digits
+// only, 30 px high, at its own width) sits centred in the cell and carries
+// the orange mark while `error` is set. It takes a third typed digit only
+// after one was deleted.
+Item {
     id: frame
     property bool error: false
     // The dialog's copy of the text, which the keystroke rule reads.
@@ -16,13 +16,10 @@ Rectangle {
     property alias placeholder: field.placeholderText
     property alias text: field.text
     readonly property alias field: field
+    readonly property alias mark: mark
 
     signal edited(string text)
 
-    color: "transparent"
-    radius: 4
-    border.width: 1
-    border.color: error ? "#FF5722" : "#00000000"
     Layout.fillWidth: true
     Layout.minimumWidth: Math.max(160, field.width)
     Layout.preferredWidth: field.width
@@ -43,5 +40,11 @@ Rectangle {
                 event.accepted = true
         }
         onTextEdited: frame.edited(text)
+
+        FieldMark {
+            id: mark
+            objectName: "mark"
+            shown: frame.error
+        }
     }
 }

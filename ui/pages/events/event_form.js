@@ -47,19 +47,19 @@ function consumes_digit(stored_text, key_text) {
     return stored_text.length === 2 && key_text.length === 1 && key_text >= "0" && key_text <= "9"
 }
 
-// The confirm checks, in their order: empty time fields (marked), the hour
-// and the minute in range, then the date against the calendar. `valid_date`
-// is the calendar's check (day, month 1-12, year).
+// The confirm checks, all made at once so that every refused field is
+// marked: empty time fields (`*_error`), an hour or minute out of range and
+// a date past its month's end (`*_refused`). `valid_date` is the calendar's
+// check (day, month 1-12, year).
 function check(form, valid_date) {
-    const result = { hour_error: form.hour_text === "", minute_error: form.minute_text === "", ok: false,
-        hour: 0, minute: 0 }
-    if (result.hour_error || result.minute_error)
-        return result
+    const result = { hour_error: form.hour_text === "", minute_error: form.minute_text === "",
+        hour_refused: false, minute_refused: false, date_refused: false, ok: false, hour: 0, minute: 0 }
     const hour = time_value(form.hour_text, 23)
     const minute = time_value(form.minute_text, 59)
-    if (hour === null || minute === null)
-        return result
-    if (!valid_date(form.day, form.month_index + 1, 2020 + form.year_index))
+    result.hour_refused = !result.hour_error && hour === null
+    result.minute_refused = !result.minute_error && minute === null
+    result.date_refused = !valid_date(form.day, form.month_index + 1, 2020 + form.year_index)
+    if (result.hour_error || result.minute_error || hour === null || minute === null || result.date_refused)
         return result
     result.hour = hour
     result.minute = minute

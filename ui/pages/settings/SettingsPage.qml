@@ -73,6 +73,31 @@ Item {
             }
         }
 
+        // The wheel over the tabs steps to the neighbouring tab, as a tab
+        // widget does: one tab a turn, stopping at the first and the last. It
+        // lies over the bar, so the bar's own list cannot take the wheel
+        // first; clicks pass through to the tabs.
+        Item {
+            objectName: "settings_tab_wheel_area"
+            x: tab_bar.x
+            y: tab_bar.y
+            width: tab_bar.width
+            height: tab_bar.height
+
+            WheelHandler {
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                onWheel: (event) => {
+                    const d = Math.abs(event.angleDelta.x) > Math.abs(event.angleDelta.y) ? event.angleDelta.x
+                                                                                           : event.angleDelta.y
+                    if (d === 0)
+                        return
+                    const target = Math.max(0, Math.min(tab_bar.count - 1, tab_bar.currentIndex + (d > 0 ? -1 : 1)))
+                    tab_bar.currentIndex = target
+                    tab_bar.focused_index = target
+                }
+            }
+        }
+
         StackLayout {
             id: contents
             objectName: "settings_contents"

@@ -5,7 +5,8 @@ import AppWindow
 import Controls
 
 // Asks before deleting the card of the current row, taken when the dialog
-// opens, so the number shown and the card deleted are always the same.
+// opens, so the number shown and the card deleted are always the same. The
+// card's events go with it, so their count is said first.
 CardDialog {
     id: dialog
     objectName: "delete_token_dialog"
@@ -14,6 +15,7 @@ CardDialog {
     height: 220
 
     property string token: ""
+    property int event_count: 0
 
     // The two text rows share what the header, the buttons and the spacing
     // leave, each its own text's height and half of the rest (in whole pixels,
@@ -27,6 +29,7 @@ CardDialog {
         y = Math.round((parent.height - height) / 2)
         const rows = TokensData.visible_tokens
         token = rows ? rows.cell(TokensData.selected_token_index, 0) : ""
+        event_count = TokensData.token_event_count(token)
     }
 
     function confirm() {
@@ -42,7 +45,8 @@ CardDialog {
             id: message_text
             objectName: "message_text"
             width: parent.width
-            text: "Czy na pewno usunąć ten token?\nZostanie też odpięty od pracownika."
+            text: "Czy na pewno usunąć ten token?\nZostanie też odpięty od pracownika.\n"
+                + "Zostaną też usunięte zdarzenia tej karty: " + dialog.event_count + "."
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             color: Theme.dark ? "#E8E8E8" : "#000000"

@@ -20,15 +20,20 @@ CardDialog {
     property string department: ""
     property bool first_name_error: false
     property bool last_name_error: false
-    // Why a name was refused; empty when it was only missing.
-    property string message: ""
+    // Why each name was refused, until that name changes; empty when it was only missing.
+    property string first_name_message: ""
+    property string last_name_message: ""
+    readonly property string message: first_name_message !== "" ? first_name_message : last_name_message
+    onFirst_nameChanged: first_name_message = ""
+    onLast_nameChanged: last_name_message = ""
 
     function confirm() {
         const first = Names.check_word(first_name, "Imię")
         const last = Names.check_word(last_name, "Nazwisko")
         first_name_error = first.error
         last_name_error = last.error
-        message = first.message !== "" ? first.message : last.message
+        first_name_message = first.message
+        last_name_message = last.message
         if (first_name_error || last_name_error)
             return
         WorkersData.add_worker(first.value, last.value, position, department)

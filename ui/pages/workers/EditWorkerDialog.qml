@@ -24,7 +24,9 @@ CardDialog {
     property string position: ""
     property string department: ""
     property bool name_error: false
+    // Why the name was refused, until the name changes.
     property string message: ""
+    onNameChanged: message = ""
 
     Component.onCompleted: {
         const rows = WorkersData.visible_workers
@@ -35,6 +37,10 @@ CardDialog {
         name = old_name
         position = old_position
         department = old_department
+        // A field given its text keeps the cursor at the end, scrolled there: a long
+        // name would show only the surname.
+        for (const field of [name_field, position_field, department_field])
+            field.cursorPosition = 0
     }
 
     function confirm() {
@@ -52,6 +58,7 @@ CardDialog {
         label: "Imię"
         error: dialog.name_error
         AppTextField {
+            id: name_field
             objectName: "name_field"
             placeholderText: "Imię"
             text: dialog.name
@@ -66,6 +73,7 @@ CardDialog {
         objectName: "position_row"
         label: "Stanowisko"
         AppTextField {
+            id: position_field
             objectName: "position_field"
             placeholderText: "Stanowisko"
             text: dialog.position
@@ -80,6 +88,7 @@ CardDialog {
         objectName: "department_row"
         label: "Dział"
         AppTextField {
+            id: department_field
             objectName: "department_field"
             placeholderText: "Dział"
             text: dialog.department

@@ -6,7 +6,8 @@ import AppWindow
 // The devices page in the real window, through the real shell handlers and
 // workers, against a simulated recorder: it connects, is renamed, gives up
 // its events, takes a firmware update, refuses one, and is unplugged in the
-// middle of a download and of a transfer. The cases build on each other, in
+// middle of a download and of a transfer, and is deleted with its events once
+// confirmed. The cases build on each other, in
 // the order of their names.
 TestCase {
     id: test_case
@@ -335,5 +336,33 @@ TestCase {
         compare(rig.received_firmware_size(), 0)
         verify(row_of(other_mac).connected)
         compare(child(row_of(other_mac), "update_progress").item, null)
+    }
+
+    function test_9_a_recorder_is_deleted_with_its_events_only_once_confirmed() {
+        const row = row_of(mac)
+        verify(!row.connected)
+        compare(rig.stored_events(), 306)
+        // Cancelled: the recorder and its events stay.
+        mouseClick(child(row, "delete_button"))
+        let dialog = page().delete_dialog
+        tryCompare(dialog, "opened", true)
+        compare(child(dialog.contentItem, "message_text").text, "Usunąć urządzenie Brama? Zostaną też usunięte "
+                + "wszystkie zdarzenia pobrane z tego urządzenia.")
+        mouseClick(child(dialog.contentItem, "cancel_button"))
+        compare(page().delete_dialog, null)
+        wait(500)
+        verify(row_of(mac) !== null)
+        compare(page().rows.count, 2)
+        compare(rig.stored_events(), 306)
+        // Confirmed: both go, and the other recorder stays.
+        mouseClick(child(row_of(mac), "delete_button"))
+        dialog = page().delete_dialog
+        tryCompare(dialog, "opened", true)
+        mouseClick(child(dialog.contentItem, "confirm_button"))
+        compare(page().delete_dialog, null)
+        tryVerify(() => row_of(mac) === null, patience)
+        compare(page().rows.count, 1)
+        verify(row_of(other_mac) !== null)
+        compare(rig.stored_events(), 0)
     }
 }

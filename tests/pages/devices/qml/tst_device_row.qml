@@ -164,15 +164,19 @@ TestCase {
         FirmwareData.update_available = true
         const connected = make_row({ alias: "", mac: "A4:CF:12:0B:3C:7E", model_number: 720 })
         const other = make_row({ alias: "Magazyn", mac: "10:20:30:40:50:6F", model_number: 710 })
+        let asked = []
+        connected.delete_requested.connect(() => asked.push("connected"))
+        other.delete_requested.connect(() => asked.push("other"))
         mouseClick(child(connected, "download_events_button"))
         mouseClick(child(connected, "update_firmware_button"))
+        // "Usuń" only asks for the confirmation; the card deletes nothing itself.
         mouseClick(child(other, "delete_button"))
         // Disabled buttons ignore clicks.
         mouseClick(child(connected, "delete_button"))
         mouseClick(child(other, "download_events_button"))
         mouseClick(child(other, "update_firmware_button"))
-        compare(probe.calls, [["download_events", "A4:CF:12:0B:3C:7E"], ["download_firmware"],
-                              ["delete_device", "10:20:30:40:50:6F"]])
+        compare(probe.calls, [["download_events", "A4:CF:12:0B:3C:7E"], ["download_firmware"]])
+        compare(asked, ["other"])
     }
 
     function test_change_alias_raises_the_counter_after_the_values() {

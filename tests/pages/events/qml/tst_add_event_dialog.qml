@@ -54,6 +54,19 @@ TestCase {
         for (const c of text)
             keyClick(c)
     }
+    function mark_of(dialog, name) {
+        if (name === "hour" || name === "minute")
+            return item(dialog, name + "_frame").mark
+        return item(dialog, name + "_mark")
+    }
+    // The fields whose orange mark shows, in the form's order.
+    function marked(dialog) {
+        return ["hour", "minute", "day", "worker", "kind"].filter(name => {
+            const colour = String(mark_of(dialog, name).border.color)
+            verify(colour === "#ff5722" || colour === "#00000000", name + " " + colour)
+            return colour === "#ff5722"
+        })
+    }
     // Fills the whole form the way a user does.
     function fill(dialog, form) {
         if (form.worker !== undefined)
@@ -195,18 +208,23 @@ TestCase {
               sent: ["Jan Kowalski", "", "Wyjście służbowe", "2024-03-07T08:05:00Z"], format: [4, 2, 7, 8, 5] },
             { tag: "29 February of a leap year", form: with_({ day: 29, month: "Luty", year: 2024 }),
               sent: ["Jan Kowalski", "04A1B2C3D4", "Start", "2024-02-29T08:05:00Z"], format: [4, 1, 29, 8, 5] },
-            { tag: "both time fields empty", form: with_({ hour: undefined, minute: undefined }), marks: [true, true] },
-            { tag: "minute empty", form: with_({ minute: undefined }), marks: [false, true] },
-            { tag: "hour 24", form: with_({ hour: "24" }), marks: [false, false] },
-            { tag: "minute 60", form: with_({ minute: "60" }), marks: [false, false] },
-            { tag: "31 February", form: with_({ day: 31, month: "Luty" }), marks: [false, false] },
+            { tag: "both time fields empty", form: with_({ hour: undefined, minute: undefined }),
+              marks: ["hour", "minute"] },
+            { tag: "minute empty", form: with_({ minute: undefined }), marks: ["minute"] },
+            { tag: "hour 24", form: with_({ hour: "24" }), marks: ["hour"] },
+            { tag: "minute 60", form: with_({ minute: "60" }), marks: ["minute"] },
+            { tag: "31 February", form: with_({ day: 31, month: "Luty" }), marks: ["day"] },
             { tag: "29 February of a common year", form: with_({ day: 29, month: "Luty", year: 2023 }),
-              marks: [false, false] },
-            { tag: "31 April", form: with_({ day: 31, month: "Kwiecień" }), marks: [false, false] },
-            { tag: "worker not chosen", form: with_({ worker: undefined, token: undefined }), marks: [false, false] },
+              marks: ["day"] },
+            { tag: "31 April", form: with_({ day: 31, month: "Kwiecień" }), marks: ["day"] },
+            { tag: "worker not chosen", form: with_({ worker: undefined, token: undefined }), marks: ["worker"] },
             { tag: "every worker is nobody", form: with_({ worker: "wszyscy", token: undefined }),
-              marks: [false, false] },
-            { tag: "no kind", form: with_({ kind: undefined }), marks: [false, false] },
+              marks: ["worker"] },
+            { tag: "no kind", form: with_({ kind: undefined }), marks: ["kind"] },
+            { tag: "everything refused at once", form: { worker: "wszyscy", day: 31, month: "Luty", hour: "25",
+              minute: "99" }, marks: ["hour", "minute", "day", "worker", "kind"] },
+            { tag: "an empty hour beside a minute out of range", form: with_({ hour: undefined, minute: "75" }),
+              marks: ["hour", "minute"] },
         ]
     }
     function test_confirm(data) {
@@ -222,13 +240,12 @@ TestCase {
             compare(page.add_event_popup, null)
             return
         }
-        // refused: nothing sent, the dialog stays, empty fields marked
+        // refused: nothing sent, the dialog stays, every refused field marked
         compare(probe.calls, [])
         compare(EventsData.event_datetime_text, "")
         compare(page.add_event_popup, dialog)
         verify(dialog.opened)
-        compare(item(dialog, "hour_frame").border.color, data.marks[0] ? "#ff5722" : "#00000000")
-        compare(item(dialog, "minute_frame").border.color, data.marks[1] ? "#ff5722" : "#00000000")
+        compare(marked(dialog), data.marks)
     }
 
     function test_years_outside_the_list_data() {
@@ -275,15 +292,61 @@ TestCase {
         const dialog = open_dialog()
         fill(dialog, { worker: "Anna Nowak", kind: "Przerwa" })
         mouseClick(item(dialog, "confirm_button"))
-        compare(item(dialog, "hour_frame").border.color, "#ff5722")
-        compare(item(dialog, "minute_frame").border.color, "#ff5722")
-        // typing alone keeps the mark; the next confirm clears the filled field's
+        compare(marked(dialog), ["hour", "minute"])
+        // typing alone keeps the mark of an empty field; the next confirm clears the filled field's
         type_into(item(dialog, "hour_frame"), "9")
-        compare(item(dialog, "hour_frame").border.color, "#ff5722")
+        compare(marked(dialog), ["hour", "minute"])
         mouseClick(item(dialog, "confirm_button"))
-        compare(item(dialog, "hour_frame").border.color, "#00000000")
-        compare(item(dialog, "minute_frame").border.color, "#ff5722")
+        compare(marked(dialog), ["minute"])
         compare(probe.calls_named("add_event"), [])
+    }
+
+    function test_a_refusal_mark_stays_until_its_field_changes() {
+        const dialog = open_dialog()
+        fill(dialog, { worker: "wszyscy", day: 31, month: "Luty", hour: "25", minute: "99" })
+        mouseClick(item(dialog, "confirm_button"))
+        compare(marked(dialog), ["hour", "minute", "day", "worker", "kind"])
+        // a change elsewhere leaves each other mark where it is
+        pick(item(dialog, "kind_picker"), "Start")
+        compare(marked(dialog), ["hour", "minute", "day", "worker"])
+        // picking the same entry again is no change
+        pick(item(dialog, "worker_picker"), "wszyscy")
+        compare(marked(dialog), ["hour", "minute", "day", "worker"])
+        pick(item(dialog, "worker_picker"), "Jan Kowalski")
+        compare(marked(dialog), ["hour", "minute", "day"])
+        type_into(item(dialog, "hour_frame"), "2")
+        compare(marked(dialog), ["minute", "day"])
+        // the month makes the date another one: the day's mark goes
+        pick(item(dialog, "month_picker"), "Marzec")
+        compare(marked(dialog), ["minute"])
+        type_into(item(dialog, "minute_frame"), "9")
+        compare(marked(dialog), [])
+        probe.clear()
+        mouseClick(item(dialog, "confirm_button"))
+        compare(probe.calls_named("add_event").map(c => c[4]), ["2024-03-31T02:09:00Z"])
+    }
+
+    function test_marks_lie_on_the_fields_own_bounds() {
+        const dialog = open_dialog()
+        fill(dialog, { worker: "wszyscy", day: 31, month: "Luty", hour: "25", minute: "99" })
+        mouseClick(item(dialog, "confirm_button"))
+        const fields = { hour: item(dialog, "hour_frame").field, minute: item(dialog, "minute_frame").field,
+                         day: item(dialog, "day_picker"), worker: item(dialog, "worker_picker"),
+                         kind: item(dialog, "kind_picker") }
+        for (const name in fields) {
+            const mark = mark_of(dialog, name)
+            compare(Helpers.rect_in(dialog, mark), Helpers.rect_in(dialog, fields[name]), name)
+            compare([mark.border.width, mark.radius, mark.color], [1, 4, "#00000000"], name)
+            verify(mark.visible, name)
+            // drawn over the field, so the field's own background cannot hide it
+            verify(mark.z > 0, name)
+        }
+        // the drawn card shows the orange edge along the time field's top, over the field's own frame
+        const field = fields.hour
+        const card = dialog.contentItem.parent
+        const image = grabImage(card)
+        const top = field.mapToItem(card, field.width / 2, 0)
+        compare(String(image.pixel(Math.round(top.x), Math.round(top.y))), "#ff5722")
     }
 
     function test_two_digits_at_most() {

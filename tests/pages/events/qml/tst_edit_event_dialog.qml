@@ -68,6 +68,19 @@ TestCase {
         for (const c of text)
             keyClick(c)
     }
+    function mark_of(dialog, name) {
+        if (name === "hour" || name === "minute")
+            return item(dialog, name + "_frame").mark
+        return item(dialog, name + "_mark")
+    }
+    // The fields whose orange mark shows, in the form's order.
+    function marked(dialog) {
+        return ["hour", "minute", "day"].filter(name => {
+            const colour = String(mark_of(dialog, name).border.color)
+            verify(colour === "#ff5722" || colour === "#00000000", name + " " + colour)
+            return colour === "#ff5722"
+        })
+    }
     function save(dialog) {
         probe.clear()
         mouseClick(item(dialog, "confirm_button"))
@@ -129,16 +142,18 @@ TestCase {
               minute: "59" }, sent: ["04A1B2C3D4", "29", "Praca zdalna", "2024-02-29T23:59:00Z", "Praca zdalna"] },
             { tag: "one digit hour", changes: { hour: "7" },
               sent: ["04A1B2C3D4", "29", "Praca zdalna", "2024-03-01T07:00:00Z", "Praca zdalna"] },
-            { tag: "hour 24", changes: { hour: "24" }, sent: null, marks: [false, false] },
-            { tag: "minute 60", changes: { minute: "60" }, sent: null, marks: [false, false] },
-            { tag: "31 February", changes: { day: "31", month: "Luty" }, sent: null, marks: [false, false] },
+            { tag: "hour 24", changes: { hour: "24" }, sent: null, marks: ["hour"] },
+            { tag: "minute 60", changes: { minute: "60" }, sent: null, marks: ["minute"] },
+            { tag: "31 February", changes: { day: "31", month: "Luty" }, sent: null, marks: ["day"] },
             { tag: "29 February 2023", changes: { day: "29", month: "Luty", year: "2023" }, sent: null,
-              marks: [false, false] },
+              marks: ["day"] },
             { tag: "30 November is fine", changes: { day: "30", month: "Listopad" },
               sent: ["04A1B2C3D4", "29", "Praca zdalna", "2024-11-30T06:00:00Z", "Praca zdalna"] },
-            { tag: "31 November", changes: { day: "31", month: "Listopad" }, sent: null, marks: [false, false] },
-            { tag: "hour emptied", changes: { hour: "" }, sent: null, marks: [true, false] },
-            { tag: "both emptied", changes: { hour: "", minute: "" }, sent: null, marks: [true, true] },
+            { tag: "31 November", changes: { day: "31", month: "Listopad" }, sent: null, marks: ["day"] },
+            { tag: "hour emptied", changes: { hour: "" }, sent: null, marks: ["hour"] },
+            { tag: "both emptied", changes: { hour: "", minute: "" }, sent: null, marks: ["hour", "minute"] },
+            { tag: "everything refused at once", changes: { day: "31", month: "Luty", hour: "25", minute: "99" },
+              sent: null, marks: ["hour", "minute", "day"] },
         ]
     }
     function test_changes(data) {
@@ -165,8 +180,48 @@ TestCase {
         }
         compare(probe.calls, [])
         verify(dialog.opened)
-        compare(item(dialog, "hour_frame").border.color, data.marks[0] ? "#ff5722" : "#00000000")
-        compare(item(dialog, "minute_frame").border.color, data.marks[1] ? "#ff5722" : "#00000000")
+        compare(marked(dialog), data.marks)
+    }
+
+    function test_a_refusal_mark_stays_until_its_field_changes() {
+        const dialog = open_on(29)
+        pick(item(dialog, "day_picker"), "31")
+        pick(item(dialog, "month_picker"), "Luty")
+        type_into(item(dialog, "hour_frame"), "25")
+        type_into(item(dialog, "minute_frame"), "99")
+        compare(save(dialog), [])
+        compare(marked(dialog), ["hour", "minute", "day"])
+        pick(item(dialog, "kind_picker"), "Stop")
+        compare(marked(dialog), ["hour", "minute", "day"])
+        type_into(item(dialog, "minute_frame"), "30")
+        compare(marked(dialog), ["hour", "day"])
+        // the year makes the date another one, though still refused until the next confirm says so
+        pick(item(dialog, "year_picker"), "2023")
+        compare(marked(dialog), ["hour"])
+        compare(save(dialog), [])
+        compare(marked(dialog), ["hour", "day"])
+        pick(item(dialog, "day_picker"), "28")
+        type_into(item(dialog, "hour_frame"), "7")
+        compare(marked(dialog), [])
+        compare(save(dialog).map(c => c[6]), ["2023-02-28T07:30:00Z"])
+    }
+
+    function test_marks_lie_on_the_fields_own_bounds() {
+        // the time cells are 152 px high here: the mark keeps to the 30 px field
+        const dialog = open_on(29)
+        type_into(item(dialog, "hour_frame"), "25")
+        clear_field(item(dialog, "minute_frame"))
+        pick(item(dialog, "day_picker"), "31")
+        pick(item(dialog, "month_picker"), "Luty")
+        compare(save(dialog), [])
+        for (const [name, field] of [["hour", item(dialog, "hour_frame").field],
+                                     ["minute", item(dialog, "minute_frame").field],
+                                     ["day", item(dialog, "day_picker")]]) {
+            const mark = mark_of(dialog, name)
+            compare(Helpers.rect_in(dialog, mark), Helpers.rect_in(dialog, field), name)
+            verify(mark.z > 0, name)
+        }
+        compare(mark_of(dialog, "hour").height, 30)
     }
 
     function test_a_full_field_takes_a_digit_after_one_is_deleted() {
@@ -214,7 +269,7 @@ TestCase {
         probe.clear()
         mouseClick(item(direct, "confirm_button"))
         compare(probe.calls, [])
-        compare(item(direct, "hour_frame").border.color, "#ff5722")
+        compare(item(direct, "hour_frame").mark.border.color, "#ff5722")
         // filled in, it is still refused: there is no event to correct
         direct.hour_text = "10"
         direct.minute_text = "10"

@@ -216,4 +216,19 @@ TestCase {
                 + "Od;Do;Czas pracy;Czas przerw;Czas wyjść służbowych;Całkowity czas pracy;Uwagi;\n")
         compare(backend.notices(), [])
     }
+
+    function test_5_nobody_ticked_is_said_at_once() {
+        for (const button of ["joint_button", "separate_button"]) {
+            backend.clear()
+            backend.answer_save(backend.dir + "/nikt.xlsx")
+            backend.answer_folder(backend.dir)
+            const dialog = open_dialog_with([])
+            mouseClick(child(dialog.contentItem, button))
+            // said by the click itself, before any file dialog
+            compare(backend.notices(), ["Nie wybrano żadnego pracownika."], button)
+            compare(backend.questions(), [], button)
+            wait_for_notices(1)
+            compare(backend.opened(), [])
+        }
+    }
 }

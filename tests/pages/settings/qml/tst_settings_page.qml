@@ -119,6 +119,37 @@ TestCase {
         compare(probe.count("save_settings"), saves, "a tab switch saves nothing")
     }
 
+    function test_the_wheel_over_the_tabs_steps_through_them() {
+        const page = make_page()
+        const bar = child(page, "settings_tab_bar")
+        const over_tab = (i) => [tab(page, i).x + tab(page, i).width / 2, bar.height / 2]
+        // one notch down: the next tab, wherever over the bar the pointer is
+        mouseWheel(bar, over_tab(0)[0], over_tab(0)[1], 0, -120)
+        compare(page.current_tab, 1)
+        compare(child(page, "break_view").visible, true)
+        mouseWheel(bar, bar.width - 5, bar.height / 2, 0, -120)
+        compare(page.current_tab, 2)
+        // a small touchpad step is a step too; it stops at the last tab
+        mouseWheel(bar, over_tab(2)[0], over_tab(2)[1], 0, -15)
+        compare(page.current_tab, 3)
+        mouseWheel(bar, over_tab(3)[0], over_tab(3)[1], 0, -120)
+        compare(page.current_tab, 3)
+        // up goes back, and stops at the first
+        for (const expected of [2, 1, 0, 0]) {
+            mouseWheel(bar, over_tab(1)[0], over_tab(1)[1], 0, 120)
+            compare(page.current_tab, expected)
+        }
+        // a sideways wheel steps too
+        mouseWheel(bar, over_tab(0)[0], over_tab(0)[1], -120, 0)
+        compare(page.current_tab, 1)
+        // the keyboard's tab follows, so Tab lands on the tab shown
+        compare(bar.focused_index, 1)
+        // the wheel over the panel below is the panel's, not the tabs'
+        const contents = child(page, "settings_contents")
+        mouseWheel(contents, contents.width / 2, 40, 0, -120)
+        compare(page.current_tab, 1)
+    }
+
     function test_keyboard() {
         const page = make_page()
         const bar = child(page, "settings_tab_bar")

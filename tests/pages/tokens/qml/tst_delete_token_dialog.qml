@@ -39,6 +39,7 @@ TestCase {
         probe.use_dark(false)
         TokensData.token_filter = ""
         probe.load_rows([["0A1B", "Jan Kowalski"], ["0C2D", ""], ["FF00", "Łukasz Żak"]])
+        probe.set_event_counts({ "0A1B": 164, "FF00": 1 })
         probe.clear()
     }
 
@@ -48,9 +49,10 @@ TestCase {
         compare(child("dialog_header").title, "Usuń token")
         compare(H.rect_in(dialog, child("dialog_header")), { x: 14, y: 14, width: 312, height: 30 })
         const message = child("message_text")
-        compare(message.text, "Czy na pewno usunąć ten token?\nZostanie też odpięty od pracownika.")
+        compare(message.text, "Czy na pewno usunąć ten token?\nZostanie też odpięty od pracownika.\n"
+                + "Zostaną też usunięte zdarzenia tej karty: 164.")
         compare(message.horizontalAlignment, Text.AlignHCenter)
-        compare(message.lineCount, 2)
+        compare(message.lineCount, 3)
         const token = child("token_text")
         compare(token.text, "0A1B")
         compare([token.font.pixelSize, token.font.weight], [14, Font.Bold])
@@ -90,12 +92,26 @@ TestCase {
         compare(page.delete_dialog, null)
     }
 
+    function test_the_cards_events_are_counted_data() {
+        return [
+            { tag: "many", row: 0, count: 164 },
+            { tag: "none", row: 1, count: 0 },
+            { tag: "one", row: 2, count: 1 },
+        ]
+    }
+    function test_the_cards_events_are_counted(data) {
+        open(data.row)
+        verify(child("message_text").text.endsWith("\nZostaną też usunięte zdarzenia tej karty: " + data.count + "."))
+    }
+
     function test_card_taken_at_opening() {
         open(0)
         // a snapshot puts another card at that place while the dialog is open
         probe.load_rows([["0C2D", ""], ["FF00", "Łukasz Żak"]])
+        probe.set_event_counts({ "0C2D": 5, "FF00": 1 })
         TokensData.selected_token_index = 0
         compare(child("token_text").text, "0A1B")
+        verify(child("message_text").text.endsWith(": 164."))
         mouseClick(child("confirm_button"))
         compare(probe.calls, [["delete_token", "0A1B"]])
     }

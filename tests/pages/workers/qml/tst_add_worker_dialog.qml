@@ -188,6 +188,31 @@ TestCase {
         compare(page.add_dialog, null)
     }
 
+    function test_a_message_goes_when_its_name_changes() {
+        open()
+        type_into("first_name_field", "Anna Maria")
+        type_into("last_name_field", "   ")
+        mouseClick(child("confirm_button"))
+        compare(child("message_text").text, "Imię nie może zawierać spacji.")
+        // the last name's own change leaves the first name's message
+        type_into("last_name_field", "x")
+        compare(child("message_text").text, "Imię nie może zawierać spacji.")
+        mouseClick(child("confirm_button"))
+        compare(child("message_text").text, "Imię nie może zawierać spacji.")
+        type_into("first_name_field", "x")
+        compare(child("message_text").text, "")
+        verify(!child("message_text").visible)
+        // with both refused, the first name's correction shows the last name's reason
+        type_into("last_name_field", " y")
+        mouseClick(child("confirm_button"))
+        compare(child("message_text").text, "Imię nie może zawierać spacji.")
+        type_into("first_name_field", "!")
+        compare(child("message_text").text, "Nazwisko nie może zawierać spacji.")
+        type_into("last_name_field", "z")
+        compare(child("message_text").text, "")
+        compare(probe.calls, [])
+    }
+
     function test_keys_and_outside_clicks_do_nothing() {
         open()
         type_into("first_name_field", "Jan")

@@ -142,6 +142,42 @@ TestCase {
         compare(page.edit_dialog, null)
     }
 
+    function test_a_long_name_shows_from_its_start() {
+        const worker = ["Maksymilian Brzęczyszczykiewicz-Konstantynopolitańczykowski",
+                        "Kierownik zmiany nocnej w hali produkcyjnej numer dwa",
+                        "Dział utrzymania ruchu i konserwacji maszyn produkcyjnych", ""]
+        probe.load_rows([worker, w2])
+        open_on(0)
+        waitForRendering(dialog.contentItem)
+        for (const name of ["name_field", "position_field", "department_field"]) {
+            const field = child(name)
+            verify(field.contentWidth > field.width - field.leftPadding - field.rightPadding, name + " overflows")
+            compare(field.cursorPosition, 0, name)
+            // the first letter is not scrolled out of sight to the left
+            compare(field.positionToRectangle(0).x, 0, name)
+        }
+        // the text itself is whole and is sent unchanged
+        mouseClick(child("confirm_button"))
+        compare(probe.calls, [["edit_worker"].concat(worker.slice(0, 3), worker.slice(0, 3))])
+    }
+
+    function test_the_message_goes_when_the_name_changes() {
+        open_on(0)
+        retype("name_field", "Jan")
+        mouseClick(child("confirm_button"))
+        compare(child("message_text").text, "Wpisz imię i nazwisko: dwa słowa oddzielone jedną spacją.")
+        verify(child("message_text").visible)
+        // another field leaves it; the first key in the name takes it away, the mark stays
+        retype("position_field", "Spawacz")
+        verify(child("message_text").visible)
+        mouseClick(child("name_field"))
+        keyClick(Qt.Key_Space)
+        compare(child("message_text").text, "")
+        verify(!child("message_text").visible)
+        compare(child("name_row").border.color, "#ff5722")
+        compare(probe.calls, [])
+    }
+
     function test_target_taken_at_opening() {
         open_on(0)
         retype("position_field", "Spawacz")
