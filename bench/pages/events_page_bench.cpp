@@ -5,9 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <SQLiteCpp/Statement.h>
 #include <chrono>
@@ -28,6 +26,7 @@
 #include "main/ui_ref.h"
 #include "main_window.h"
 #include "page.h"
+#include "page_bench.h"
 #include "table_model.h"
 #include "ui_globals.h"
 #include "window_data.h"
@@ -326,11 +325,5 @@ BENCHMARK_CAPTURE(BM_filter_change, device_type_710, "select_device_type_filter"
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }
