@@ -22,6 +22,23 @@ QObject *call(QObject *item, const char *name)
     return returned.value<QObject *>();
 }
 
+Scene opening(const char *name, const char *open, std::function<void(QObject *)> then, bool away)
+{
+    return { QString::fromLatin1(name),
+        [open, then](MainWindow &, QQuickItem *page) {
+            QObject *popup = call(page, open);
+            if (then && popup)
+                then(popup);
+            return popup;
+        },
+        away };
+}
+
+void confirm(QObject *dialog)
+{
+    QMetaObject::invokeMethod(dialog, "confirm");
+}
+
 int run(int argc, char **argv, const Tool &tool)
 {
     QApplication app(argc, argv);

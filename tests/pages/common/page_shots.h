@@ -50,6 +50,12 @@ struct Tool {
     int settle_ms = 400; // from the scene to the grab
 };
 
+// A scene that calls the page's QML function `open` and shows what it
+// opened; `then` does more with it (fills a field, confirms) first.
+Scene opening(const char *name, const char *open, std::function<void(QObject *)> then = nullptr, bool away = false);
+// Confirms a dialog as it stands, as its default button does.
+void confirm(QObject *dialog);
+
 // The page's own part, in its screenshot.cpp.
 Tool page_tool();
 

@@ -11,27 +11,6 @@
 #include "ui_globals.h"
 #include "window_data.h"
 
-namespace {
-
-// The fourth row current, then what `open` opens; `refused` confirms it
-// with both time fields empty.
-shots::Scene scene(const char *name, const char *open = nullptr, bool refused = false, bool away = false)
-{
-    return { QString::fromLatin1(name),
-        [open, refused](MainWindow &w, QQuickItem *page) -> QObject * {
-            w.events_data()->set_selected_event_index(3);
-            if (open == nullptr)
-                return nullptr;
-            QObject *dialog = shots::call(page, open);
-            if (refused && dialog)
-                QMetaObject::invokeMethod(dialog, "confirm");
-            return dialog;
-        },
-        away };
-}
-
-} // namespace
-
 shots::Tool shots::page_tool()
 {
     // The probe the window holds, for the snapshot each shot takes.
@@ -49,21 +28,24 @@ shots::Tool shots::page_tool()
         *probe = made.get();
         return made;
     };
-    // As the navigation does it; then the whole register of every kind.
+    // As the navigation does it; then the whole register of every kind, the
+    // fourth row current.
     tool.enter = [probe](MainWindow &w) {
         w.window_data()->page_changed(Page::Events);
         w.events_data()->reset_filters();
         w.events_data()->set_filter_event_kind_index(2);
         (*probe)->snapshot();
+        w.events_data()->set_selected_event_index(3);
     };
     tool.enter_ms = 300;
     tool.scenes = {
-        scene("page"),
-        scene("page_switched", nullptr, false, true),
-        scene("add", "open_add_event_dialog"),
-        scene("add_refused", "open_add_event_dialog", true),
-        scene("edit", "open_edit_event_dialog"),
-        scene("start_picker", "open_start_date_picker"),
+        { QStringLiteral("page"), nullptr },
+        { QStringLiteral("page_switched"), nullptr, true },
+        shots::opening("add", "open_add_event_dialog"),
+        // Confirmed with both time fields empty.
+        shots::opening("add_refused", "open_add_event_dialog", shots::confirm),
+        shots::opening("edit", "open_edit_event_dialog"),
+        shots::opening("start_picker", "open_start_date_picker"),
     };
     return tool;
 }

@@ -17,25 +17,15 @@
 
 namespace {
 
-// What `open` opens on the page; `scrolled` puts the dialog's list at its end.
-shots::Scene opened(const char *name, const char *open, bool scrolled = false)
+// The dialog's list at its end, once it is laid out (after it is shown).
+void scroll_to_end(QObject *dialog)
 {
-    return { QString::fromLatin1(name),
-        [open, scrolled](MainWindow &, QQuickItem *page) -> QObject * {
-            if (open == nullptr)
-                return nullptr;
-            QPointer<QObject> popup = shots::call(page, open);
-            // The list is laid out once the dialog is shown.
-            QTimer::singleShot(200, [scrolled, popup] {
-                if (!scrolled || !popup)
-                    return;
-                if (auto *list = popup->property("rows_view").value<QObject *>())
-                    list->setProperty(
-                        "contentY", list->property("contentHeight").toReal() - list->property("height").toReal());
-            });
-            return popup;
-        },
-        true };
+    QTimer::singleShot(200, [dialog = QPointer<QObject>(dialog)] {
+        if (!dialog)
+            return;
+        if (auto *list = dialog->property("rows_view").value<QObject *>())
+            list->setProperty("contentY", list->property("contentHeight").toReal() - list->property("height").toReal());
+    });
 }
 
 } // namespace
@@ -62,10 +52,10 @@ shots::Tool shots::page_tool()
         return probe;
     };
     tool.scenes = {
-        opened("page", nullptr),
-        opened("dialog", "open_multi_dialog"),
-        opened("dialog_scrolled", "open_multi_dialog", true),
-        opened("picker", "open_from_picker"),
+        { QStringLiteral("page"), nullptr, true },
+        shots::opening("dialog", "open_multi_dialog", nullptr, true),
+        shots::opening("dialog_scrolled", "open_multi_dialog", scroll_to_end, true),
+        shots::opening("picker", "open_from_picker", nullptr, true),
     };
     return tool;
 }

@@ -15,19 +15,6 @@
 
 namespace {
 
-// What `open` opens on the page; `refused` confirms it as it stands.
-shots::Scene opened(const char *name, const char *open, bool refused = false)
-{
-    return { QString::fromLatin1(name),
-        [open, refused](MainWindow &, QQuickItem *page) {
-            QObject *dialog = shots::call(page, open);
-            if (refused && dialog)
-                QMetaObject::invokeMethod(dialog, "confirm");
-            return dialog;
-        },
-        true };
-}
-
 // A popup of the window's own, shown in its slot.
 shots::Scene popup(const char *name, const char *slot, void (*show)(WindowData *))
 {
@@ -58,11 +45,11 @@ shots::Tool shots::page_tool()
     tool.enter = [](MainWindow &w) { w.tokens_data()->set_selected_token_index(2); };
     tool.scenes = {
         { QStringLiteral("page"), nullptr, true },
-        opened("add", "open_add_dialog"),
-        opened("add_refused", "open_add_dialog", true),
-        opened("assign", "assign_or_unassign"),
-        opened("assign_refused", "assign_or_unassign", true),
-        opened("delete", "open_delete_dialog"),
+        shots::opening("add", "open_add_dialog", nullptr, true),
+        shots::opening("add_refused", "open_add_dialog", shots::confirm, true),
+        shots::opening("assign", "assign_or_unassign", nullptr, true),
+        shots::opening("assign_refused", "assign_or_unassign", shots::confirm, true),
+        shots::opening("delete", "open_delete_dialog", nullptr, true),
         popup("new_card", "new_token_slot", [](WindowData *d) { d->show_new_token(QStringLiteral("04A1B2C30D")); }),
         popup("assign_new_card", "assign_new_token_slot", [](WindowData *d) { d->open_assign_new_token_dialog(); }),
     };

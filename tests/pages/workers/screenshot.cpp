@@ -11,16 +11,6 @@
 #include "workers_data.h"
 #include "workers_probe.h"
 
-namespace {
-
-shots::Scene opened(const char *name, const char *open, bool away = false)
-{
-    return { QString::fromLatin1(name), [open](MainWindow &, QQuickItem *page) { return shots::call(page, open); },
-        away };
-}
-
-} // namespace
-
 shots::Tool shots::page_tool()
 {
     shots::Tool tool;
@@ -40,19 +30,17 @@ shots::Tool shots::page_tool()
     };
     tool.scenes = {
         { QStringLiteral("page"), nullptr },
-        opened("add", "open_add_dialog"),
+        shots::opening("add", "open_add_dialog"),
         // A blank-only first name and an empty last name, confirmed.
-        { QStringLiteral("add_refused"),
-            [](MainWindow &, QQuickItem *page) {
-                QObject *dialog = shots::call(page, "open_add_dialog");
+        shots::opening("add_refused", "open_add_dialog",
+            [](QObject *dialog) {
                 dialog->setProperty("first_name", QStringLiteral("   "));
-                QMetaObject::invokeMethod(dialog, "confirm");
-                return dialog;
-            } },
-        opened("edit", "open_edit_dialog"),
-        opened("delete", "open_delete_dialog"),
+                shots::confirm(dialog);
+            }),
+        shots::opening("edit", "open_edit_dialog"),
+        shots::opening("delete", "open_delete_dialog"),
         { QStringLiteral("page_after_switch"), nullptr, true },
-        opened("edit_after_switch", "open_edit_dialog", true),
+        shots::opening("edit_after_switch", "open_edit_dialog", nullptr, true),
     };
     return tool;
 }

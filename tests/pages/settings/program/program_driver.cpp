@@ -17,16 +17,6 @@
 
 namespace settings_test {
 
-std::optional<QString> ScriptedFiles::next()
-{
-    if (answers.empty())
-        return std::nullopt;
-    std::optional<QString> a;
-    a.swap(answers.front());
-    answers.pop_front();
-    return a;
-}
-
 std::optional<QString> ScriptedFiles::open_file(const QList<shell::FileFilter> &, const QString &proposed)
 {
     asked.push_back("open " + proposed.toStdString());
