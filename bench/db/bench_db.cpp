@@ -237,22 +237,7 @@ fs::path make_register(const char *name)
 
 void run_file_command(benchmark::State &state, db::DbCommand command, const fs::path &database)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto path = bench_dir() / "files.db";
-        fs::copy_file(database, path, fs::copy_options::overwrite_existing);
-        auto sink = std::make_shared<CountingSink>();
-        auto [tx, thread] = db::start_db_thread({ path.string(), sink, nullptr }).value();
-        sink->wait_snapshots(2);
-        state.ResumeTiming();
-        (void)tx.send(command);
-        // The loop head after the command publishes the result.
-        sink->wait_snapshots(3);
-        state.PauseTiming();
-        tx.reset();
-        thread.join();
-        state.ResumeTiming();
-    }
+    time_command_on_copy(state, command, database, bench_dir() / "files.db", [](CountingSink &) { return true; });
 }
 
 void BM_ExportWorkersCsv(benchmark::State &state)

@@ -35,26 +35,12 @@ fs::path bench_dir()
 // head's snapshot after it, and checks whether the user was told of a failure.
 void run_command(benchmark::State &state, const db::DbCommand &command, const fs::path &database, bool expect_error)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto path = bench_dir() / "tlg.db";
-        fs::remove(path);
-        fs::copy_file(database, path);
-        auto sink = std::make_shared<CountingSink>();
-        auto [tx, thread] = db::start_db_thread({ path.string(), sink, nullptr }).value();
-        sink->wait_snapshots(2);
-        state.ResumeTiming();
-        (void)tx.send(command);
-        sink->wait_snapshots(3);
-        state.PauseTiming();
-        tx.reset();
-        thread.join();
-        if (sink->errors.empty() == expect_error) {
-            state.SkipWithError(sink->errors.empty() ? "no message" : sink->errors.front().c_str());
-            break;
-        }
-        state.ResumeTiming();
-    }
+    time_command_on_copy(state, command, database, bench_dir() / "tlg.db", [&](CountingSink &sink) {
+        if (sink.errors.empty() != expect_error)
+            return true;
+        state.SkipWithError(sink.errors.empty() ? "no message" : sink.errors.front().c_str());
+        return false;
+    });
 }
 
 fs::path empty_database()
