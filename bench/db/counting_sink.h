@@ -62,6 +62,15 @@ private:
     }
 };
 
+// A folder of the benchmark's own under the temporary folder, emptied.
+inline std::filesystem::path fresh_bench_dir(const char *name)
+{
+    const auto dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 // Each run starts a worker on a fresh copy of `database` at `copy` (not
 // timed) and times `command` up to the loop head's snapshot after it. Then,
 // with the worker stopped, `after` looks at what it posted (not timed);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_register.h"
 #include "common/channel.h"
 #include "common/time_text.h"
 #include "db/loaders.h"
@@ -57,22 +58,8 @@ fs::path make_database()
     db->exec("BEGIN");
     db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:01', 'Hala', 720)");
     db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:02', 'Biuro', 710)");
-    SQLite::Statement w(*db, "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1,?2,?3,?4)");
-    for (int i = 0; i < worker_count; ++i) {
-        w.reset();
-        w.bind(1, fmt::format("Imię{}", i));
-        w.bind(2, fmt::format("Nazwisko{}", i));
-        w.bind(3, "Magazynier");
-        w.bind(4, "Logistyka");
-        w.exec();
-    }
-    SQLite::Statement c(*db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
-    for (int i = 0; i < card_count; ++i) {
-        c.reset();
-        c.bind(1, fmt::format("{:010X}", 0xA000000 + i));
-        c.bind(2, i % worker_count + 1);
-        c.exec();
-    }
+    bench::add_workers(*db, worker_count);
+    bench::add_cards(*db, card_count, worker_count);
     SQLite::Statement e(*db,
         "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source, device_id) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");

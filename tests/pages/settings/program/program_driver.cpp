@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "main_window_lookup.h"
 #include "settings_data.h"
 #include "ui_globals.h"
 
@@ -37,9 +38,8 @@ std::optional<QString> ScriptedFiles::choose_folder(const QString &)
 
 QQuickWindow *Desk::window() const
 {
-    for (QWindow *w : QGuiApplication::topLevelWindows())
-        if (auto *q = qobject_cast<QQuickWindow *>(w); q && q->objectName() == QLatin1String("main_window"))
-            return q;
+    if (QQuickWindow *w = test::main_window())
+        return w;
     throw Stop("the main window is not there");
 }
 
