@@ -1,14 +1,27 @@
 #pragma once
-// The register the database and page benchmarks fill tlg.db with: workers
+// The register the database and page benchmarks fill tlg.db with: a new
+// file with the schema and a transaction begun, workers
 // "Imię<i> Nazwisko<i>" of one position and department, and cards numbered
 // from 000A000000, card i belonging to worker i modulo the workers.
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <filesystem>
 #include <fmt/format.h>
+#include <memory>
 #include <string>
 
+#include "db/schema.h"
+
 namespace bench {
+
+inline std::unique_ptr<SQLite::Database> new_database(const std::filesystem::path &path)
+{
+    auto db = db::open_connection(path.string()).value();
+    (void)db::create_schema(*db);
+    db->exec("BEGIN");
+    return db;
+}
 
 inline std::string token_of(int card)
 {

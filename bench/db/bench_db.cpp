@@ -49,9 +49,7 @@ fs::path make_database(const char *name, int event_count)
     const auto path = bench_dir() / name;
     if (fs::exists(path))
         return path;
-    auto db = db::open_connection(path.string()).value();
-    (void)db::create_schema(*db);
-    db->exec("BEGIN");
+    auto db = bench::new_database(path);
     db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:FF', 'Hala', 720)");
     bench::add_workers(*db, workers);
     bench::add_cards(*db, cards, workers);
@@ -191,9 +189,7 @@ fs::path make_register(const char *name)
     const auto path = bench_dir() / name;
     if (fs::exists(path))
         return path;
-    auto db = db::open_connection(path.string()).value();
-    (void)db::create_schema(*db);
-    db->exec("BEGIN");
+    auto db = bench::new_database(path);
     SQLite::Statement w(*db, "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1,?2,?3,?4)");
     SQLite::Statement c(*db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
     for (int i = 0; i < 10000; ++i) {

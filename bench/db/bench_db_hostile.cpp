@@ -72,9 +72,7 @@ fs::path copy_with_events(bool flawed)
     const auto path = bench_dir() / (flawed ? "flawed-copy.db" : "copy.db");
     if (fs::exists(path))
         return path;
-    auto db = db::open_connection(path.string()).value();
-    (void)db::create_schema(*db);
-    db->exec("BEGIN");
+    auto db = bench::new_database(path);
     db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:FF', 'Hala', 720)");
     if (flawed)
         db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:00', 'Brama', NULL)");

@@ -53,9 +53,7 @@ fs::path make_database()
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path path = dir / "tlg.db";
-    auto db = db::open_connection(path.string()).value();
-    (void)db::create_schema(*db);
-    db->exec("BEGIN");
+    auto db = bench::new_database(path);
     db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:01', 'Hala', 720)");
     db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:02', 'Biuro', 710)");
     bench::add_workers(*db, worker_count);
