@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "bench_register.h"
 #include "common/time_text.h"
 #include "db/db_worker.h"
 #include "db/loaders.h"
@@ -29,19 +30,11 @@ constexpr int workers = 1000, cards = 2000, events = 100000;
 
 fs::path bench_dir()
 {
-    static const fs::path dir = [] {
-        auto d = fs::temp_directory_path() / "tlg-bench-db";
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = fresh_bench_dir("tlg-bench-db");
     return dir;
 }
 
-std::string token_of(int card)
-{
-    return fmt::format("{:010X}", 0xA000000 + card);
-}
+using bench::token_of;
 
 std::string moment(int i)
 {
@@ -56,26 +49,10 @@ fs::path make_database(const char *name, int event_count)
     const auto path = bench_dir() / name;
     if (fs::exists(path))
         return path;
-    auto db = db::open_connection(path.string()).value();
-    (void)db::create_schema(*db);
-    db->exec("BEGIN");
+    auto db = bench::new_database(path);
     db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:FF', 'Hala', 720)");
-    SQLite::Statement w(*db, "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1,?2,?3,?4)");
-    for (int i = 0; i < workers; ++i) {
-        w.reset();
-        w.bind(1, fmt::format("Imię{}", i));
-        w.bind(2, fmt::format("Nazwisko{}", i));
-        w.bind(3, "Magazynier");
-        w.bind(4, "Logistyka");
-        w.exec();
-    }
-    SQLite::Statement c(*db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
-    for (int i = 0; i < cards; ++i) {
-        c.reset();
-        c.bind(1, token_of(i));
-        c.bind(2, i % workers + 1);
-        c.exec();
-    }
+    bench::add_workers(*db, workers);
+    bench::add_cards(*db, cards, workers);
     SQLite::Statement e(*db,
         "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source, "
         "device_id) VALUES (?1, ?2, 'RFID', ?3, 'USB', 1)");
@@ -212,9 +189,7 @@ fs::path make_register(const char *name)
     const auto path = bench_dir() / name;
     if (fs::exists(path))
         return path;
-    auto db = db::open_connection(path.string()).value();
-    (void)db::create_schema(*db);
-    db->exec("BEGIN");
+    auto db = bench::new_database(path);
     SQLite::Statement w(*db, "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1,?2,?3,?4)");
     SQLite::Statement c(*db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
     for (int i = 0; i < 10000; ++i) {
@@ -237,22 +212,7 @@ fs::path make_register(const char *name)
 
 void run_file_command(benchmark::State &state, db::DbCommand command, const fs::path &database)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto path = bench_dir() / "files.db";
-        fs::copy_file(database, path, fs::copy_options::overwrite_existing);
-        auto sink = std::make_shared<CountingSink>();
-        auto [tx, thread] = db::start_db_thread({ path.string(), sink, nullptr }).value();
-        sink->wait_snapshots(2);
-        state.ResumeTiming();
-        (void)tx.send(command);
-        // The loop head after the command publishes the result.
-        sink->wait_snapshots(3);
-        state.PauseTiming();
-        tx.reset();
-        thread.join();
-        state.ResumeTiming();
-    }
+    time_command_on_copy(state, command, database, bench_dir() / "files.db", [](CountingSink &) { return true; });
 }
 
 void BM_ExportWorkersCsv(benchmark::State &state)

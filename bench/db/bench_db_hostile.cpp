@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "bench_register.h"
 #include "db/db_worker.h"
 #include "db/schema.h"
 
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 
 fs::path bench_dir()
 {
-    static const fs::path dir = [] {
-        auto d = fs::temp_directory_path() / "tlg-bench-db-hostile";
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = fresh_bench_dir("tlg-bench-db-hostile");
     return dir;
 }
 
@@ -35,26 +31,12 @@ fs::path bench_dir()
 // head's snapshot after it, and checks whether the user was told of a failure.
 void run_command(benchmark::State &state, const db::DbCommand &command, const fs::path &database, bool expect_error)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto path = bench_dir() / "tlg.db";
-        fs::remove(path);
-        fs::copy_file(database, path);
-        auto sink = std::make_shared<CountingSink>();
-        auto [tx, thread] = db::start_db_thread({ path.string(), sink, nullptr }).value();
-        sink->wait_snapshots(2);
-        state.ResumeTiming();
-        (void)tx.send(command);
-        sink->wait_snapshots(3);
-        state.PauseTiming();
-        tx.reset();
-        thread.join();
-        if (sink->errors.empty() == expect_error) {
-            state.SkipWithError(sink->errors.empty() ? "no message" : sink->errors.front().c_str());
-            break;
-        }
-        state.ResumeTiming();
-    }
+    time_command_on_copy(state, command, database, bench_dir() / "tlg.db", [&](CountingSink &sink) {
+        if (sink.errors.empty() != expect_error)
+            return true;
+        state.SkipWithError(sink.errors.empty() ? "no message" : sink.errors.front().c_str());
+        return false;
+    });
 }
 
 fs::path empty_database()
@@ -90,28 +72,12 @@ fs::path copy_with_events(bool flawed)
     const auto path = bench_dir() / (flawed ? "flawed-copy.db" : "copy.db");
     if (fs::exists(path))
         return path;
-    auto db = db::open_connection(path.string()).value();
-    (void)db::create_schema(*db);
-    db->exec("BEGIN");
+    auto db = bench::new_database(path);
     db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:FF', 'Hala', 720)");
     if (flawed)
         db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:00', 'Brama', NULL)");
-    SQLite::Statement w(*db, "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1,?2,?3,?4)");
-    for (int i = 0; i < 1000; ++i) {
-        w.reset();
-        w.bind(1, fmt::format("Imię{}", i));
-        w.bind(2, fmt::format("Nazwisko{}", i));
-        w.bind(3, "Magazynier");
-        w.bind(4, "Logistyka");
-        w.exec();
-    }
-    SQLite::Statement c(*db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
-    for (int i = 0; i < 2000; ++i) {
-        c.reset();
-        c.bind(1, fmt::format("{:010X}", 0xA000000 + i));
-        c.bind(2, i % 1000 + 1);
-        c.exec();
-    }
+    bench::add_workers(*db, 1000);
+    bench::add_cards(*db, 2000, 1000);
     SQLite::Statement e(*db,
         "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source, device_id) "
         "VALUES (?1, ?2, 'RFID', ?3, 'USB', 1)");

@@ -4,13 +4,17 @@
 // of a failure.
 
 #include <condition_variable>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "db/db_command.h"
 #include "db/db_events.h"
+#include "db/db_worker.h"
 
 class CountingSink : public db::DbEvents {
 public:
@@ -57,3 +61,38 @@ private:
         changed.wait(lock, [&] { return counter >= n; });
     }
 };
+
+// A folder of the benchmark's own under the temporary folder, emptied.
+inline std::filesystem::path fresh_bench_dir(const char *name)
+{
+    const auto dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Each run starts a worker on a fresh copy of `database` at `copy` (not
+// timed) and times `command` up to the loop head's snapshot after it. Then,
+// with the worker stopped, `after` looks at what it posted (not timed);
+// false ends the runs.
+template <typename After>
+void time_command_on_copy(benchmark::State &state, const db::DbCommand &command, const std::filesystem::path &database,
+    const std::filesystem::path &copy, After after)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(database, copy, std::filesystem::copy_options::overwrite_existing);
+        auto sink = std::make_shared<CountingSink>();
+        auto [tx, thread] = db::start_db_thread({ copy.string(), sink, nullptr }).value();
+        sink->wait_snapshots(2);
+        state.ResumeTiming();
+        (void)tx.send(command);
+        sink->wait_snapshots(3);
+        state.PauseTiming();
+        tx.reset();
+        thread.join();
+        if (!after(*sink))
+            break;
+        state.ResumeTiming();
+    }
+}

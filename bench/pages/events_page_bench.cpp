@@ -5,9 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <SQLiteCpp/Statement.h>
 #include <chrono>
@@ -18,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_register.h"
 #include "common/channel.h"
 #include "common/time_text.h"
 #include "db/loaders.h"
@@ -28,6 +27,7 @@
 #include "main/ui_ref.h"
 #include "main_window.h"
 #include "page.h"
+#include "page_bench.h"
 #include "table_model.h"
 #include "ui_globals.h"
 #include "window_data.h"
@@ -53,27 +53,11 @@ fs::path make_database()
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path path = dir / "tlg.db";
-    auto db = db::open_connection(path.string()).value();
-    (void)db::create_schema(*db);
-    db->exec("BEGIN");
+    auto db = bench::new_database(path);
     db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:01', 'Hala', 720)");
     db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:02', 'Biuro', 710)");
-    SQLite::Statement w(*db, "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1,?2,?3,?4)");
-    for (int i = 0; i < worker_count; ++i) {
-        w.reset();
-        w.bind(1, fmt::format("Imię{}", i));
-        w.bind(2, fmt::format("Nazwisko{}", i));
-        w.bind(3, "Magazynier");
-        w.bind(4, "Logistyka");
-        w.exec();
-    }
-    SQLite::Statement c(*db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
-    for (int i = 0; i < card_count; ++i) {
-        c.reset();
-        c.bind(1, fmt::format("{:010X}", 0xA000000 + i));
-        c.bind(2, i % worker_count + 1);
-        c.exec();
-    }
+    bench::add_workers(*db, worker_count);
+    bench::add_cards(*db, card_count, worker_count);
     SQLite::Statement e(*db,
         "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source, device_id) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
@@ -326,11 +310,5 @@ BENCHMARK_CAPTURE(BM_filter_change, device_type_710, "select_device_type_filter"
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

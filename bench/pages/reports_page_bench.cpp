@@ -11,17 +11,10 @@
 // (780 rows). "dense" is the extreme: all 100,000 events one worker's, in one
 // year (75,000 rows).
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
@@ -44,6 +37,7 @@
 #include "main/table_order.h"
 #include "main/ui_gate.h"
 #include "main/ui_ref.h"
+#include "page_bench.h"
 #include "report/report_engine_impl.h"
 #include "reports_data.h"
 #include "table_model.h"
@@ -156,34 +150,24 @@ Register &the_register(bool dense)
 }
 
 // The reports page in a window, on its globals.
-struct PageInWindow {
+struct ReportsPage {
     UiGlobals globals;
     shell::Ui ui = shell::ui_of(globals);
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QObject> page;
+    bench::PageInWindow window { "qrc:/Pages/Reports/ReportsPage.qml" };
     QQuickItem *view = nullptr;
 
     bool open()
     {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        window.resize(1000, 880);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Pages/Reports/ReportsPage.qml")));
-        if (!component.isReady()) {
-            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        // One frame, so the page is laid out and the table has its size.
+        if (!window.open()) {
+            std::fprintf(stderr, "%s\n", qPrintable(window.error()));
             return false;
         }
-        page.reset(component.create());
-        auto *item = qobject_cast<QQuickItem *>(page.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(800, 880));
-        view = item->findChild<QQuickItem *>(QStringLiteral("table_view"));
-        // One frame, so the page is laid out and the table has its size.
-        window.grabWindow();
+        view = window.page()->findChild<QQuickItem *>(QStringLiteral("table_view"));
         return view != nullptr;
     }
     // The next frame: the table lays out, fills the cells it shows, and the window is drawn.
-    void frame() { window.grabWindow(); }
+    void frame() { window.frame(); }
     // The text the table shows at (row, column); empty when the cell is not there.
     QString shown(int row, int column) const
     {
@@ -293,7 +277,7 @@ BENCHMARK(BM_preview_on_database_worker)
 void BM_fill_preview(benchmark::State &state)
 {
     Register &r = the_register(state.range(0) != 0);
-    PageInWindow p;
+    ReportsPage p;
     if (!p.open()) {
         state.SkipWithError("the page cannot be created");
         return;
@@ -320,7 +304,7 @@ BENCHMARK(BM_fill_preview)->ArgName("dense")->Arg(0)->Arg(1)->Unit(benchmark::kM
 void BM_frame_alone(benchmark::State &state)
 {
     Register &r = the_register(false);
-    PageInWindow p;
+    ReportsPage p;
     if (!p.open()) {
         state.SkipWithError("the page cannot be created");
         return;
@@ -338,7 +322,7 @@ BENCHMARK(BM_frame_alone)->Unit(benchmark::kMillisecond);
 void BM_sort_preview(benchmark::State &state)
 {
     Register &r = the_register(state.range(1) != 0);
-    PageInWindow p;
+    ReportsPage p;
     if (!p.open()) {
         state.SkipWithError("the page cannot be created");
         return;
@@ -368,11 +352,5 @@ BENCHMARK(BM_sort_preview)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

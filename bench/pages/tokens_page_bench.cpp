@@ -3,14 +3,6 @@
 // click), alone and with the page shown, whose table then lays out the new
 // rows and is drawn; and the snapshot that refills the tables.
 
-#include <benchmark/benchmark.h>
-
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <cstdint>
 #include <cstdio>
@@ -19,8 +11,7 @@
 #include "db/records.h"
 #include "main/db_results.h"
 #include "main/handlers.h"
-#include "main/table_order.h"
-#include "main/ui_ref.h"
+#include "page_bench.h"
 #include "table_model.h"
 #include "tokens_data.h"
 #include "ui_globals.h"
@@ -65,22 +56,12 @@ struct Register {
     Register() { shell::apply_snapshot(ui, snapshot); }
 };
 
-Register &the_register()
-{
-    static Register *r = new Register;
-    return *r;
-}
-
 void BM_filter_tokens(benchmark::State &state, const char *text)
 {
-    Register &r = the_register();
-    const QString filter = QString::fromUtf8(text);
-    for (auto _ : state) {
-        shell::on_filter_tokens(r.ui, filter);
-        benchmark::DoNotOptimize(r.ui.tokens->visible_tokens());
-    }
-    state.counters["shown"] = r.ui.tokens->visible_tokens()->row_count();
-    shell::on_filter_tokens(r.ui, QString());
+    Register &r = bench::held<Register>();
+    bench::filter_runs(
+        state, text, [&](const QString &t) { shell::on_filter_tokens(r.ui, t); },
+        [&] { return r.ui.tokens->visible_tokens(); });
 }
 BENCHMARK_CAPTURE(BM_filter_tokens, empty, "")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_filter_tokens, one_digit, "a")->Unit(benchmark::kMillisecond);
@@ -91,25 +72,16 @@ BENCHMARK_CAPTURE(BM_filter_tokens, no_match, "xyzzy")->Unit(benchmark::kMillise
 // Column 0 the token, 1 the worker; each run flips the direction.
 void BM_sort_tokens(benchmark::State &state)
 {
-    Register &r = the_register();
-    const int column = static_cast<int>(state.range(0));
-    bool ascending = true;
-    for (auto _ : state) {
-        shell::on_sort(r.ui, shell::Table::tokens, column, ascending);
-        ascending = !ascending;
-    }
+    Register &r = bench::held<Register>();
+    bench::sort_runs(state, r.ui, shell::Table::tokens, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_sort_tokens)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 void BM_sort_with_filter(benchmark::State &state)
 {
-    Register &r = the_register();
+    Register &r = bench::held<Register>();
     r.ui.tokens->set_token_filter(QStringLiteral("a"));
-    bool ascending = true;
-    for (auto _ : state) {
-        shell::on_sort(r.ui, shell::Table::tokens, 1, ascending);
-        ascending = !ascending;
-    }
+    bench::sort_runs(state, r.ui, shell::Table::tokens, 1);
     r.ui.tokens->set_token_filter(QString());
     shell::on_filter_tokens(r.ui, QString());
 }
@@ -117,35 +89,11 @@ BENCHMARK(BM_sort_with_filter)->Unit(benchmark::kMillisecond);
 
 void BM_snapshot_to_tables(benchmark::State &state)
 {
-    Register &r = the_register();
+    Register &r = bench::held<Register>();
     for (auto _ : state)
         shell::apply_snapshot(r.ui, r.snapshot);
 }
 BENCHMARK(BM_snapshot_to_tables)->Unit(benchmark::kMillisecond);
-
-// The page in a window, drawn once before the runs.
-struct ShownPage {
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QObject> page;
-    QString error;
-
-    ShownPage()
-    {
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        window.resize(1000, 880);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Pages/Tokens/TokensPage.qml")));
-        if (!component.isReady()) {
-            error = component.errorString();
-            return;
-        }
-        page.reset(component.create());
-        auto *item = qobject_cast<QQuickItem *>(page.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(800, 880));
-        window.grabWindow();
-    }
-};
 
 // What a keystroke or a header click costs until the next frame is ready:
 // the handler, then the table laying out its new rows and the frame drawn
@@ -154,13 +102,14 @@ struct ShownPage {
 // row drawn anew, none replaced).
 void BM_with_page_shown(benchmark::State &state, int what)
 {
-    Register &r = the_register();
-    ShownPage shown;
-    if (!shown.error.isEmpty()) {
-        state.SkipWithError(qPrintable(shown.error));
+    Register &r = bench::held<Register>();
+    // The page in a window, drawn once before the runs.
+    bench::PageInWindow shown("qrc:/Pages/Tokens/TokensPage.qml");
+    if (!shown.open()) {
+        state.SkipWithError(qPrintable(shown.error()));
         return;
     }
-    QObject *view = shown.page->findChild<QObject *>(QStringLiteral("table_view"));
+    QObject *view = shown.page()->findChild<QObject *>(QStringLiteral("table_view"));
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
@@ -172,7 +121,7 @@ void BM_with_page_shown(benchmark::State &state, int what)
             r.ui.tokens->set_selected_token_index(flip ? 1 : 2);
         else if (what == 4)
             view->setProperty("contentY", flip ? 2000 : 0);
-        shown.window.grabWindow();
+        shown.frame();
     }
     shell::on_filter_tokens(r.ui, QString());
 }
@@ -186,11 +135,5 @@ BENCHMARK_CAPTURE(BM_with_page_shown, sort_then_draw, 2)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

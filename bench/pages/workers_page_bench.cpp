@@ -2,22 +2,13 @@
 // every keystroke), its sort handler (run on a header click), the snapshot
 // that refills the table, and opening the page with the rows in it.
 
-#include <benchmark/benchmark.h>
-
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <memory>
 
 #include "db/records.h"
 #include "main/db_results.h"
 #include "main/handlers.h"
-#include "main/table_order.h"
-#include "main/ui_ref.h"
+#include "page_bench.h"
 #include "table_model.h"
 #include "ui_globals.h"
 #include "workers_data.h"
@@ -63,22 +54,12 @@ struct Register {
     }
 };
 
-Register &the_register()
-{
-    static Register *r = new Register;
-    return *r;
-}
-
 void BM_filter_workers(benchmark::State &state, const char *text)
 {
-    Register &r = the_register();
-    const QString filter = QString::fromUtf8(text);
-    for (auto _ : state) {
-        shell::on_filter_workers(r.ui, filter);
-        benchmark::DoNotOptimize(r.ui.workers->visible_workers());
-    }
-    state.counters["shown"] = r.ui.workers->visible_workers()->row_count();
-    shell::on_filter_workers(r.ui, QString());
+    Register &r = bench::held<Register>();
+    bench::filter_runs(
+        state, text, [&](const QString &t) { shell::on_filter_workers(r.ui, t); },
+        [&] { return r.ui.workers->visible_workers(); });
 }
 BENCHMARK_CAPTURE(BM_filter_workers, empty, "")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_filter_workers, one_letter, "k")->Unit(benchmark::kMillisecond);
@@ -88,32 +69,23 @@ BENCHMARK_CAPTURE(BM_filter_workers, no_match, "xyzzy")->Unit(benchmark::kMillis
 
 void BM_sort_workers(benchmark::State &state)
 {
-    Register &r = the_register();
-    const int column = static_cast<int>(state.range(0));
-    bool ascending = true;
-    for (auto _ : state) {
-        shell::on_sort(r.ui, shell::Table::workers, column, ascending);
-        ascending = !ascending;
-    }
+    Register &r = bench::held<Register>();
+    bench::sort_runs(state, r.ui, shell::Table::workers, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_sort_workers)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_sort_with_filter(benchmark::State &state)
 {
-    Register &r = the_register();
+    Register &r = bench::held<Register>();
     r.ui.workers->set_worker_filter(QStringLiteral("kow"));
-    bool ascending = true;
-    for (auto _ : state) {
-        shell::on_sort(r.ui, shell::Table::workers, 0, ascending);
-        ascending = !ascending;
-    }
+    bench::sort_runs(state, r.ui, shell::Table::workers, 0);
     r.ui.workers->set_worker_filter(QString());
 }
 BENCHMARK(BM_sort_with_filter)->Unit(benchmark::kMillisecond);
 
 void BM_snapshot_to_table(benchmark::State &state)
 {
-    Register &r = the_register();
+    Register &r = bench::held<Register>();
     db::Snapshot snapshot;
     snapshot.workers = make_workers(register_size);
     for (auto _ : state)
@@ -124,24 +96,16 @@ BENCHMARK(BM_snapshot_to_table)->Unit(benchmark::kMillisecond);
 // Creating the page and drawing its first frame with the register loaded.
 void BM_open_page(benchmark::State &state)
 {
-    Register &r = the_register();
-    (void)r;
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQuickWindow window;
-    window.resize(1000, 880);
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Pages/Workers/WorkersPage.qml")));
-    if (!component.isReady()) {
-        state.SkipWithError(qPrintable(component.errorString()));
+    (void)bench::held<Register>();
+    bench::PageInWindow p("qrc:/Pages/Workers/WorkersPage.qml");
+    if (!p.ready()) {
+        state.SkipWithError(qPrintable(p.error()));
         return;
     }
     for (auto _ : state) {
-        std::unique_ptr<QObject> made(component.create());
-        auto *page = qobject_cast<QQuickItem *>(made.get());
-        page->setParentItem(window.contentItem());
-        page->setSize(QSizeF(800, 880));
-        window.grabWindow();
-        benchmark::DoNotOptimize(page);
+        std::unique_ptr<QObject> made = p.create();
+        p.frame();
+        benchmark::DoNotOptimize(made.get());
     }
 }
 BENCHMARK(BM_open_page)->Unit(benchmark::kMillisecond);
@@ -150,11 +114,5 @@ BENCHMARK(BM_open_page)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

@@ -9,9 +9,10 @@
 #include "theme.h"
 #include "ui_globals.h"
 
-PageQuickSetup::PageQuickSetup(QString context_name, MakeRecorder make_recorder)
+PageQuickSetup::PageQuickSetup(QString context_name, MakeRecorder make_recorder, Drop drop)
     : context_name_(std::move(context_name))
     , make_recorder_(std::move(make_recorder))
+    , drop_(drop)
 {
 }
 
@@ -29,9 +30,7 @@ void PageQuickSetup::qmlEngineAvailable(QQmlEngine *engine)
     // The modules are built in; in this Qt their qmldir files sit under qrc:/.
     engine->addImportPath(QStringLiteral("qrc:/"));
     QGuiApplication::setPalette(Theme::light_palette());
-    // The recorder goes before the globals it holds on to.
-    recorder_.reset();
-    globals_.reset();
+    drop();
     globals_ = std::make_unique<UiGlobals>();
     recorder_ = make_recorder_(*globals_);
     engine->rootContext()->setContextProperty(context_name_, recorder_.get());
@@ -39,6 +38,13 @@ void PageQuickSetup::qmlEngineAvailable(QQmlEngine *engine)
 
 void PageQuickSetup::cleanupTestCase()
 {
+    drop();
+}
+
+void PageQuickSetup::drop()
+{
+    if (drop_ == Drop::globals_first)
+        globals_.reset();
     recorder_.reset();
     globals_.reset();
 }

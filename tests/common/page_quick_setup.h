@@ -3,7 +3,8 @@
 // palette, a fresh set of UI globals per test file, and one recording object
 // the cases reach as a context property. Any QML warning ends the run as a
 // failure. A runner derives from it with the recorder it needs and passes
-// the result to QUICK_TEST_MAIN_WITH_SETUP.
+// the result to QUICK_TEST_MAIN_WITH_SETUP; a page's runners are declared
+// with tlg_add_page_tests (tests/pages/CMakeLists.txt).
 
 #include <QObject>
 #include <QString>
@@ -18,7 +19,10 @@ class PageQuickSetup : public QObject {
 
 public:
     using MakeRecorder = std::function<std::unique_ptr<QObject>(UiGlobals &)>;
-    PageQuickSetup(QString context_name, MakeRecorder make_recorder);
+    // A recorder goes before the globals it holds on to; a rig whose workers'
+    // queues stay open while the globals' handlers hold senders goes after.
+    enum class Drop { recorder_first, globals_first };
+    PageQuickSetup(QString context_name, MakeRecorder make_recorder, Drop drop = Drop::recorder_first);
     ~PageQuickSetup() override;
 
 public slots:
@@ -27,8 +31,10 @@ public slots:
     void cleanupTestCase();
 
 private:
+    void drop();
     QString context_name_;
     MakeRecorder make_recorder_;
+    Drop drop_;
     std::unique_ptr<UiGlobals> globals_;
     std::unique_ptr<QObject> recorder_;
 };

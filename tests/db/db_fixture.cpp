@@ -132,19 +132,6 @@ bool told(const std::vector<Note> &notes)
     return false;
 }
 
-std::string read_file(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const std::filesystem::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 const db::Snapshot *as_snapshot(const Note &n)
 {
     if (auto s = std::get_if<SnapshotNote>(&n))

@@ -13,6 +13,7 @@
 #include "db/db_worker.h"
 #include "db/schema.h"
 #include "recording_sink.h"
+#include "test_files.h"
 
 namespace test {
 
@@ -57,8 +58,6 @@ protected:
 
 // Whether the notes hold a message to the user.
 bool told(const std::vector<Note> &notes);
-std::string read_file(const std::filesystem::path &path);
-void write_file(const std::filesystem::path &path, const std::string &bytes);
 
 // Convenience accessors for notes.
 const db::Snapshot *as_snapshot(const Note &n);

@@ -21,18 +21,8 @@ namespace {
 
 using namespace test;
 
-std::string slurp(const std::filesystem::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write(const std::filesystem::path &p, const std::string &text)
-{
-    std::ofstream(p, std::ios::binary) << text;
-}
+constexpr auto slurp = &read_file;
+constexpr auto write = &write_file;
 
 class FileCommands : public DbWorkerTest {
 protected:

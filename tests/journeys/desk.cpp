@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "events_data.h"
+#include "main_window_lookup.h"
 #include "office.h"
 #include "text_list_model.h"
 #include "theme.h"
@@ -97,9 +98,8 @@ Desk::Desk(std::string journey, int &shots)
 
 QQuickWindow *Desk::window() const
 {
-    for (QWindow *w : QGuiApplication::topLevelWindows())
-        if (auto *q = qobject_cast<QQuickWindow *>(w); q && q->objectName() == QLatin1String("main_window"))
-            return q;
+    if (QQuickWindow *w = test::main_window())
+        return w;
     throw Stop("the main window is not there");
 }
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "office.h"
+#include "xml_text.h"
 
 namespace journey {
 namespace {
@@ -27,15 +28,7 @@ int days_in(int year, int month)
                                          .day()));
 }
 
-std::string unescape_xml(std::string s)
-{
-    const std::pair<const char *, const char *> entities[]
-        = { { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&apos;", "'" }, { "&amp;", "&" } };
-    for (const auto &[from, to] : entities)
-        for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
-            s.replace(at, std::strlen(from), to);
-    return s;
-}
+using test::unescape_xml;
 
 std::string output_of(const std::vector<std::string> &argv)
 {

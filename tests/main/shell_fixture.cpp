@@ -18,15 +18,6 @@ void ensure_app()
     new QApplication(argc, argv);
 }
 
-std::optional<QString> ScriptedChooser::next()
-{
-    if (answers.empty())
-        return std::nullopt;
-    std::optional<QString> a;
-    a.swap(answers.front());
-    answers.pop_front();
-    return a;
-}
 std::optional<QString> ScriptedChooser::open_file(const QList<shell::FileFilter> &f, const QString &p)
 {
     asked.push_back({ "open", f, p });

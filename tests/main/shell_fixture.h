@@ -18,6 +18,7 @@
 #include "common/channel.h"
 #include "main/handlers.h"
 #include "main/ui_ref.h"
+#include "queued_answers.h"
 #include "ui_globals.h"
 
 namespace test {
@@ -25,7 +26,7 @@ namespace test {
 void ensure_app();
 
 // Answers the dialogs from a script and remembers what they were asked.
-class ScriptedChooser : public shell::FileChooser {
+class ScriptedChooser : public shell::FileChooser, public test::QueuedAnswers {
 public:
     struct Ask {
         std::string kind; // "open", "save", "folder"
@@ -36,11 +37,7 @@ public:
     std::optional<QString> save_file(const QList<shell::FileFilter> &f, const QString &p) override;
     std::optional<QString> choose_folder(const QString &start) override;
 
-    std::deque<std::optional<QString>> answers; // nothing left: cancel
     std::vector<Ask> asked;
-
-private:
-    std::optional<QString> next();
 };
 
 // One line per command, every field shown, so a table of cases can state what was sent.

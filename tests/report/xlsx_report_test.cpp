@@ -9,6 +9,7 @@
 
 #include "report/report_writer.h"
 #include "report_fixture.h"
+#include "xml_text.h"
 
 namespace {
 
@@ -22,15 +23,7 @@ struct Sheet {
     bool all_text = true;
 };
 
-std::string unescape(std::string s)
-{
-    const std::pair<const char *, const char *> entities[]
-        = { { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&apos;", "'" }, { "&amp;", "&" } };
-    for (const auto &[from, to] : entities)
-        for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
-            s.replace(at, std::strlen(from), to);
-    return s;
-}
+constexpr auto unescape = &test::unescape_xml;
 
 Sheet read_xlsx(const std::string &path)
 {

@@ -1,35 +1,20 @@
-// Grabs the window on the devices page in each state of its cards and of the
-// window's two progress popups, in the light and the dark look:
-//   tlg_devices_screenshot <folder>
-// Run it under Xvfb for the GL scene graph.
+// The devices page's scenes for the screenshot tool (common/page_shots.h):
+// each state of its cards and of the window's two progress popups.
 
-#include <QApplication>
-#include <QDir>
-#include <QImage>
-#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
-#include <cstdio>
-#include <functional>
-#include <vector>
 
 #include "app_update_data.h"
 #include "device_entry_model.h"
 #include "devices_data.h"
 #include "firmware_data.h"
 #include "main_window.h"
-#include "theme.h"
+#include "page_shots.h"
 #include "window_data.h"
 
 namespace {
 
 const char *const connected_mac = "A4:CF:12:0B:3C:7E";
-
-struct Shot {
-    QString name;
-    std::function<void(MainWindow &)> set_up;
-};
 
 void one_recorder(MainWindow &w, bool connected)
 {
@@ -91,122 +76,107 @@ void reset(MainWindow &w)
     a->set_download_progress(0);
 }
 
+// A scene set up on the window as the workers would leave it.
+shots::Scene scene(const char *name, void (*set_up)(MainWindow &))
+{
+    return { QString::fromLatin1(name), [set_up](MainWindow &w, QQuickItem *) -> QObject * {
+                set_up(w);
+                return nullptr;
+            } };
+}
+
 } // namespace
 
-int main(int argc, char **argv)
+shots::Tool shots::page_tool()
 {
-    QApplication app(argc, argv);
-    const QString folder = app.arguments().value(1, QStringLiteral("."));
-    auto made = MainWindow::create();
-    if (!made) {
-        std::fprintf(stderr, "Error: %s\n", qPrintable(made.error()));
-        return 1;
-    }
-    MainWindow &w = **made;
-    w.window_data()->set_current_page(Page::Devices);
-    w.window()->show();
-
-    const std::vector<Shot> shots {
-        { QStringLiteral("no_recorder"), [](MainWindow &m) { m.devices_data()->devices()->set_items({}); } },
-        { QStringLiteral("connected"),
+    shots::Tool tool;
+    tool.name = QStringLiteral("devices");
+    tool.page = Page::Devices;
+    tool.settle_ms = 500;
+    tool.prepare = [](MainWindow &w) -> std::unique_ptr<QObject> {
+        w.window_data()->set_current_page(Page::Devices);
+        return nullptr;
+    };
+    tool.before = reset;
+    tool.scenes = {
+        scene("no_recorder", [](MainWindow &m) { m.devices_data()->devices()->set_items({}); }),
+        scene("connected",
             [](MainWindow &m) {
                 one_recorder(m, true);
                 offered(m);
-            } },
-        { QStringLiteral("absent"), [](MainWindow &m) { one_recorder(m, false); } },
-        { QStringLiteral("checking"),
+            }),
+        scene("absent", [](MainWindow &m) { one_recorder(m, false); }),
+        scene("checking",
             [](MainWindow &m) {
                 two_recorders(m);
                 offered(m);
                 m.firmware_data()->set_checking(true);
-            } },
-        { QStringLiteral("download_running"),
+            }),
+        scene("download_running",
             [](MainWindow &m) {
                 two_recorders(m);
                 offered(m);
                 m.invoke_show_download_dialog();
-            } },
-        { QStringLiteral("firmware_download"),
+            }),
+        scene("firmware_download",
             [](MainWindow &m) {
                 two_recorders(m);
                 offered(m);
                 m.firmware_data()->set_downloading(true);
                 m.firmware_data()->set_download_progress(57);
-            } },
-        { QStringLiteral("transfer_40"),
+            }),
+        scene("transfer_40",
             [](MainWindow &m) {
                 two_recorders(m);
                 offered(m);
                 m.firmware_data()->set_download_progress(100);
                 m.firmware_data()->set_updating(true);
                 m.firmware_data()->set_update_progress(40);
-            } },
-        { QStringLiteral("transfer_refused"),
+            }),
+        scene("transfer_refused",
             [](MainWindow &m) {
                 two_recorders(m);
                 offered(m);
                 m.firmware_data()->set_status_text(
                     QStringLiteral("Blad podczas aktualizacji: Urzadzenie odrzucilo aktualizacje"));
-            } },
-        { QStringLiteral("alias_dialog"),
+            }),
+        scene("alias_dialog",
             [](MainWindow &m) {
                 two_recorders(m);
                 m.devices_data()->set_alias_dialog_mac(QString::fromLatin1(connected_mac));
                 m.devices_data()->set_alias_dialog_alias(QStringLiteral("Brama główna"));
                 m.devices_data()->set_alias_dialog_index(m.devices_data()->alias_dialog_index() + 1);
-            } },
-        { QStringLiteral("delete_dialog"),
+            }),
+        scene("delete_dialog",
             [](MainWindow &m) {
                 two_recorders(m);
                 // The recorder without an alias: the question names its MAC.
                 if (QQuickItem *page = m.window()->findChild<QQuickItem *>(QStringLiteral("devices_page")))
                     QMetaObject::invokeMethod(page, "show_delete_dialog", Q_ARG(QVariant, QString()),
                         Q_ARG(QVariant, QStringLiteral("10:20:30:40:50:6F")));
-            } },
-        { QStringLiteral("update_offered"),
+            }),
+        scene("update_offered",
             [](MainWindow &m) {
                 two_recorders(m);
                 app_offer(m);
                 m.invoke_show_update_popup();
-            } },
-        { QStringLiteral("update_downloading"),
+            }),
+        scene("update_downloading",
             [](MainWindow &m) {
                 two_recorders(m);
                 app_offer(m);
                 m.app_update_data()->set_downloading(true);
                 m.app_update_data()->set_download_progress(42);
                 m.invoke_show_update_popup();
-            } },
-        { QStringLiteral("update_downloaded"),
+            }),
+        scene("update_downloaded",
             [](MainWindow &m) {
                 two_recorders(m);
                 app_offer(m);
                 m.app_update_data()->set_downloaded(true);
                 m.app_update_data()->set_download_progress(100);
                 m.invoke_show_update_popup();
-            } },
+            }),
     };
-    int status = 0;
-    std::size_t next = 0;
-    std::function<void()> step = [&] {
-        if (next == shots.size() * 2) {
-            w.window()->close();
-            return;
-        }
-        const Shot &shot = shots[next / 2];
-        const bool dark = next % 2 == 1;
-        ++next;
-        reset(w);
-        w.theme()->use_dark_scheme(dark);
-        shot.set_up(w);
-        QTimer::singleShot(500, [&, shot, dark] {
-            const QString file = QStringLiteral("devices_%1_%2.png").arg(shot.name, dark ? "dark" : "light");
-            if (!w.window()->grabWindow().save(QDir(folder).filePath(file)))
-                status = 1;
-            QTimer::singleShot(100, step);
-        });
-    };
-    QTimer::singleShot(800, step);
-    auto ran = w.run();
-    return ran ? status : 1;
+    return tool;
 }

@@ -1,9 +1,6 @@
 #include "events_probe.h"
 
 #include <QDate>
-#include <QGuiApplication>
-#include <QHash>
-#include <QPalette>
 
 #include "events_data.h"
 #include "main/date_presets.h"
@@ -14,12 +11,11 @@
 #include "main/ui_ref.h"
 #include "table_model.h"
 #include "text_list_model.h"
-#include "theme.h"
 #include "ui_globals.h"
 #include "window_data.h"
 
 EventsProbe::EventsProbe(UiGlobals &globals)
-    : globals_(globals)
+    : PageProbe(globals)
 {
     EventsData *e = globals.events_data();
     const shell::Ui ui = shell::ui_of(globals);
@@ -74,43 +70,12 @@ EventsProbe::EventsProbe(UiGlobals &globals)
     });
 }
 
-QString EventsProbe::scheme_colour(bool dark, const QString &role) const
-{
-    const QPalette palette = dark ? Theme::dark_palette() : Theme::light_palette();
-    static const QHash<QString, QPalette::ColorRole> roles { { QStringLiteral("button"), QPalette::Button },
-        { QStringLiteral("buttonText"), QPalette::ButtonText }, { QStringLiteral("base"), QPalette::Base },
-        { QStringLiteral("text"), QPalette::Text }, { QStringLiteral("window"), QPalette::Window },
-        { QStringLiteral("windowText"), QPalette::WindowText }, { QStringLiteral("highlight"), QPalette::Highlight } };
-    return palette.color(QPalette::Active, roles.value(role, QPalette::NoRole)).name();
-}
-
 int EventsProbe::take_refreshes()
 {
     int n = 0;
     while (auto command = db_rx_->try_recv())
         n += std::holds_alternative<db::Refresh>(*command) ? 1 : 0;
     return n;
-}
-
-void EventsProbe::clear()
-{
-    calls_.clear();
-    emit calls_changed();
-}
-
-int EventsProbe::count(const QString &name) const
-{
-    return static_cast<int>(calls_named(name).size());
-}
-
-QVariantList EventsProbe::calls_named(const QString &name) const
-{
-    QVariantList out;
-    for (const QVariant &call : calls_) {
-        if (call.toList().value(0).toString() == name)
-            out.append(call);
-    }
-    return out;
 }
 
 void EventsProbe::load_events(const QVariantList &events, const QStringList &names)
@@ -171,10 +136,7 @@ void EventsProbe::snapshot()
 
 QVariantList EventsProbe::rows() const
 {
-    QVariantList out;
-    for (const QStringList &row : globals_.events_data()->events()->rows())
-        out.append(row);
-    return out;
+    return rows_of(globals_.events_data()->events());
 }
 
 QStringList EventsProbe::column(int column) const
@@ -196,15 +158,4 @@ void EventsProbe::set_worker_tokens(const QStringList &tokens)
 void EventsProbe::set_today(int day, int month, int year)
 {
     today_ = tlg::Date { day, month, year };
-}
-
-void EventsProbe::use_dark(bool dark)
-{
-    globals_.theme()->use_dark_scheme(dark);
-}
-
-void EventsProbe::add(QVariantList call)
-{
-    calls_.append(QVariant(std::move(call)));
-    emit calls_changed();
 }

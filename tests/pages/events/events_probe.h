@@ -4,7 +4,6 @@
 // the sort and the refresh run the shell's own code on a stored set of
 // events, so the table shows what the program would show.
 
-#include <QObject>
 #include <QVariantList>
 #include <memory>
 
@@ -13,21 +12,13 @@
 #include "db/db_command.h"
 #include "db/records.h"
 
-class UiGlobals;
+#include "page_probe.h"
 
-class EventsProbe : public QObject {
+class EventsProbe : public PageProbe {
     Q_OBJECT
-    Q_PROPERTY(QVariantList calls READ calls NOTIFY calls_changed)
 
 public:
     explicit EventsProbe(UiGlobals &globals);
-
-    // Each call as [name, arg...].
-    QVariantList calls() const { return calls_; }
-    Q_INVOKABLE void clear();
-    Q_INVOKABLE int count(const QString &name) const;
-    // The calls named `name`, each as [name, arg...].
-    Q_INVOKABLE QVariantList calls_named(const QString &name) const;
 
     // The stored events, each as { worker, token, at, type, marker, source,
     // model, id } (at: "YYYY-MM-DDTHH:MM:SSZ"; token "" for none, model -1
@@ -46,21 +37,12 @@ public:
     Q_INVOKABLE void set_worker_tokens(const QStringList &tokens);
     // The day the period presets and the page selection take as today (UTC).
     Q_INVOKABLE void set_today(int day, int month, int year);
-    Q_INVOKABLE void use_dark(bool dark);
-    // The scheme's colour of a palette role ("button", "base", ...), #rrggbb.
-    Q_INVOKABLE QString scheme_colour(bool dark, const QString &role) const;
     // Refresh commands the shell's page selection sent since the last call.
     Q_INVOKABLE int take_refreshes();
 
-signals:
-    void calls_changed();
-
 private:
-    void add(QVariantList call);
-    UiGlobals &globals_;
     db::Snapshot stored_;
     tlg::Date today_ { 15, 1, 2025 };
-    QVariantList calls_;
     // What the shell's page-selection handler sends to the database worker.
     std::unique_ptr<tlg::Sender<db::DbCommand>> db_tx_;
     std::unique_ptr<tlg::Receiver<db::DbCommand>> db_rx_;

@@ -14,7 +14,6 @@
 #include "reports_data.h"
 #include "table_model.h"
 #include "text_list_model.h"
-#include "theme.h"
 #include "ui_globals.h"
 #include "window_data.h"
 
@@ -34,7 +33,7 @@ QVariantList date_list(const DateValue &d)
 } // namespace
 
 ReportsProbe::ReportsProbe(UiGlobals &globals)
-    : globals_(globals)
+    : PageProbe(globals)
 {
     ReportsData *r = globals.reports_data();
     const shell::Ui ui = shell::ui_of(globals);
@@ -85,20 +84,6 @@ ReportsProbe::ReportsProbe(UiGlobals &globals)
     });
 }
 
-void ReportsProbe::clear()
-{
-    calls_.clear();
-    emit calls_changed();
-}
-
-int ReportsProbe::count(const QString &name) const
-{
-    int n = 0;
-    for (const QVariant &call : calls_)
-        n += call.toList().value(0).toString() == name ? 1 : 0;
-    return n;
-}
-
 void ReportsProbe::load_names(const QStringList &names)
 {
     db::Snapshot snapshot;
@@ -117,9 +102,7 @@ void ReportsProbe::load_generated_names(int count)
 
 void ReportsProbe::load_rows(const QVariantList &rows)
 {
-    QList<QStringList> table;
-    for (const QVariant &row : rows)
-        table.append(row.toStringList());
+    QList<QStringList> table = table_of(rows);
     globals_.reports_data()->set_report_rows(new TableModel(std::move(table)));
 }
 
@@ -143,10 +126,7 @@ void ReportsProbe::load_generated_preview(int count)
 
 QVariantList ReportsProbe::rows() const
 {
-    QVariantList out;
-    for (const QStringList &row : globals_.reports_data()->report_rows()->rows())
-        out.append(row);
-    return out;
+    return rows_of(globals_.reports_data()->report_rows());
 }
 
 QVariantList ReportsProbe::ticks() const
@@ -164,15 +144,4 @@ void ReportsProbe::use_page_handler()
         add({ QStringLiteral("page_changed"), static_cast<int>(page) });
         shell::on_page_changed(ui, page, &fixed_today, shell::DbTx());
     });
-}
-
-void ReportsProbe::use_dark(bool dark)
-{
-    globals_.theme()->use_dark_scheme(dark);
-}
-
-void ReportsProbe::add(QVariantList call)
-{
-    calls_.append(QVariant(std::move(call)));
-    emit calls_changed();
 }

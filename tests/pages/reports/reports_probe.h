@@ -4,24 +4,19 @@
 // order; the presets, the sort and the worker list run the shell's own code
 // (with a fixed today), so the page shows what the program would show.
 
-#include <QObject>
 #include <QPointer>
 #include <QVariantList>
 
-class UiGlobals;
+#include "page_probe.h"
 
-class ReportsProbe : public QObject {
+class ReportsProbe : public PageProbe {
     Q_OBJECT
-    Q_PROPERTY(QVariantList calls READ calls NOTIFY calls_changed)
 
 public:
     explicit ReportsProbe(UiGlobals &globals);
 
-    // Each call as [name, arg...]; member writes as ["report_worker_name", text],
+    // Calls are recorded as [name, arg...]; member writes as ["report_worker_name", text],
     // ["report_date_from", [d, m, y]], ["report_date_to", ...], ["report_device_type", code].
-    QVariantList calls() const { return calls_; }
-    Q_INVOKABLE void clear();
-    Q_INVOKABLE int count(const QString &name) const;
 
     // The worker list as a database snapshot brings it (ticks kept by name).
     Q_INVOKABLE void load_names(const QStringList &names);
@@ -36,18 +31,11 @@ public:
     Q_INVOKABLE QVariantList ticks() const;
     // The handler of the page switch, as the shell registers it.
     Q_INVOKABLE void use_page_handler();
-    Q_INVOKABLE void use_dark(bool dark);
     // Whether `popup` was still open while the last joint-report callback ran.
     Q_INVOKABLE void watch(QObject *popup) { watched_ = popup; }
     Q_INVOKABLE bool watched_was_open() const { return watched_was_open_; }
 
-signals:
-    void calls_changed();
-
 private:
-    void add(QVariantList call);
-    UiGlobals &globals_;
-    QVariantList calls_;
     QPointer<QObject> watched_;
     bool watched_was_open_ = false;
 };

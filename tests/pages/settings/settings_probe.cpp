@@ -13,7 +13,6 @@
 #include "main/settings_file.h"
 #include "main/ui_ref.h"
 #include "settings_data.h"
-#include "theme.h"
 #include "ui_globals.h"
 
 namespace {
@@ -57,7 +56,7 @@ QAccessibleInterface *interface_of(QQuickItem *item)
 } // namespace
 
 SettingsProbe::SettingsProbe(UiGlobals &globals)
-    : globals_(globals)
+    : PageProbe(globals)
 {
     SettingsData *s = globals.settings_data();
     AppUpdateData *u = globals.app_update_data();
@@ -79,20 +78,6 @@ SettingsProbe::SettingsProbe(UiGlobals &globals)
     u->on_download_update(record("download_update"));
     u->on_apply_update(record("apply_update"));
     u->on_dismiss_update(record("dismiss_update"));
-}
-
-void SettingsProbe::clear()
-{
-    calls_.clear();
-    emit calls_changed();
-}
-
-int SettingsProbe::count(const QString &name) const
-{
-    int n = 0;
-    for (const QVariant &call : calls_)
-        n += call.toList().value(0).toString() == name ? 1 : 0;
-    return n;
 }
 
 QString SettingsProbe::settings_path() const
@@ -119,11 +104,6 @@ QVariantMap SettingsProbe::stored() const
 void SettingsProbe::remove_settings_file()
 {
     QFile::remove(settings_path());
-}
-
-void SettingsProbe::use_dark(bool dark)
-{
-    globals_.theme()->use_dark_scheme(dark);
 }
 
 void SettingsProbe::set_clipboard(const QString &text)
@@ -169,10 +149,4 @@ bool SettingsProbe::accessible_set_value(QQuickItem *item, const QString &text) 
         return false;
     a->setText(QAccessible::Value, text);
     return true;
-}
-
-void SettingsProbe::add(QVariantList call)
-{
-    calls_.append(QVariant(std::move(call)));
-    emit calls_changed();
 }

@@ -5,25 +5,21 @@
 // settings.json the program would write. The accessibility helpers ask Qt's
 // accessibility bridge what a screen reader would be told.
 
-#include <QObject>
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <QVariantMap>
 
-class QQuickItem;
-class UiGlobals;
+#include "page_probe.h"
 
-class SettingsProbe : public QObject {
+class QQuickItem;
+
+class SettingsProbe : public PageProbe {
     Q_OBJECT
-    Q_PROPERTY(QVariantList calls READ calls NOTIFY calls_changed)
 
 public:
     explicit SettingsProbe(UiGlobals &globals);
 
-    // Each call as [name]; a save as ["save_settings", {the eight members as the handler read them}].
-    QVariantList calls() const { return calls_; }
-    Q_INVOKABLE void clear();
-    Q_INVOKABLE int count(const QString &name) const;
+    // Calls are recorded as [name]; a save as ["save_settings", {the eight members as the handler read them}].
 
     // The settings.json the save handler wrote ("" when there is none), and
     // the values the program would read back from it at its next start.
@@ -31,7 +27,6 @@ public:
     Q_INVOKABLE QVariantMap stored() const;
     Q_INVOKABLE void remove_settings_file();
 
-    Q_INVOKABLE void use_dark(bool dark);
     Q_INVOKABLE void set_clipboard(const QString &text);
 
     // Role name (as the Accessible attached type spells it), name, value,
@@ -46,13 +41,7 @@ public:
     // editable value.
     Q_INVOKABLE bool accessible_set_value(QQuickItem *item, const QString &text) const;
 
-signals:
-    void calls_changed();
-
 private:
-    void add(QVariantList call);
     QString settings_path() const;
-    UiGlobals &globals_;
     QTemporaryDir dir_;
-    QVariantList calls_;
 };

@@ -6,13 +6,12 @@
 #include "main/ui_ref.h"
 #include "table_model.h"
 #include "text_list_model.h"
-#include "theme.h"
 #include "tokens_data.h"
 #include "ui_globals.h"
 #include "window_data.h"
 
 TokensProbe::TokensProbe(UiGlobals &globals)
-    : globals_(globals)
+    : PageProbe(globals)
 {
     TokensData *t = globals.tokens_data();
     DeviceLinkData *link = globals.device_link_data();
@@ -45,27 +44,9 @@ TokensProbe::TokensProbe(UiGlobals &globals)
     });
 }
 
-void TokensProbe::clear()
-{
-    calls_.clear();
-    emit calls_changed();
-}
-
-QVariantList TokensProbe::calls_named(const QString &name) const
-{
-    QVariantList out;
-    for (const QVariant &call : calls_) {
-        if (call.toList().value(0).toString() == name)
-            out.append(call);
-    }
-    return out;
-}
-
 void TokensProbe::load_rows(const QVariantList &rows)
 {
-    QList<QStringList> table;
-    for (const QVariant &row : rows)
-        table.append(row.toStringList());
+    QList<QStringList> table = table_of(rows);
     TokensData *t = globals_.tokens_data();
     QList<QStringList> visible = shell::filtered_rows(table, t->token_filter());
     t->set_tokens(new TableModel(std::move(table)));
@@ -97,19 +78,5 @@ void TokensProbe::load_generated(int count)
 
 QVariantList TokensProbe::visible_rows() const
 {
-    QVariantList out;
-    for (const QStringList &row : globals_.tokens_data()->visible_tokens()->rows())
-        out.append(row);
-    return out;
-}
-
-void TokensProbe::use_dark(bool dark)
-{
-    globals_.theme()->use_dark_scheme(dark);
-}
-
-void TokensProbe::add(QVariantList call)
-{
-    calls_.append(QVariant(std::move(call)));
-    emit calls_changed();
+    return rows_of(globals_.tokens_data()->visible_tokens());
 }

@@ -4,24 +4,19 @@
 // shell's own handlers, and the two popup callbacks do what the shell's do,
 // so the table and the window behave as in the program.
 
-#include <QObject>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
-class UiGlobals;
+#include "page_probe.h"
 
-class TokensProbe : public QObject {
+class TokensProbe : public PageProbe {
     Q_OBJECT
-    Q_PROPERTY(QVariantList calls READ calls NOTIFY calls_changed)
 
 public:
     explicit TokensProbe(UiGlobals &globals);
 
-    // Each call as [name, arg...]; token_filter writes appear as ["token_filter", text].
-    QVariantList calls() const { return calls_; }
-    Q_INVOKABLE void clear();
-    Q_INVOKABLE QVariantList calls_named(const QString &name) const;
+    // Calls are recorded as [name, arg...]; token_filter writes appear as ["token_filter", text].
 
     // Puts rows in as a database snapshot would: all cards, then the
     // visible ones filtered by the current token_filter.
@@ -34,13 +29,4 @@ public:
     Q_INVOKABLE void load_generated(int count);
     // The cells of visible_tokens, row by row.
     Q_INVOKABLE QVariantList visible_rows() const;
-    Q_INVOKABLE void use_dark(bool dark);
-
-signals:
-    void calls_changed();
-
-private:
-    void add(QVariantList call);
-    UiGlobals &globals_;
-    QVariantList calls_;
 };

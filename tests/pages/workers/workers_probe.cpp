@@ -1,17 +1,14 @@
 #include "workers_probe.h"
 
-#include <QGuiApplication>
-
 #include "main/handlers.h"
 #include "main/table_order.h"
 #include "main/ui_ref.h"
 #include "table_model.h"
-#include "theme.h"
 #include "ui_globals.h"
 #include "workers_data.h"
 
 WorkersProbe::WorkersProbe(UiGlobals &globals)
-    : globals_(globals)
+    : PageProbe(globals)
 {
     WorkersData *w = globals.workers_data();
     const shell::Ui ui = shell::ui_of(globals);
@@ -38,25 +35,9 @@ WorkersProbe::WorkersProbe(UiGlobals &globals)
     });
 }
 
-void WorkersProbe::clear()
-{
-    calls_.clear();
-    emit calls_changed();
-}
-
-int WorkersProbe::count(const QString &name) const
-{
-    int n = 0;
-    for (const QVariant &call : calls_)
-        n += call.toList().value(0).toString() == name ? 1 : 0;
-    return n;
-}
-
 void WorkersProbe::load_rows(const QVariantList &rows)
 {
-    QList<QStringList> table;
-    for (const QVariant &row : rows)
-        table.append(row.toStringList());
+    QList<QStringList> table = table_of(rows);
     WorkersData *w = globals_.workers_data();
     QList<QStringList> visible = shell::filtered_rows(table, w->worker_filter());
     w->set_workers(new TableModel(std::move(table)));
@@ -80,19 +61,5 @@ void WorkersProbe::load_generated(int count)
 
 QVariantList WorkersProbe::visible_rows() const
 {
-    QVariantList out;
-    for (const QStringList &row : globals_.workers_data()->visible_workers()->rows())
-        out.append(row);
-    return out;
-}
-
-void WorkersProbe::use_dark(bool dark)
-{
-    globals_.theme()->use_dark_scheme(dark);
-}
-
-void WorkersProbe::add(QVariantList call)
-{
-    calls_.append(QVariant(std::move(call)));
-    emit calls_changed();
+    return rows_of(globals_.workers_data()->visible_workers());
 }

@@ -3,22 +3,17 @@
 // is recorded in order, and filter and sort run the shell's own handlers,
 // so the table shows what the program would show.
 
-#include <QObject>
 #include <QVariantList>
 
-class UiGlobals;
+#include "page_probe.h"
 
-class WorkersProbe : public QObject {
+class WorkersProbe : public PageProbe {
     Q_OBJECT
-    Q_PROPERTY(QVariantList calls READ calls NOTIFY calls_changed)
 
 public:
     explicit WorkersProbe(UiGlobals &globals);
 
-    // Each call as [name, arg...]; worker_filter writes appear as ["worker_filter", text].
-    QVariantList calls() const { return calls_; }
-    Q_INVOKABLE void clear();
-    Q_INVOKABLE int count(const QString &name) const;
+    // Calls are recorded as [name, arg...]; worker_filter writes appear as ["worker_filter", text].
 
     // Puts rows in as a database snapshot would: all workers, then the
     // visible ones filtered by the current worker_filter.
@@ -27,13 +22,4 @@ public:
     Q_INVOKABLE void load_generated(int count);
     // The cells of visible_workers, row by row.
     Q_INVOKABLE QVariantList visible_rows() const;
-    Q_INVOKABLE void use_dark(bool dark);
-
-signals:
-    void calls_changed();
-
-private:
-    void add(QVariantList call);
-    UiGlobals &globals_;
-    QVariantList calls_;
 };

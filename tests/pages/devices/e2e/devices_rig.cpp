@@ -77,10 +77,12 @@ std::array<std::uint8_t, 6> parse_mac(const QString &mac)
 } // namespace
 
 DevicesRig::DevicesRig(UiGlobals &globals)
-    : globals_(globals)
+    : shell_(globals)
 {
-    if (!start())
+    if (!start()) {
         stop();
+        test::fail_run("the rig did not start", error_);
+    }
 }
 
 DevicesRig::~DevicesRig()
@@ -90,11 +92,7 @@ DevicesRig::~DevicesRig()
 
 bool DevicesRig::start()
 {
-    if (!dir_.isValid()) {
-        error_ = QStringLiteral("no temporary folder");
-        return false;
-    }
-    work_ = std::filesystem::path(dir_.path().toStdString());
+    work_ = std::filesystem::path(shell_.folder().toStdString());
     std::filesystem::create_directories(work_ / "tmp");
     auto server = test::UpdateServer::start(work_ / "server");
     if (!server) {
@@ -104,16 +102,7 @@ bool DevicesRig::start()
     server_ = std::move(*server);
     serve();
 
-    const shell::Ui ui = shell::ui_of(globals_);
-    const shell::UiRef ref = shell::weak_ui(globals_, alive_);
-    auto db = db::start_db_thread(db::DbWorkerConfig {
-        (work_ / "tlg.db").string(), std::make_shared<shell::DbSink>(gate_, ref, nullptr), nullptr });
-    if (!db) {
-        error_ = QString::fromStdString(db.error());
-        return false;
-    }
-    db_tx_.emplace(std::move(db->first));
-    db_thread_ = std::move(db->second);
+    shell_.start_database();
 
     auto [update_tx, update_rx] = tlg::channel<update::UpdateCommand>();
     usb::UsbWorkerConfig usb_config;
@@ -122,7 +111,8 @@ bool DevicesRig::start()
     usb_config.platform.hid = hid_;
     usb_config.platform.serial_ports = [] { return std::vector<usb::SerialPortEntry> {}; };
     usb_config.platform.volumes = [] { return std::vector<usb::Volume> {}; };
-    auto usb = usb::start_usb_worker(std::make_shared<shell::UsbSink>(gate_, ref), update_tx, std::move(usb_config));
+    auto usb = usb::start_usb_worker(
+        std::make_shared<shell::UsbSink>(shell_.gate(), shell_.ui_ref()), update_tx, std::move(usb_config));
     if (!usb) {
         error_ = QString::fromStdString(usb.error());
         return false;
@@ -141,8 +131,8 @@ bool DevicesRig::start()
     update_config.timeout = std::chrono::seconds(10);
     write_file(update_config.executable, pattern(4096, 3));
     std::filesystem::permissions(update_config.executable, std::filesystem::perms::owner_all);
-    auto updater = update::start_update_worker(std::make_shared<shell::UpdateSink>(gate_, ref), false, update_tx,
-        std::move(update_rx), usb_worker_->tx, std::move(update_config));
+    auto updater = update::start_update_worker(std::make_shared<shell::UpdateSink>(shell_.gate(), shell_.ui_ref()),
+        false, update_tx, std::move(update_rx), usb_worker_->tx, std::move(update_config));
     if (!updater) {
         error_ = QString::fromStdString(updater.error());
         return false;
@@ -150,9 +140,9 @@ bool DevicesRig::start()
     update_tx_.emplace(std::move(updater->first));
     update_thread_ = std::move(updater->second);
 
-    shell::HandlerServices services { ref, nullptr, [] { return tlg::Date { 15, 12, 2026 }; }, nullptr, dir_.path() };
-    shell::register_update_handlers(ui, services, *update_tx_);
-    shell::register_other_handlers(ui, services, *db_tx_, usb_worker_->tx);
+    const shell::HandlerServices services = shell_.services(tlg::Date { 15, 12, 2026 });
+    shell::register_update_handlers(shell::ui_of(shell_.globals()), services, *update_tx_);
+    shell_.register_handlers(services, usb_worker_->tx);
     return true;
 }
 
@@ -192,17 +182,12 @@ void DevicesRig::set_firmware_pace(double seconds)
 
 void DevicesRig::stop()
 {
-    // Posted results find no window from here on; the handlers' senders went
-    // with the globals, so the queues close once ours are dropped too.
-    alive_.reset();
+    // The handlers' senders went with the globals, so the queues close once
+    // ours are dropped too; the shell then stops the database worker.
     usb_worker_.reset();
     update_tx_.reset();
     if (update_thread_.joinable())
         update_thread_.join();
-    db_tx_.reset();
-    if (db_thread_.joinable())
-        db_thread_.join();
-    gate_->close();
     server_.reset();
 }
 

@@ -7,7 +7,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTemporaryDir>
 #include <QVariantList>
 
 #include <filesystem>
@@ -20,9 +19,8 @@
 
 #include "common/channel.h"
 #include "main/handlers.h"
-#include "main/ui_gate.h"
-#include "main/ui_ref.h"
 #include "recorder_sim.h"
+#include "shell_rig.h"
 #include "sim_hid.h"
 #include "usb/usb_worker.h"
 
@@ -33,14 +31,11 @@ class UpdateServer;
 
 class DevicesRig : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString error READ error CONSTANT)
 
 public:
+    // A rig that cannot start ends the run with what failed.
     explicit DevicesRig(UiGlobals &globals);
     ~DevicesRig() override;
-
-    // Empty when everything started.
-    QString error() const { return error_; }
 
     // Attaches a newer-generation recorder with this MAC, model byte (3 is
     // MX71A, 4 MX72A) and firmware byte; its event memory holds the events
@@ -78,19 +73,15 @@ private:
     void serve();
     void stop();
 
-    UiGlobals &globals_;
-    QString error_;
-    QTemporaryDir dir_;
+    QString error_; // what did not start
+    // The database worker goes last, with the shell.
+    ShellRig shell_;
     std::filesystem::path work_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    std::shared_ptr<shell::UiGate> gate_ = std::make_shared<shell::UiGate>();
     std::unique_ptr<test::UpdateServer> server_;
     std::shared_ptr<sim::SimHidBackend> hid_ = std::make_shared<sim::SimHidBackend>();
     std::shared_ptr<sim::RecorderSim> recorder_;
     std::vector<sim::Record> events_;
 
-    std::optional<shell::DbTx> db_tx_;
-    std::thread db_thread_;
     std::optional<usb::UsbWorker> usb_worker_;
     std::optional<shell::UpdateTx> update_tx_;
     std::thread update_thread_;

@@ -12,20 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "main_window_lookup.h"
 #include "settings_data.h"
 #include "ui_globals.h"
 
 namespace settings_test {
-
-std::optional<QString> ScriptedFiles::next()
-{
-    if (answers.empty())
-        return std::nullopt;
-    std::optional<QString> a;
-    a.swap(answers.front());
-    answers.pop_front();
-    return a;
-}
 
 std::optional<QString> ScriptedFiles::open_file(const QList<shell::FileFilter> &, const QString &proposed)
 {
@@ -47,9 +38,8 @@ std::optional<QString> ScriptedFiles::choose_folder(const QString &)
 
 QQuickWindow *Desk::window() const
 {
-    for (QWindow *w : QGuiApplication::topLevelWindows())
-        if (auto *q = qobject_cast<QQuickWindow *>(w); q && q->objectName() == QLatin1String("main_window"))
-            return q;
+    if (QQuickWindow *w = test::main_window())
+        return w;
     throw Stop("the main window is not there");
 }
 

@@ -17,6 +17,7 @@
 
 #include "main/app.h"
 #include "main/file_chooser.h"
+#include "queued_answers.h"
 
 class QQuickItem;
 class QQuickWindow;
@@ -32,17 +33,13 @@ struct Stop : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class ScriptedFiles : public shell::FileChooser {
+class ScriptedFiles : public shell::FileChooser, public test::QueuedAnswers {
 public:
     std::optional<QString> open_file(const QList<shell::FileFilter> &, const QString &proposed) override;
     std::optional<QString> save_file(const QList<shell::FileFilter> &, const QString &proposed) override;
     std::optional<QString> choose_folder(const QString &) override;
 
-    std::deque<std::optional<QString>> answers; // none left: the user cancels
     std::vector<std::string> asked; // "open <proposed>" or "save <proposed>"
-
-private:
-    std::optional<QString> next();
 };
 
 class Desk {

@@ -24,24 +24,15 @@
 #include "main/settings_file.h"
 #include "program_driver.h"
 #include "settings_data.h"
+#include "test_files.h"
 #include "ui_globals.h"
 #include "update_server_fixture.h"
 
 namespace settings_test {
 namespace {
 
-std::string read(const std::filesystem::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write(const std::filesystem::path &p, const std::string &text)
-{
-    std::ofstream(p, std::ios::binary) << text;
-}
+constexpr auto read = &test::read_file;
+constexpr auto write = &test::write_file;
 
 std::string sha256_hex(const std::string &bytes)
 {

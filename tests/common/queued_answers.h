@@ -1,0 +1,26 @@
+#pragma once
+// The answers a scripted file dialog gives, in order; once none is left the
+// user cancels.
+
+#include <QString>
+#include <deque>
+#include <optional>
+
+namespace test {
+
+class QueuedAnswers {
+public:
+    std::deque<std::optional<QString>> answers;
+
+protected:
+    std::optional<QString> next()
+    {
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<QString> a = std::move(answers.front());
+        answers.pop_front();
+        return a;
+    }
+};
+
+} // namespace test

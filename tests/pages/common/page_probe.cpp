@@ -1,0 +1,71 @@
+#include "page_probe.h"
+
+#include <QHash>
+#include <QPalette>
+
+#include "table_model.h"
+#include "theme.h"
+#include "ui_globals.h"
+
+PageProbe::PageProbe(UiGlobals &globals)
+    : globals_(globals)
+{
+}
+
+void PageProbe::clear()
+{
+    calls_.clear();
+    emit calls_changed();
+}
+
+int PageProbe::count(const QString &name) const
+{
+    return static_cast<int>(calls_named(name).size());
+}
+
+QVariantList PageProbe::calls_named(const QString &name) const
+{
+    QVariantList out;
+    for (const QVariant &call : calls_) {
+        if (call.toList().value(0).toString() == name)
+            out.append(call);
+    }
+    return out;
+}
+
+void PageProbe::use_dark(bool dark)
+{
+    globals_.theme()->use_dark_scheme(dark);
+}
+
+QString PageProbe::scheme_colour(bool dark, const QString &role) const
+{
+    const QPalette palette = dark ? Theme::dark_palette() : Theme::light_palette();
+    static const QHash<QString, QPalette::ColorRole> roles { { QStringLiteral("button"), QPalette::Button },
+        { QStringLiteral("buttonText"), QPalette::ButtonText }, { QStringLiteral("base"), QPalette::Base },
+        { QStringLiteral("text"), QPalette::Text }, { QStringLiteral("window"), QPalette::Window },
+        { QStringLiteral("windowText"), QPalette::WindowText }, { QStringLiteral("highlight"), QPalette::Highlight } };
+    return palette.color(QPalette::Active, roles.value(role, QPalette::NoRole)).name();
+}
+
+void PageProbe::add(QVariantList call)
+{
+    calls_.append(QVariant(std::move(call)));
+    emit calls_changed();
+}
+
+QList<QStringList> PageProbe::table_of(const QVariantList &rows)
+{
+    QList<QStringList> table;
+    for (const QVariant &row : rows)
+        table.append(row.toStringList());
+    return table;
+}
+
+QVariantList PageProbe::rows_of(const TableModel *table)
+{
+    QVariantList out;
+    for (const QStringList &row : table->rows())
+        out.append(row);
+    return out;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What every page's probe shares: the calls that reached the logic, in
+// order, each as [name, arg...], and the look. A page's probe derives from
+// it, registers its recording handlers and adds what only its page needs.
+
+#include <QObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class TableModel;
+class UiGlobals;
+
+class PageProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList calls READ calls NOTIFY calls_changed)
+
+public:
+    explicit PageProbe(UiGlobals &globals);
+
+    QVariantList calls() const { return calls_; }
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE int count(const QString &name) const;
+    // The calls named `name`, each as [name, arg...].
+    Q_INVOKABLE QVariantList calls_named(const QString &name) const;
+
+    Q_INVOKABLE void use_dark(bool dark);
+    // A colour of our light or dark palette as #rrggbb: "button", "buttonText",
+    // "base", "text", "window", "windowText" or "highlight".
+    Q_INVOKABLE QString scheme_colour(bool dark, const QString &role) const;
+
+signals:
+    void calls_changed();
+
+protected:
+    void add(QVariantList call);
+    // Rows as the cases give them (lists of cells), and a table's rows as they read them.
+    static QList<QStringList> table_of(const QVariantList &rows);
+    static QVariantList rows_of(const TableModel *table);
+    UiGlobals &globals_;
+
+private:
+    QVariantList calls_;
+};

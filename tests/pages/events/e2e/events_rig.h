@@ -1,0 +1,35 @@
+#pragma once
+// The events page wired to the real shell and the real database worker on a
+// temporary tlg.db: what the page and its dialogs send must come back in the
+// table through the worker's snapshot. The cases reach it as "backend".
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+#include "shell_rig.h"
+
+class EventsRig : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList notices READ notices NOTIFY notices_changed)
+
+public:
+    explicit EventsRig(UiGlobals &globals);
+
+    // The failures shown to the user.
+    QStringList notices() const { return notices_; }
+
+    // The recorder `mac` of model `model` is registered, then its events
+    // arrive as a download would hand them over: each row [stamp, action,
+    // kind, token].
+    Q_INVOKABLE void record_download(const QString &mac, int model, const QVariantList &rows);
+
+signals:
+    void notices_changed();
+
+private:
+    void notice(const QString &text);
+    QStringList notices_;
+    // Last, so the worker has stopped before the notices go.
+    ShellRig shell_;
+};
