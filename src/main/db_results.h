@@ -20,8 +20,9 @@ namespace shell {
 EventFilters current_event_filters(const Ui &ui);
 
 void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot);
-// The same with the rows of the snapshot's events made before (all_event_rows).
-void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot, const std::vector<QStringList> &event_rows);
+// The same with the snapshot's events made into `events` before; the
+// snapshot's own event list is not read.
+void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot, std::shared_ptr<const EventTable> events);
 void apply_devices(const Ui &ui, std::vector<db::DeviceEntry> devices);
 void apply_worker_tokens(const Ui &ui, const std::vector<std::string> &tokens);
 void apply_report_table(const Ui &ui, std::vector<report::ReportEntry> entries, const std::string &worker_name);
@@ -43,13 +44,6 @@ public:
 private:
     bool post(std::function<void(const Ui &)> fn);
     std::shared_ptr<UiGate> gate_;
-    // A snapshot's event rows are made here, on the worker's thread, and
-    // kept for the next one; the UI thread only picks the rows its filters
-    // show. The last snapshot posted is held here until the next one, so
-    // that freeing it costs the UI thread nothing once shown.
-    struct Posted;
-    EventRowCache rows_;
-    std::shared_ptr<const Posted> last_snapshot_;
     UiRef ui_;
     ErrorNotice notice_;
 };

@@ -86,4 +86,34 @@ TEST(TableModels, RaggedRowsReadAsTextCells)
     EXPECT_EQ(initial.rows(), QList<QStringList> { QStringList {} });
 }
 
+// Cells "r<row>c<column>" of a grid shared by the models that show some of its rows.
+class Grid final : public TableCells {
+public:
+    std::size_t row_count() const override { return 4; }
+    int column_count() const override { return 3; }
+    QString cell(std::size_t row, int column) const override { return QStringLiteral("r%1c%2").arg(row).arg(column); }
+};
+
+TEST(TableModels, SharedCellsShowTheChosenRowsInTheirOrder)
+{
+    const auto grid = std::make_shared<const Grid>();
+    TableModel t(grid, { 3, 1, 9, 1 });
+    EXPECT_EQ(t.row_count(), 3) << "a row the cells do not have is left out";
+    EXPECT_EQ(t.columnCount(), 3);
+    EXPECT_EQ(t.rows(),
+        (QList<QStringList> { { "r3c0", "r3c1", "r3c2" }, { "r1c0", "r1c1", "r1c2" }, { "r1c0", "r1c1", "r1c2" } }));
+    EXPECT_EQ(t.data(t.index(1, 2), Qt::DisplayRole).toString(), "r1c2");
+    EXPECT_EQ(t.cell(0, 3), QString());
+    EXPECT_EQ(t.cell(3, 0), QString());
+    EXPECT_EQ(t.cell(0, -1), QString());
+    EXPECT_TRUE(t.row_cells(3).isEmpty());
+    EXPECT_FALSE(t.has_row(3));
+
+    TableModel none(grid, {});
+    EXPECT_EQ(none.row_count(), 0);
+    EXPECT_EQ(none.columnCount(), 0) << "no row, no cells";
+    TableModel nothing(nullptr, { 0 });
+    EXPECT_EQ(nothing.row_count(), 0);
+}
+
 } // namespace

@@ -1,28 +1,52 @@
 #pragma once
 // Rows of a table (workers, tokens, events, report preview): each row an
-// ordered list of text cells, the position of a cell being its column. A
-// table model never changes after construction; the global that shows it
-// replaces it whole.
+// ordered list of text cells, the position of a cell being its column. The
+// global that shows a table replaces it whole, or (the large events table)
+// has its rows replaced in place, so that the view keeps its delegates.
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Rows whose cells are made when asked for, held once and shared, never
+// changed, by every model that shows some of them: a large table then costs
+// one index per shown row, not a list of texts.
+class TableCells {
+public:
+    virtual ~TableCells() = default;
+    virtual std::size_t row_count() const = 0;
+    virtual int column_count() const = 0;
+    // Cell `column` of row `row`, both in range.
+    virtual QString cell(std::size_t row, int column) const = 0;
+};
+
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the logic")
-    Q_PROPERTY(int row_count READ row_count CONSTANT)
-    Q_PROPERTY(int column_count READ column_count CONSTANT)
+    Q_PROPERTY(int row_count READ row_count NOTIFY rows_replaced)
+    Q_PROPERTY(int column_count READ column_count NOTIFY rows_replaced)
 
 public:
     // The initial content of every table: one row without cells.
     explicit TableModel(QObject *parent = nullptr);
     explicit TableModel(QList<QStringList> rows, QObject *parent = nullptr);
+    // Rows `shown` of `cells`, in that order; indexes out of range are left out.
+    TableModel(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown, QObject *parent = nullptr);
 
-    const QList<QStringList> &rows() const { return rows_; }
-    int row_count() const { return static_cast<int>(rows_.size()); }
+    // All rows replaced by rows `shown` of `cells`, this model kept: views
+    // are told of removed, added and changed rows, not of a reset (which
+    // makes a table view build every delegate anew).
+    void replace(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
+
+    // Every row with its cells (made now for rows taken from shared cells).
+    QList<QStringList> rows() const;
+    int row_count() const;
     // The widest row's number of cells.
     int column_count() const { return columns_; }
     // The cells of `row`; empty when there is no such row.
@@ -37,7 +61,14 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+signals:
+    // After replace().
+    void rows_replaced();
+
 private:
+    void assign(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
     QList<QStringList> rows_;
+    std::shared_ptr<const TableCells> cells_;
+    std::vector<std::uint32_t> shown_;
     int columns_ = 0;
 };
