@@ -116,4 +116,61 @@ TEST(TableModels, SharedCellsShowTheChosenRowsInTheirOrder)
     EXPECT_EQ(nothing.row_count(), 0);
 }
 
+// Rows replaced in place tell the views what went, came and changed; only a
+// change of columns resets the model.
+TEST(TableModels, ReplacedRowsAreRemovedAddedAndChangedNotReset)
+{
+    const auto grid = std::make_shared<const Grid>();
+    TableModel t;
+    QSignalSpy reset(&t, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&t, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&t, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&t, &QAbstractItemModel::dataChanged);
+    QSignalSpy replaced(&t, &TableModel::rows_replaced);
+
+    t.replace(grid, { 0, 1, 2 });
+    EXPECT_EQ(reset.count(), 1) << "from no cells to three columns";
+    EXPECT_EQ(t.rows().size(), 3);
+
+    struct Step {
+        std::vector<std::uint32_t> shown;
+        int removed_first, removed_last, inserted_first, inserted_last, changed_rows;
+    } steps[] = {
+        { { 3, 2 }, 2, 2, -1, -1, 2 },
+        { { 1, 0, 3, 2 }, -1, -1, 2, 3, 2 },
+        { { 2, 2, 2, 9 }, 3, 3, -1, -1, 3 },
+        { { 0, 1, 2 }, -1, -1, -1, -1, 3 },
+    };
+    for (const auto &step : steps) {
+        removed.clear();
+        inserted.clear();
+        changed.clear();
+        t.replace(grid, step.shown);
+        ASSERT_EQ(removed.count(), step.removed_first < 0 ? 0 : 1);
+        if (step.removed_first >= 0) {
+            EXPECT_EQ(removed.at(0).at(1).toInt(), step.removed_first);
+            EXPECT_EQ(removed.at(0).at(2).toInt(), step.removed_last);
+        }
+        ASSERT_EQ(inserted.count(), step.inserted_first < 0 ? 0 : 1);
+        if (step.inserted_first >= 0) {
+            EXPECT_EQ(inserted.at(0).at(1).toInt(), step.inserted_first);
+            EXPECT_EQ(inserted.at(0).at(2).toInt(), step.inserted_last);
+        }
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>(), t.index(step.changed_rows - 1, 2));
+        QList<QStringList> expected;
+        for (const auto i : step.shown) {
+            if (i < grid->row_count())
+                expected.append({ grid->cell(i, 0), grid->cell(i, 1), grid->cell(i, 2) });
+        }
+        EXPECT_EQ(t.rows(), expected);
+    }
+    EXPECT_EQ(reset.count(), 1);
+
+    t.replace(grid, {});
+    EXPECT_EQ(reset.count(), 2) << "no rows, no columns";
+    EXPECT_EQ(t.row_count(), 0);
+    EXPECT_EQ(replaced.count(), 6);
+}
+
 } // namespace
