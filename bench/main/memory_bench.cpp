@@ -142,8 +142,11 @@ bool run_program(const fs::path &path, int events, std::pair<double, double> &si
     db::DbSender db_tx = std::move(started->first);
     std::thread db_thread = std::move(started->second);
     auto [usb_tx, usb_rx] = tlg::channel<usb::UsbCommand>();
-    shell::HandlerServices services { ref, nullptr, [] { return tlg::Date { 15, 6, 2025 }; }, nullptr,
-        fs::temp_directory_path().string().c_str() };
+    shell::HandlerServices services { ref, nullptr,
+        [] {
+            return tlg::Date { 15, 6, 2025 };
+        },
+        nullptr, fs::temp_directory_path().string().c_str() };
     shell::register_other_handlers(ui, services, db_tx, usb_tx);
     window->window()->resize(1200, 900);
     window->window()->show();

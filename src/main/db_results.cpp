@@ -2,8 +2,6 @@
 
 #include <QSet>
 
-#include <malloc.h>
-
 #include "device_entry_model.h"
 #include "devices_data.h"
 #include "events_data.h"
@@ -154,8 +152,6 @@ bool DbSink::snapshot(db::Snapshot snapshot)
     // its table model shares the table's texts.
     auto events = std::make_shared<const EventTable>(snapshot.events);
     std::vector<db::EventRecord>().swap(snapshot.events);
-    // The copy's pages go back to the system now, not at some later free.
-    malloc_trim(0);
     auto payload = std::make_shared<const db::Snapshot>(std::move(snapshot));
     return post([payload, events](const Ui &ui) { apply_snapshot(ui, *payload, events); });
 }

@@ -223,8 +223,8 @@ EventTable::EventTable(const std::vector<db::EventRecord> &events)
             texts_.push_back(qs(e.worker_name));
         }
         entry.worker = name->second;
-        entry.token = e.token.empty() || e.token == "0000000000" ? no_card
-                                                                 : tokens.get(e.token, [&] { return qs(e.token); });
+        entry.token
+            = e.token.empty() || e.token == "0000000000" ? no_card : tokens.get(e.token, [&] { return qs(e.token); });
         // The day part "WT 2024-03-05 " is shared by the day's events; the
         // minute is kept beside it. Other stamps keep their whole cell.
         entry.whole_when = !ascii_minute_stamp(e.occurred_at);
@@ -237,8 +237,8 @@ EventTable::EventTable(const std::vector<db::EventRecord> &events)
             });
             std::copy_n(at.data() + 11, 5, entry.minute);
         }
-        entry.kind = kinds.get(e.event_type + '\0' + e.event_marker,
-            [&] { return event_kind_text(e.event_type, e.event_marker); });
+        entry.kind = kinds.get(
+            e.event_type + '\0' + e.event_marker, [&] { return event_kind_text(e.event_type, e.event_marker); });
         entry.source = sources.get(e.event_source, [&] { return event_source_text(e.event_source); });
         entry.system = is_system_event(e);
         entries_.push_back(entry);
