@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds every benchmark (Release, bench/<module>/) and runs each, then prints every
 # figure beside its baseline from bench/baselines.json and checks the goals listed
-# there (a figure at most so many times another of the same run).
+# there: a figure at most so many times another of the same run ("at_most"), at
+# most so many milliseconds ("at_most_ms"), or at most so much more than another
+# ("at_most_more", for memory in MB). A benchmark whose counters end in "_mb"
+# gives those counters as its figures ("<benchmark>:<counter>"), not its time.
 # Arguments go to every benchmark binary, e.g. --benchmark_filter=Report.
 # TLG_BENCH_RECORD=1 makes the figures of this run the new baselines.
 set -euo pipefail
@@ -52,7 +55,12 @@ for f in sorted(os.listdir(results_dir)):
         if "error_occurred" in r and r["error_occurred"]:
             continue
         name = r.get("run_name", r["name"])
-        now[f"{binary}/{name}"] = r["real_time"] * to_ms[r.get("time_unit", "ns")]
+        sizes = {k: v for k, v in r.items() if k.endswith("_mb") and isinstance(v, (int, float))}
+        if sizes:
+            for k, v in sizes.items():
+                now[f"{binary}/{name}:{k}"] = v
+        else:
+            now[f"{binary}/{name}"] = r["real_time"] * to_ms[r.get("time_unit", "ns")]
 
 base = {"figures": {}, "goals": []}
 if os.path.exists(baseline_file):
@@ -60,7 +68,7 @@ if os.path.exists(baseline_file):
         base = json.load(fh)
 
 width = max([len(k) for k in now] + [9])
-print(f"\n{'benchmark':<{width}}  {'now ms':>10}  {'baseline':>10}  {'ratio':>6}")
+print(f"\n{'benchmark (ms, or MB for :*_mb)':<{width}}  {'now':>10}  {'baseline':>10}  {'ratio':>6}")
 for key in sorted(now):
     was = base["figures"].get(key)
     ratio = f"{now[key] / was:6.2f}" if was else "     -"
@@ -74,13 +82,22 @@ failed = 0
 if base["goals"]:
     print("\ngoals (figures of this run):")
 for g in base["goals"]:
-    a, b = now.get(g["figure"]), now.get(g["over"])
+    a = now.get(g["figure"])
+    b = now.get(g["over"]) if "over" in g else 0
     if a is None or b is None:
-        print(f"  {g['figure']} / {g['over']}: not run")
+        print(f"  {g['figure']}{' / ' + g['over'] if 'over' in g else ''}: not run")
         continue
-    ok = a <= g["at_most"] * b
+    if "at_most_ms" in g:
+        ok = a <= g["at_most_ms"]
+        text = f"{g['figure']} = {a:.2f} ms (goal: at most {g['at_most_ms']} ms)"
+    elif "at_most_more" in g:
+        ok = a - b <= g["at_most_more"]
+        text = f"{g['figure']} = {a - b:+.1f} over {g['over']} (goal: at most {g['at_most_more']} more)"
+    else:
+        ok = a <= g["at_most"] * b
+        text = f"{g['figure']} = {a / b:.2f} x {g['over']} (goal: at most {g['at_most']} x)"
     failed += not ok
-    print(f"  {'ok ' if ok else 'MISSED'} {g['figure']} = {a / b:.2f} x {g['over']} (goal: at most {g['at_most']} x)")
+    print(f"  {'ok ' if ok else 'MISSED'} {text}")
 
 if record:
     base["figures"] = {k: round(v, 3) for k, v in sorted(now.items())}

@@ -99,8 +99,6 @@ struct Office {
     std::unique_ptr<tlg::Sender<db::DbCommand>> db_tx;
     std::unique_ptr<tlg::Receiver<db::DbCommand>> db_rx;
     std::unique_ptr<tlg::Receiver<usb::UsbCommand>> usb_rx;
-    // The event rows the database worker's side of the shell keeps.
-    shell::EventRowCache rows_cache;
 
     Office()
     {
@@ -129,17 +127,21 @@ struct Office {
         ui.window->set_current_page(page);
         ui.window->page_changed(page);
     }
-    // What the worker posts: its snapshot and the rows of its events, made on
-    // its own thread (and in the end freed there).
+    // What the worker posts: its snapshot without the event records, and the
+    // table of its events, made on its own thread.
     struct Posted {
         db::Snapshot snapshot;
-        std::vector<QStringList> rows;
+        shell::SnapshotEvents events;
     };
-    Posted post() { return Posted { snapshot, shell::all_event_rows(snapshot.events, rows_cache) }; }
+    Posted post()
+    {
+        return Posted { db::Snapshot { snapshot.names, snapshot.workers, snapshot.cards, {} },
+            shell::snapshot_events(snapshot) };
+    }
     // The posted snapshot applied as its closure does it.
     void land(const Posted &posted)
     {
-        shell::apply_snapshot(ui, posted.snapshot, posted.rows);
+        shell::apply_snapshot(ui, posted.snapshot, posted.events);
         while (db_rx->try_recv()) { }
     }
     void land_snapshot() { land(post()); }
@@ -246,6 +248,26 @@ BENCHMARK(BM_whole_year_period)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whole_year_period)->Name("BM_whole_year_period/again")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// With the whole of 2025 shown (all kinds), a snapshot lands: after a
+// command, or another program's change seen at the next reload.
+void BM_snapshot_lands(benchmark::State &state)
+{
+    Office &o = office();
+    o.choose_page(Page::Events);
+    QMetaObject::invokeMethod(o.page(), "select_event_kind_filter", Q_ARG(QVariant, QStringLiteral("Wszystkie")));
+    accept_date(o, "accept_start_date", 1, 1, 2025);
+    accept_date(o, "accept_end_date", 31, 12, 2025);
+    o.land_snapshot();
+    o.frame();
+    Turns turns(state);
+    for (auto _ : state) {
+        turns.snapshot_turns(o);
+        turns.end_iteration();
+    }
+    state.counters["rows"] = o.rows();
+}
+BENCHMARK(BM_snapshot_lands)->Name("BM_snapshot_lands/whole_year")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // From the workers page, a click on "Zdarzenia": the page is built with the
 // rows it had and drawn, the shell resets the period to the current month and

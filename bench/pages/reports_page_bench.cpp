@@ -32,6 +32,7 @@
 
 #include "db/db_worker.h"
 #include "db/schema.h"
+#include "events_data.h"
 #include "main/db_results.h"
 #include "main/handlers.h"
 #include "main/table_order.h"
@@ -221,9 +222,10 @@ void BM_preview_on_database_worker(benchmark::State &state)
         loop.quit();
     });
     // The worker posts a snapshot of the whole register at start and after
-    // every command; each is waited for outside the measured time.
+    // every command; each is waited for outside the measured time. Each
+    // replaces the events table's rows (lists that stay the same are kept).
     int snapshots = 0;
-    QObject::connect(reports->report_worker_names(), &QAbstractItemModel::modelReset, &loop, [&] {
+    QObject::connect(globals.events_data(), &EventsData::events_changed, &loop, [&] {
         ++snapshots;
         loop.quit();
     });

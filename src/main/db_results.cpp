@@ -28,24 +28,37 @@ QString qs(const std::string &s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// Every event row of a card, whatever its origin: the schema deletes them all with the card.
-QHash<QString, int> card_event_counts(const db::Snapshot &s)
+// Lists are refilled only when they change: a reset makes every view that
+// shows one build its delegates anew.
+void refill(TextListModel *model, const QStringList &items)
+{
+    if (model->items() != items)
+        model->set_items(items);
+}
+
+void refill(IntListModel *model, QList<int> items)
+{
+    if (model->items() != items)
+        model->set_items(std::move(items));
+}
+
+} // namespace
+
+QHash<QString, int> card_event_counts(const std::vector<db::EventRecord> &events, const std::vector<db::Card> &cards)
 {
     std::unordered_map<std::int64_t, int> by_id;
-    for (const auto &e : s.events) {
+    for (const auto &e : events) {
         if (e.card_id)
             ++by_id[*e.card_id];
     }
     QHash<QString, int> counts;
-    counts.reserve(static_cast<qsizetype>(s.cards.size()));
-    for (const auto &c : s.cards) {
+    counts.reserve(static_cast<qsizetype>(cards.size()));
+    for (const auto &c : cards) {
         const auto found = by_id.find(c.id);
         counts.insert(qs(c.token), found == by_id.end() ? 0 : found->second);
     }
     return counts;
 }
-
-} // namespace
 
 EventFilters current_event_filters(const Ui &ui)
 {
@@ -54,28 +67,36 @@ EventFilters current_event_filters(const Ui &ui)
         e->filter_device_type(), e->filter_event_kind_index() };
 }
 
-void apply_snapshot(const Ui &ui, const db::Snapshot &s)
+SnapshotEvents snapshot_events(const db::Snapshot &s)
 {
-    EventRowCache cache;
-    apply_snapshot(ui, s, all_event_rows(s.events, cache));
+    return { std::make_shared<const EventTable>(s.events), card_event_counts(s.events, s.cards) };
 }
 
-void apply_snapshot(const Ui &ui, const db::Snapshot &s, const std::vector<QStringList> &event_rows)
+void apply_snapshot(const Ui &ui, const db::Snapshot &s)
 {
+    apply_snapshot(ui, s, snapshot_events(s));
+}
+
+void apply_snapshot(const Ui &ui, const db::Snapshot &s, SnapshotEvents made)
+{
+    std::shared_ptr<const EventTable> events = std::move(made.table);
     Rows workers = workers_to_rows(s.workers);
     Rows tokens = cards_to_rows(s.cards);
     const Rows visible_workers = filtered_rows(workers, ui.workers->worker_filter());
     const Rows visible_tokens = filtered_rows(tokens, ui.tokens->token_filter());
     ui.workers->set_workers(new TableModel(std::move(workers)));
     ui.tokens->set_tokens(new TableModel(std::move(tokens)));
-    ui.events->set_events(new TableModel(select_event_rows(s.events, event_rows, current_event_filters(ui))));
+    std::vector<std::uint32_t> shown = events->select(current_event_filters(ui));
+    const auto event_count = static_cast<int>(events->row_count());
+    const QString last_event = events->last_event_text();
+    ui.events->replace_events(std::move(events), std::move(shown));
 
     QStringList names;
     names.reserve(static_cast<qsizetype>(s.names.size()));
     for (const auto &n : s.names)
         names.append(qs(n));
-    ui.tokens->assign_worker_names()->set_items(names);
-    ui.events->worker_names()->set_items(QStringList { QString::fromLatin1(all_workers) } + names);
+    refill(ui.tokens->assign_worker_names(), names);
+    refill(ui.events->worker_names(), QStringList { QString::fromLatin1(all_workers) } + names);
 
     // Ticks of the multi-worker dialog stay with their names across snapshots.
     QSet<QString> ticked;
@@ -91,18 +112,18 @@ void apply_snapshot(const Ui &ui, const db::Snapshot &s, const std::vector<QStri
     checks.reserve(names.size());
     for (const auto &n : names)
         checks.append(ticked.contains(n) ? 1 : 0);
-    ui.reports->report_worker_names()->set_items(names);
-    ui.reports->report_worker_checks()->set_items(std::move(checks));
+    refill(ui.reports->report_worker_names(), names);
+    refill(ui.reports->report_worker_checks(), std::move(checks));
 
     ui.workers->set_visible_workers(new TableModel(visible_workers));
     ui.tokens->set_visible_tokens(new TableModel(visible_tokens));
 
-    ui.tokens->set_token_event_counts(card_event_counts(s));
+    ui.tokens->set_token_event_counts(std::move(made.card_counts));
 
     ui.settings->set_token_count(static_cast<int>(s.cards.size()));
     ui.settings->set_worker_count(static_cast<int>(s.workers.size()));
-    ui.settings->set_event_count(static_cast<int>(s.events.size()));
-    ui.settings->set_last_event_text(last_event_text(s.events));
+    ui.settings->set_event_count(event_count);
+    ui.settings->set_last_event_text(last_event);
 }
 
 void apply_devices(const Ui &ui, std::vector<db::DeviceEntry> devices)
@@ -151,17 +172,15 @@ bool DbSink::post(std::function<void(const Ui &)> fn)
     });
 }
 
-struct DbSink::Posted {
-    db::Snapshot snapshot;
-    std::vector<QStringList> event_rows;
-};
-
 bool DbSink::snapshot(db::Snapshot snapshot)
 {
-    std::vector<QStringList> rows = all_event_rows(snapshot.events, rows_);
-    auto payload = std::make_shared<const Posted>(Posted { std::move(snapshot), std::move(rows) });
-    last_snapshot_ = payload;
-    return post([payload](const Ui &ui) { apply_snapshot(ui, payload->snapshot, payload->event_rows); });
+    // The event table is made here, on the worker's thread, and the records
+    // freed here; the UI thread only picks the rows its filters show, and
+    // its table model shares the table's texts.
+    auto events = std::make_shared<SnapshotEvents>(snapshot_events(snapshot));
+    std::vector<db::EventRecord>().swap(snapshot.events);
+    auto payload = std::make_shared<const db::Snapshot>(std::move(snapshot));
+    return post([payload, events](const Ui &ui) { apply_snapshot(ui, *payload, std::move(*events)); });
 }
 
 bool DbSink::devices(std::vector<db::DeviceEntry> devices)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QHash>
 #include <QString>
 
 #include "db/db_events.h"
@@ -19,9 +20,22 @@ namespace shell {
 // The events page's filters as they are now.
 EventFilters current_event_filters(const Ui &ui);
 
+// Every event row of each card, whatever its origin, by the card's token:
+// the schema deletes them all with the card.
+QHash<QString, int> card_event_counts(const std::vector<db::EventRecord> &events, const std::vector<db::Card> &cards);
+
+// What the window needs of a snapshot's events, made where the snapshot is
+// (the database worker's thread), so the records can be freed there.
+struct SnapshotEvents {
+    std::shared_ptr<const EventTable> table;
+    QHash<QString, int> card_counts;
+};
+SnapshotEvents snapshot_events(const db::Snapshot &snapshot);
+
 void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot);
-// The same with the rows of the snapshot's events made before (all_event_rows).
-void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot, const std::vector<QStringList> &event_rows);
+// The same with the snapshot's events made before; the snapshot's own event
+// list is not read.
+void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot, SnapshotEvents events);
 void apply_devices(const Ui &ui, std::vector<db::DeviceEntry> devices);
 void apply_worker_tokens(const Ui &ui, const std::vector<std::string> &tokens);
 void apply_report_table(const Ui &ui, std::vector<report::ReportEntry> entries, const std::string &worker_name);
@@ -43,13 +57,6 @@ public:
 private:
     bool post(std::function<void(const Ui &)> fn);
     std::shared_ptr<UiGate> gate_;
-    // A snapshot's event rows are made here, on the worker's thread, and
-    // kept for the next one; the UI thread only picks the rows its filters
-    // show. The last snapshot posted is held here until the next one, so
-    // that freeing it costs the UI thread nothing once shown.
-    struct Posted;
-    EventRowCache rows_;
-    std::shared_ptr<const Posted> last_snapshot_;
     UiRef ui_;
     ErrorNotice notice_;
 };

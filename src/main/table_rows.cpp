@@ -170,96 +170,136 @@ Rows build_event_rows(const std::vector<db::EventRecord> &events, const EventFil
     return rows;
 }
 
-// A table repeats the same few names, tokens and days thousands of times;
-// each is converted once and its text shared by every cell that shows it.
-class EventRowCache::Texts {
+namespace {
+
+// Each distinct stored text converted once, its display text kept in `texts`.
+class Interner {
 public:
-    const QString &text(const std::string &s)
+    explicit Interner(std::vector<QString> &texts)
+        : texts_(texts)
     {
-        auto [it, added] = texts_.try_emplace(s);
-        if (added)
-            it->second = qs(s);
-        return it->second;
     }
-    // event_date_cell's text, its "WT 2024-03-05 " part shared per day.
-    QString date_cell(const std::string &at)
+    template <typename Make> std::uint32_t get(const std::string &key, Make make)
     {
-        const bool ascii = at.size() >= 16
-            && std::all_of(at.begin(), at.begin() + 16, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (!ascii)
-            return event_date_cell(at);
-        auto [it, added] = days_.try_emplace(at.substr(0, 10));
-        if (added)
-            it->second
-                = qs(tlg::weekday_abbrev(at)) + QLatin1Char(' ') + QLatin1String(at.data(), 10) + QLatin1Char(' ');
-        return it->second + QLatin1String(at.data() + 11, 5);
+        auto [it, added] = index_.try_emplace(key, 0);
+        if (added) {
+            it->second = static_cast<std::uint32_t>(texts_.size());
+            texts_.push_back(make());
+        }
+        return it->second;
     }
 
 private:
-    std::unordered_map<std::string, QString> texts_;
-    std::unordered_map<std::string, QString> days_;
+    std::vector<QString> &texts_;
+    std::unordered_map<std::string, std::uint32_t> index_;
 };
 
-struct EventRowCache::Entry {
-    db::EventRecord event;
-    QStringList row;
-    std::uint32_t used = 0;
-};
-
-EventRowCache::EventRowCache()
-    : texts_(std::make_unique<Texts>())
+bool ascii_minute_stamp(const std::string &at)
 {
+    return at.size() >= 16
+        && std::all_of(at.begin(), at.begin() + 16, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-EventRowCache::~EventRowCache() = default;
+} // namespace
 
-QStringList EventRowCache::row(const db::EventRecord &e)
+EventTable::EventTable(const std::vector<db::EventRecord> &events)
+    : last_event_text_(shell::last_event_text(events))
 {
-    auto [it, added] = entries_.try_emplace(e.id);
-    Entry &entry = it->second;
-    if (added || !(entry.event == e)) {
-        static const QString no_card = QStringLiteral("--");
-        entry.event = e;
-        entry.row = QStringList();
-        entry.row.reserve(6);
-        entry.row.append(texts_->text(e.worker_name));
-        entry.row.append(e.token.empty() || e.token == "0000000000" ? no_card : texts_->text(e.token));
-        entry.row.append(texts_->date_cell(e.occurred_at));
-        entry.row.append(event_kind_text(e.event_type, e.event_marker));
-        entry.row.append(event_source_text(e.event_source));
-        entry.row.append(QString::number(e.id));
+    entries_.reserve(events.size());
+    Interner tokens(texts_), days(texts_), whole_cells(texts_), kinds(texts_), sources(texts_);
+    std::unordered_map<std::string, std::uint32_t> name_index;
+    const std::uint32_t no_card = static_cast<std::uint32_t>(texts_.size());
+    texts_.push_back(QStringLiteral("--"));
+    for (const auto &e : events) {
+        Entry entry {};
+        entry.id = e.id;
+        entry.date = event_date(e.occurred_at);
+        entry.model_number = e.model_number;
+        auto [name, added] = name_index.try_emplace(e.worker_name, 0);
+        if (added) {
+            name->second = static_cast<std::uint32_t>(raw_names_.size());
+            raw_names_.push_back(e.worker_name);
+            name_text_.push_back(static_cast<std::uint32_t>(texts_.size()));
+            texts_.push_back(qs(e.worker_name));
+        }
+        entry.worker = name->second;
+        entry.token
+            = e.token.empty() || e.token == "0000000000" ? no_card : tokens.get(e.token, [&] { return qs(e.token); });
+        // The day part "WT 2024-03-05 " is shared by the day's events; the
+        // minute is kept beside it. Other stamps keep their whole cell.
+        entry.whole_when = !ascii_minute_stamp(e.occurred_at);
+        if (entry.whole_when) {
+            entry.when = whole_cells.get(e.occurred_at, [&] { return event_date_cell(e.occurred_at); });
+        } else {
+            const std::string &at = e.occurred_at;
+            entry.when = days.get(at.substr(0, 10), [&] {
+                return qs(tlg::weekday_abbrev(at)) + QLatin1Char(' ') + QLatin1String(at.data(), 10) + QLatin1Char(' ');
+            });
+            std::copy_n(at.data() + 11, 5, entry.minute);
+        }
+        entry.kind = kinds.get(
+            e.event_type + '\0' + e.event_marker, [&] { return event_kind_text(e.event_type, e.event_marker); });
+        entry.source = sources.get(e.event_source, [&] { return event_source_text(e.event_source); });
+        entry.system = is_system_event(e);
+        entries_.push_back(entry);
     }
-    entry.used = generation_;
-    return entry.row;
 }
 
-void EventRowCache::trim(std::size_t event_count)
+QString EventTable::cell(std::size_t row, int column) const
 {
-    if (entries_.size() > 2 * event_count + 1024) {
-        std::erase_if(entries_, [this](const auto &item) { return item.second.used != generation_; });
-        texts_ = std::make_unique<Texts>();
+    const Entry &e = entries_[row];
+    switch (column) {
+    case 0:
+        return texts_[name_text_[e.worker]];
+    case 1:
+        return texts_[e.token];
+    case 2:
+        return e.whole_when ? texts_[e.when] : texts_[e.when] + QLatin1String(e.minute, 5);
+    case 3:
+        return texts_[e.kind];
+    case 4:
+        return texts_[e.source];
+    case 5:
+        return QString::number(e.id);
+    default:
+        return {};
     }
-    ++generation_;
 }
 
-std::vector<QStringList> all_event_rows(const std::vector<db::EventRecord> &events, EventRowCache &cache)
+QStringList EventTable::row(std::size_t row) const
 {
-    std::vector<QStringList> rows;
-    rows.reserve(events.size());
-    for (const auto &e : events)
-        rows.push_back(cache.row(e));
-    cache.trim(events.size());
-    return rows;
+    QStringList cells;
+    cells.reserve(6);
+    for (int c = 0; c < 6; ++c)
+        cells.append(cell(row, c));
+    return cells;
 }
 
-Rows select_event_rows(
-    const std::vector<db::EventRecord> &events, const std::vector<QStringList> &rows, const EventFilters &filters)
+std::vector<std::uint32_t> EventTable::select(const EventFilters &f) const
 {
-    const PreparedFilters prepared(filters);
-    Rows shown;
-    for (std::size_t i = 0; i < events.size() && i < rows.size(); ++i) {
-        if (passes(events[i], prepared))
-            shown.append(rows[i]);
+    const bool any_worker = f.worker_name.isEmpty() || f.worker_name == QLatin1String(all_workers);
+    // The one stored name equal to the filter's, by bytes; none matches when no name is.
+    std::uint32_t worker = UINT32_MAX;
+    if (!any_worker) {
+        const QByteArray wanted = f.worker_name.toUtf8();
+        for (std::size_t i = 0; i < raw_names_.size(); ++i) {
+            if (wanted == QByteArray::fromRawData(raw_names_[i].data(), static_cast<qsizetype>(raw_names_[i].size())))
+                worker = static_cast<std::uint32_t>(i);
+        }
+    }
+    const bool by_worker = f.kind_index != 1 && !any_worker;
+    std::vector<std::uint32_t> shown;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry &e = entries_[i];
+        if ((f.kind_index == 0 && e.system) || (f.kind_index == 1 && !e.system))
+            continue;
+        if (by_worker && e.worker != worker)
+            continue;
+        if (before(e.date, f.from) || before(f.to, e.date))
+            continue;
+        if (f.device_type != 0 && e.model_number != f.device_type)
+            continue;
+        shown.push_back(static_cast<std::uint32_t>(i));
     }
     return shown;
 }

@@ -8,11 +8,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "common/time_text.h"
 #include "db/records.h"
+#include "table_model.h"
 
 namespace shell {
 
@@ -47,34 +47,43 @@ bool event_passes(const db::EventRecord &event, const EventFilters &filters);
 QStringList event_row(const db::EventRecord &event);
 Rows build_event_rows(const std::vector<db::EventRecord> &events, const EventFilters &filters);
 
-// The event rows already built, kept from one snapshot to the next, so that
-// the rows of events that did not change are shared, not built again, and a
-// table that goes frees next to nothing. Used by one thread at a time.
-class EventRowCache {
+// A snapshot's events as the events table shows them, made once (on the
+// database worker's thread) and then shared, never changed, by every model
+// showing some of them. Each distinct text (a name, a token, a day) is held
+// once; the other cells are made when a model asks for them.
+class EventTable final : public TableCells {
 public:
-    EventRowCache();
-    ~EventRowCache();
-    EventRowCache(const EventRowCache &) = delete;
-    EventRowCache &operator=(const EventRowCache &) = delete;
+    explicit EventTable(const std::vector<db::EventRecord> &events);
 
-    // event_row(e), built once while the event stays as it is.
-    QStringList row(const db::EventRecord &e);
-    // Forgets rows not used since the last call once the cache holds many more
-    // rows than there are `event_count` events, so it stays bounded.
-    void trim(std::size_t event_count);
+    std::size_t row_count() const override { return entries_.size(); }
+    int column_count() const override { return 6; }
+    // Cell `column` of event_row(events[row]).
+    QString cell(std::size_t row, int column) const override;
+    QStringList row(std::size_t row) const;
+    // The rows build_event_rows would keep, as indexes, in order.
+    std::vector<std::uint32_t> select(const EventFilters &filters) const;
+    // last_event_text of the events.
+    const QString &last_event_text() const { return last_event_text_; }
 
 private:
-    struct Entry;
-    class Texts;
-    std::unordered_map<std::int64_t, Entry> entries_;
-    std::unique_ptr<Texts> texts_;
-    std::uint32_t generation_ = 0;
+    struct Entry {
+        std::int64_t id;
+        tlg::Date date;
+        std::int32_t model_number;
+        std::uint32_t worker; // into raw_names_ and texts_
+        std::uint32_t token; // into texts_
+        std::uint32_t when; // into texts_: the date cell's day part, or the whole cell
+        std::uint32_t kind, source; // into texts_
+        char minute[5]; // "HH:MM" after the day part
+        bool whole_when;
+        bool system;
+    };
+    std::vector<Entry> entries_;
+    std::vector<QString> texts_;
+    std::vector<std::string> raw_names_; // as stored, for the worker filter
+    std::vector<std::uint32_t> name_text_; // raw_names_[i] shown as texts_[name_text_[i]]
+    QString last_event_text_;
 };
-// event_row of every event, in order, shared through `cache`.
-std::vector<QStringList> all_event_rows(const std::vector<db::EventRecord> &events, EventRowCache &cache);
-// build_event_rows from rows made before: `rows[i]` is the row of `events[i]`.
-Rows select_event_rows(
-    const std::vector<db::EventRecord> &events, const std::vector<QStringList> &rows, const EventFilters &filters);
 
 // The newest stamp as "YYYY-MM-DD HH:MM"; "—" when no event has one.
 QString last_event_text(const std::vector<db::EventRecord> &events);

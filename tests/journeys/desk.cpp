@@ -356,12 +356,16 @@ int Desk::click_row(QQuickItem *table, const std::function<bool(const QStringLis
         };
         auto *model = shown_table->property("model").value<QObject *>();
         QSignalSpy reset(model, SIGNAL(modelReset()));
+        // The events table has its rows replaced in the same model.
+        const bool replaceable = model && model->metaObject()->indexOfSignal("rows_replaced()") >= 0;
+        const auto replaced = replaceable ? std::make_unique<QSignalSpy>(model, SIGNAL(rows_replaced())) : nullptr;
         click_at(locate, "the row of \"" + name + "\"");
         if (!shown_table)
             throw Stop("\"" + name + "\" went away");
         if (shown_table->property("current_row").toInt() == row)
             return row;
-        if (shown_table->property("model").value<QObject *>() == model && reset.count() == 0)
+        if (shown_table->property("model").value<QObject *>() == model && reset.count() == 0
+            && !(replaced && replaced->count() > 0))
             throw Stop("a click on row " + std::to_string(row) + " of \"" + name + "\" did not choose it");
     }
     throw Stop("the rows of \"" + name + "\" kept being replaced");

@@ -163,55 +163,63 @@ TEST(BuildEventRows, FiltersInOrder)
         { "unreadable stamps fall on 2020-01-01", { { 1, 1, 2020 }, { 1, 1, 2020 }, "wszyscy", 0, 2 }, { 8 } },
         { "the worker name is compared exactly", { { 1, 1, 2000 }, { 31, 12, 2099 }, "anna nowak", 0, 0 }, {} },
     };
-    for (const auto &c : cases)
+    const shell::EventTable table(events);
+    for (const auto &c : cases) {
         EXPECT_EQ(ids(shell::build_event_rows(events, c.f)), c.shown) << c.what;
+        std::vector<std::int64_t> picked;
+        for (const auto i : table.select(c.f))
+            picked.push_back(events[i].id);
+        EXPECT_EQ(picked, c.shown) << "event table: " << c.what;
+    }
 }
 
-// Rows kept from one snapshot to the next are the rows event_row builds, and
-// an event that changed under its id is built again.
-TEST(BuildEventRows, KeptRowsFollowTheEvents)
+// The event table's rows are the rows event_row builds, its picks those of
+// build_event_rows, whatever the stamps, tokens and names.
+TEST(EventTable, RowsAndPicksAreThoseOfTheEvents)
 {
     std::vector<db::EventRecord> events;
     for (int i = 0; i < 40; ++i) {
         auto e = ev(100 + i, "2024-03-" + std::to_string(10 + i % 5) + "T0" + std::to_string(i % 10) + ":30:00Z",
-            "RFID", i % 2 ? "Stop" : "Start", i % 3 ? "Jan Kowalski" : "Łukasz Żak", 720, i % 7 ? "USB" : "DELETED");
+            "RFID", i % 2 ? "Stop" : "Start", i % 3 ? "Jan Kowalski" : "Łukasz Żak", i % 4 ? 720 : 710,
+            i % 7 ? "USB" : "DELETED");
         e.token = i % 4 ? "04A1B2C3D4" : "0000000000";
         events.push_back(e);
     }
-    // Stamps the shared date text must not take apart: non-ASCII, short, unreadable.
+    // Stamps the shared day text must not take apart: non-ASCII, short, unreadable.
     events.push_back(ev(200, "2024-03-1ŚT08:00:00Z"));
     events.push_back(ev(201, "2024-03-11T08:0"));
     events.push_back(ev(202, "2024-03-11"));
-    const EventFilters all { { 1, 1, 2000 }, { 31, 12, 2099 }, "wszyscy", 0, 2 };
-    const EventFilters jan { { 1, 1, 2000 }, { 31, 12, 2099 }, "Jan Kowalski", 0, 0 };
-    auto expected = [](const std::vector<db::EventRecord> &list, const EventFilters &f) {
-        shell::Rows rows;
-        for (const auto &e : list) {
-            if (shell::event_passes(e, f))
-                rows.append(shell::event_row(e));
-        }
-        return rows;
-    };
-    shell::EventRowCache cache;
-    auto kept = [&](const std::vector<db::EventRecord> &list, const EventFilters &f) {
-        return shell::select_event_rows(list, shell::all_event_rows(list, cache), f);
-    };
-    for (const auto &f : { all, jan, all }) {
-        EXPECT_EQ(kept(events, f), expected(events, f));
-        EXPECT_EQ(shell::build_event_rows(events, f), expected(events, f));
+    events.push_back(ev(203, "2024-03-11T08:00:00Z", "PowerON", "NA", "", -1, ""));
+    events.push_back(ev(204, "2024-03-11T08:00:00Z", "Odd", "Mark", "Jan Kowalski", 720, "ELSE"));
+    events.back().token.clear();
+    // A stored name that is not valid UTF-8 matches no filter text.
+    events.push_back(ev(205, "2024-03-12T08:00:00Z", "RFID", "Break", "Jan \xC5"));
+
+    const shell::EventTable table(events);
+    ASSERT_EQ(table.row_count(), events.size());
+    EXPECT_EQ(table.column_count(), 6);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        ASSERT_EQ(table.row(i), shell::event_row(events[i])) << events[i].id;
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(table.cell(i, c), shell::event_row(events[i]).at(c));
     }
-    // The same ids with another time, kind, origin, worker or card.
-    events[0].occurred_at = "2024-03-12T09:45:00Z";
-    events[1].event_marker = "Break";
-    events[2].event_source = "USB";
-    events[3].worker_name = "Anna Nowak";
-    events[4].token = "04A1B2C3D9";
-    events[5].event_type = "PowerON";
-    EXPECT_EQ(kept(events, all), expected(events, all));
-    // A snapshot without most of the events: the kept rows are bounded, the rows right.
-    const std::vector<db::EventRecord> few(events.begin(), events.begin() + 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(kept(few, all), expected(few, all));
+    EXPECT_EQ(table.last_event_text(), shell::last_event_text(events));
+
+    const EventFilters filters[] = {
+        { { 1, 1, 2000 }, { 31, 12, 2099 }, "wszyscy", 0, 2 },
+        { { 1, 1, 2000 }, { 31, 12, 2099 }, "Jan Kowalski", 0, 0 },
+        { { 1, 1, 2000 }, { 31, 12, 2099 }, "Łukasz Żak", 710, 2 },
+        { { 11, 3, 2024 }, { 12, 3, 2024 }, "wszyscy", 0, 1 },
+        { { 1, 1, 2020 }, { 1, 1, 2020 }, "", 0, 2 },
+        { { 1, 1, 2000 }, { 31, 12, 2099 }, QString::fromUtf8("Jan \xC5"), 0, 0 },
+        { { 1, 1, 2000 }, { 31, 12, 2099 }, "Nikt", 0, 2 },
+    };
+    for (const auto &f : filters) {
+        shell::Rows picked;
+        for (const auto i : table.select(f))
+            picked.append(table.row(i));
+        EXPECT_EQ(picked, shell::build_event_rows(events, f)) << f.worker_name.toStdString() << f.kind_index;
+    }
 }
 
 TEST(LastEventText, NewestStampShortened)

@@ -134,4 +134,91 @@ TEST(TableModels, RaggedRowsReadAsTextCells)
     EXPECT_EQ(initial.rows(), QList<QStringList> { QStringList {} });
 }
 
+// Cells "r<row>c<column>" of a grid shared by the models that show some of its rows.
+class Grid final : public TableCells {
+public:
+    std::size_t row_count() const override { return 4; }
+    int column_count() const override { return 3; }
+    QString cell(std::size_t row, int column) const override { return QStringLiteral("r%1c%2").arg(row).arg(column); }
+};
+
+TEST(TableModels, SharedCellsShowTheChosenRowsInTheirOrder)
+{
+    const auto grid = std::make_shared<const Grid>();
+    TableModel t(grid, { 3, 1, 9, 1 });
+    EXPECT_EQ(t.row_count(), 3) << "a row the cells do not have is left out";
+    EXPECT_EQ(t.columnCount(), 3);
+    EXPECT_EQ(t.rows(),
+        (QList<QStringList> { { "r3c0", "r3c1", "r3c2" }, { "r1c0", "r1c1", "r1c2" }, { "r1c0", "r1c1", "r1c2" } }));
+    EXPECT_EQ(t.data(t.index(1, 2), Qt::DisplayRole).toString(), "r1c2");
+    EXPECT_EQ(t.cell(0, 3), QString());
+    EXPECT_EQ(t.cell(3, 0), QString());
+    EXPECT_EQ(t.cell(0, -1), QString());
+    EXPECT_TRUE(t.row_cells(3).isEmpty());
+    EXPECT_FALSE(t.has_row(3));
+
+    TableModel none(grid, {});
+    EXPECT_EQ(none.row_count(), 0);
+    EXPECT_EQ(none.columnCount(), 0) << "no row, no cells";
+    TableModel nothing(nullptr, { 0 });
+    EXPECT_EQ(nothing.row_count(), 0);
+}
+
+// Rows replaced in place tell the views what went, came and changed; only a
+// change of columns resets the model.
+TEST(TableModels, ReplacedRowsAreRemovedAddedAndChangedNotReset)
+{
+    const auto grid = std::make_shared<const Grid>();
+    TableModel t;
+    QSignalSpy reset(&t, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&t, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&t, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&t, &QAbstractItemModel::dataChanged);
+    QSignalSpy replaced(&t, &TableModel::rows_replaced);
+
+    t.replace(grid, { 0, 1, 2 });
+    EXPECT_EQ(reset.count(), 1) << "from no cells to three columns";
+    EXPECT_EQ(t.rows().size(), 3);
+
+    struct Step {
+        std::vector<std::uint32_t> shown;
+        int removed_first, removed_last, inserted_first, inserted_last, changed_rows;
+    } steps[] = {
+        { { 3, 2 }, 2, 2, -1, -1, 2 },
+        { { 1, 0, 3, 2 }, -1, -1, 2, 3, 2 },
+        { { 2, 2, 2, 9 }, 3, 3, -1, -1, 3 },
+        { { 0, 1, 2 }, -1, -1, -1, -1, 3 },
+    };
+    for (const auto &step : steps) {
+        removed.clear();
+        inserted.clear();
+        changed.clear();
+        t.replace(grid, step.shown);
+        ASSERT_EQ(removed.count(), step.removed_first < 0 ? 0 : 1);
+        if (step.removed_first >= 0) {
+            EXPECT_EQ(removed.at(0).at(1).toInt(), step.removed_first);
+            EXPECT_EQ(removed.at(0).at(2).toInt(), step.removed_last);
+        }
+        ASSERT_EQ(inserted.count(), step.inserted_first < 0 ? 0 : 1);
+        if (step.inserted_first >= 0) {
+            EXPECT_EQ(inserted.at(0).at(1).toInt(), step.inserted_first);
+            EXPECT_EQ(inserted.at(0).at(2).toInt(), step.inserted_last);
+        }
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>(), t.index(step.changed_rows - 1, 2));
+        QList<QStringList> expected;
+        for (const auto i : step.shown) {
+            if (i < grid->row_count())
+                expected.append({ grid->cell(i, 0), grid->cell(i, 1), grid->cell(i, 2) });
+        }
+        EXPECT_EQ(t.rows(), expected);
+    }
+    EXPECT_EQ(reset.count(), 1);
+
+    t.replace(grid, {});
+    EXPECT_EQ(reset.count(), 2) << "no rows, no columns";
+    EXPECT_EQ(t.row_count(), 0);
+    EXPECT_EQ(replaced.count(), 6);
+}
+
 } // namespace

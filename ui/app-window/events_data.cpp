@@ -42,6 +42,13 @@ void EventsData::set_events(TableModel *model)
     old->deleteLater();
 }
 
+void EventsData::replace_events(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown)
+{
+    events_->replace(std::move(cells), std::move(shown));
+    set_selected_event_index(-1);
+    emit events_changed();
+}
+
 QString EventsData::filter_worker_name() const
 {
     return filter_worker_name_bound_ ? worker_names_->get(0) : filter_worker_name_;

@@ -103,6 +103,10 @@ public:
     // Replaces the table whole and takes ownership of `model`; the stored
     // selection is reset to no row, since the old rows are gone.
     void set_events(TableModel *model);
+    // The table's rows replaced by rows `shown` of `cells` in the same model
+    // (TableModel::replace), so that the page keeps its delegates; the stored
+    // selection is reset to no row, as for a new table.
+    void replace_events(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
     int edit_day() const { return edit_day_; }
     void set_edit_day(int value)
     {

@@ -23,14 +23,101 @@ TableModel::TableModel(QList<QStringList> rows, int sort_column, bool sort_ascen
         columns_ = std::max(columns_, static_cast<int>(row.size()));
 }
 
+TableModel::TableModel(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown, QObject *parent)
+    : QAbstractTableModel(parent)
+{
+    assign(std::move(cells), std::move(shown));
+}
+
+void TableModel::assign(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown)
+{
+    rows_.clear();
+    sort_column_ = -1;
+    sort_ascending_ = true;
+    cells_ = std::move(cells);
+    shown_ = std::move(shown);
+    columns_ = 0;
+    if (!cells_) {
+        shown_.clear();
+        return;
+    }
+    const std::size_t n = cells_->row_count();
+    std::erase_if(shown_, [n](std::uint32_t i) { return i >= n; });
+    columns_ = shown_.empty() ? 0 : cells_->column_count();
+}
+
+void TableModel::replace(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown)
+{
+    const int old_rows = row_count();
+    // The counts follow from the indexes that will be kept.
+    std::size_t kept = 0;
+    if (cells) {
+        const std::size_t n = cells->row_count();
+        kept = static_cast<std::size_t>(
+            std::count_if(shown.begin(), shown.end(), [n](std::uint32_t i) { return i < n; }));
+    }
+    const int new_rows = static_cast<int>(kept);
+    const int new_columns = kept > 0 ? cells->column_count() : 0;
+    if (new_columns != columns_) {
+        beginResetModel();
+        assign(std::move(cells), std::move(shown));
+        endResetModel();
+        emit rows_replaced();
+        return;
+    }
+    if (new_rows < old_rows) {
+        beginRemoveRows({}, new_rows, old_rows - 1);
+        assign(std::move(cells), std::move(shown));
+        endRemoveRows();
+    } else if (new_rows > old_rows) {
+        beginInsertRows({}, old_rows, new_rows - 1);
+        assign(std::move(cells), std::move(shown));
+        endInsertRows();
+    } else {
+        assign(std::move(cells), std::move(shown));
+    }
+    const int changed = std::min(old_rows, new_rows);
+    if (changed > 0 && columns_ > 0)
+        emit dataChanged(index(0, 0), index(changed - 1, columns_ - 1));
+    emit rows_replaced();
+}
+
+QList<QStringList> TableModel::rows() const
+{
+    if (!cells_)
+        return rows_;
+    QList<QStringList> out;
+    out.reserve(static_cast<qsizetype>(shown_.size()));
+    for (int r = 0; r < row_count(); ++r)
+        out.append(row_cells(r));
+    return out;
+}
+
+int TableModel::row_count() const
+{
+    return static_cast<int>(cells_ ? shown_.size() : static_cast<std::size_t>(rows_.size()));
+}
+
 QStringList TableModel::row_cells(int row) const
 {
-    return has_row(row) ? rows_.at(row) : QStringList {};
+    if (!has_row(row))
+        return {};
+    if (!cells_)
+        return rows_.at(row);
+    QStringList out;
+    out.reserve(columns_);
+    for (int c = 0; c < columns_; ++c)
+        out.append(cells_->cell(shown_[static_cast<std::size_t>(row)], c));
+    return out;
 }
 
 QString TableModel::cell(int row, int column) const
 {
-    if (!has_row(row) || column < 0 || column >= rows_.at(row).size())
+    if (!has_row(row) || column < 0)
+        return {};
+    if (cells_)
+        return column < columns_ ? cells_->cell(shown_[static_cast<std::size_t>(row)], column) : QString();
+    if (column >= rows_.at(row).size())
         return {};
     return rows_.at(row).at(column);
 }

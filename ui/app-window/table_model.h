@@ -1,32 +1,48 @@
 #pragma once
 // Rows of a table (workers, tokens, events, report preview): each row an
-// ordered list of text cells, the position of a cell being its column. A
-// table model never changes after construction; the global that shows it
-// replaces it whole.
+// ordered list of text cells, the position of a cell being its column. The
+// global that shows a table replaces it whole, or (the large events table)
+// has its rows replaced in place, so that the view keeps its delegates.
 //
 // A model also states the order its rows stand in: sorted by a column (the
 // sort handler's result, or a filtered subset of it), or the order they were
-// given in (a snapshot, a refresh, a filter that fetched rows anew). The
-// table's sort mark shows this and nothing else, so whatever puts rows in
-// another order clears the mark by that alone. Code that changes how rows
-// reach a table keeps this true: rows in any order but the sorted one state
-// no sort column.
+// given in (a snapshot, a refresh, a filter that fetched rows anew, rows
+// replaced in place). The table's sort mark shows this and nothing else, so
+// whatever puts rows in another order clears the mark by that alone. Code
+// that changes how rows reach a table keeps this true: rows in any order but
+// the sorted one state no sort column.
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Rows whose cells are made when asked for, held once and shared, never
+// changed, by every model that shows some of them: a large table then costs
+// one index per shown row, not a list of texts.
+class TableCells {
+public:
+    virtual ~TableCells() = default;
+    virtual std::size_t row_count() const = 0;
+    virtual int column_count() const = 0;
+    // Cell `column` of row `row`, both in range.
+    virtual QString cell(std::size_t row, int column) const = 0;
+};
+
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("built by the logic")
-    Q_PROPERTY(int row_count READ row_count CONSTANT)
-    Q_PROPERTY(int column_count READ column_count CONSTANT)
+    Q_PROPERTY(int row_count READ row_count NOTIFY rows_replaced)
+    Q_PROPERTY(int column_count READ column_count NOTIFY rows_replaced)
     // The column the rows are sorted by, -1 when they stand in the order
     // they were given in; and the direction of that sort.
-    Q_PROPERTY(int sort_column READ sort_column CONSTANT)
-    Q_PROPERTY(bool sort_ascending READ sort_ascending CONSTANT)
+    Q_PROPERTY(int sort_column READ sort_column NOTIFY rows_replaced)
+    Q_PROPERTY(bool sort_ascending READ sort_ascending NOTIFY rows_replaced)
 
 public:
     // The initial content of every table: one row without cells.
@@ -34,9 +50,18 @@ public:
     explicit TableModel(QList<QStringList> rows, QObject *parent = nullptr);
     // Rows that stand sorted by `sort_column` in that direction.
     TableModel(QList<QStringList> rows, int sort_column, bool sort_ascending, QObject *parent = nullptr);
+    // Rows `shown` of `cells`, in that order; indexes out of range are left out.
+    TableModel(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown, QObject *parent = nullptr);
 
-    const QList<QStringList> &rows() const { return rows_; }
-    int row_count() const { return static_cast<int>(rows_.size()); }
+    // All rows replaced by rows `shown` of `cells`, this model kept: views
+    // are told of removed, added and changed rows, not of a reset (which
+    // makes a table view build every delegate anew). The new rows stand in
+    // the order given, so the model no longer states a sort.
+    void replace(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
+
+    // Every row with its cells (made now for rows taken from shared cells).
+    QList<QStringList> rows() const;
+    int row_count() const;
     // The widest row's number of cells.
     int column_count() const { return columns_; }
     int sort_column() const { return sort_column_; }
@@ -53,8 +78,15 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+signals:
+    // After replace().
+    void rows_replaced();
+
 private:
+    void assign(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
     QList<QStringList> rows_;
+    std::shared_ptr<const TableCells> cells_;
+    std::vector<std::uint32_t> shown_;
     int columns_ = 0;
     int sort_column_ = -1;
     bool sort_ascending_ = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include <QFontMetricsF>
 #include <QTextOption>
@@ -224,6 +225,18 @@ private:
         if (text.isEmpty())
             return std::nullopt;
 
+        // A table repeats the same cell texts (times, sums, blanks) many
+        // times: each text is laid out once per width and alignment, and
+        // its lines shared by every cell that shows it.
+        QString key = QString::number(text.size()) + QLatin1Char(':') + text;
+        key.reserve(2 * text.size() + 32);
+        for (const bool b : bold)
+            key += b ? QLatin1Char('1') : QLatin1Char('0');
+        key += QString::number(width, 'g', 17) + QLatin1Char(':')
+            + QString::number(align ? static_cast<int>(*align) + 1 : 0);
+        if (const auto found = paragraphs_.find(key); found != paragraphs_.end())
+            return found->second;
+
         auto layout = std::make_shared<QTextLayout>(text, style_.font, device_.get());
         QList<QTextLayout::FormatRange> formats;
         for (std::size_t i = 0; i < bold.size();) {
@@ -270,6 +283,7 @@ private:
         if (width < unbounded && align && *align != HAlign::left && *align != HAlign::start)
             box.width = width; // the lines are placed inside the full width
         box.items.push_back(TextItem { std::move(layout), QPointF(0, 0) });
+        paragraphs_.emplace(std::move(key), box);
         return box;
     }
 
@@ -312,6 +326,7 @@ private:
     const TextStyle &style_;
     std::shared_ptr<QImage> device_;
     std::map<std::pair<const Content *, double>, Placed> measured_;
+    std::unordered_map<QString, Placed> paragraphs_;
     double cap_ = 0;
     double leading_ = 0;
 };

@@ -54,6 +54,12 @@ Item {
 
     // A new page shows no current row, so nothing may act on an old one.
     Component.onCompleted: EventsData.selected_event_index = -1
+    // The table's rows are replaced in the same model: they are laid out in
+    // this turn rather than in the frame's, which then only draws them.
+    Connections {
+        target: EventsData
+        function onEvents_changed() { table.view.forceLayout() }
+    }
 
     function date_text(date) {
         const two = (n) => (n <= 9 ? "0" : "") + n
