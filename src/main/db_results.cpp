@@ -51,11 +51,15 @@ QHash<QString, int> card_event_counts(const std::vector<db::EventRecord> &events
         if (e.card_id)
             ++by_id[*e.card_id];
     }
+    // Only cards that have events: a lookup of any other token gives 0, and a
+    // large register of cards without events costs nothing here.
     QHash<QString, int> counts;
-    counts.reserve(static_cast<qsizetype>(cards.size()));
+    if (by_id.empty())
+        return counts;
+    counts.reserve(static_cast<qsizetype>(by_id.size()));
     for (const auto &c : cards) {
-        const auto found = by_id.find(c.id);
-        counts.insert(qs(c.token), found == by_id.end() ? 0 : found->second);
+        if (const auto found = by_id.find(c.id); found != by_id.end())
+            counts.insert(qs(c.token), found->second);
     }
     return counts;
 }

@@ -20,8 +20,8 @@ namespace shell {
 // The events page's filters as they are now.
 EventFilters current_event_filters(const Ui &ui);
 
-// Every event row of each card, whatever its origin, by the card's token:
-// the schema deletes them all with the card.
+// Every event row of each card, whatever its origin, by the card's token
+// (cards without events left out): the schema deletes them all with the card.
 QHash<QString, int> card_event_counts(const std::vector<db::EventRecord> &events, const std::vector<db::Card> &cards);
 
 // What the window needs of a snapshot's events, made where the snapshot is
