@@ -2,15 +2,18 @@
 // The register the database and page benchmarks fill tlg.db with: a new
 // file with the schema and a transaction begun, workers
 // "Imię<i> Nazwisko<i>" of one position and department, and cards numbered
-// from 000A000000, card i belonging to worker i modulo the workers.
+// from 000A000000, card i belonging to worker i modulo the workers; and for
+// the events benchmarks, two recorders and an office's years of readings.
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <chrono>
 #include <filesystem>
 #include <fmt/format.h>
 #include <memory>
 #include <string>
 
+#include "common/time_text.h"
 #include "db/schema.h"
 
 namespace bench {
@@ -49,6 +52,47 @@ inline void add_cards(SQLite::Database &db, int count, int workers)
         c.bind(1, token_of(i));
         c.bind(2, i % workers + 1);
         c.exec();
+    }
+}
+
+// Recorder 1 an MX72A ("Hala"), recorder 2 an MX71A ("Biuro").
+inline void add_recorders(SQLite::Database &db)
+{
+    db.exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:01', 'Hala', 720)");
+    db.exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:02', 'Biuro', 710)");
+}
+
+// Reading i's moment: from 2024-01-01 on, one every 631 s (about 137 a day,
+// so 100,000 readings cover two years).
+inline std::string reading_moment(int i)
+{
+    using namespace std::chrono;
+    return tlg::utc_timestamp(sys_days { 2024y / 1 / 1 } + seconds(static_cast<long long>(i) * 631));
+}
+
+// `count` readings of every kind on the cards, as an office would have them
+// after years: both recorders, system records, some deleted, some entered by
+// hand (no recorder).
+inline void add_office_events(SQLite::Database &db, int count, int cards)
+{
+    SQLite::Statement e(db,
+        "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source, device_id) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    static const char *markers[] = { "Start", "Break", "Start", "Stop", "Remote" };
+    for (int i = 0; i < count; ++i) {
+        const bool system = i % 53 == 0;
+        const bool by_hand = !system && i % 31 == 0;
+        e.reset();
+        e.bind(1, i % cards + 1);
+        e.bind(2, reading_moment(i));
+        e.bind(3, system ? (i % 2 ? "Date" : "PowerON") : "RFID");
+        e.bind(4, system ? "NA" : markers[i % 5]);
+        e.bind(5, by_hand ? "APP" : i % 41 == 0 ? "DELETED" : "USB");
+        if (by_hand)
+            e.bind(6);
+        else
+            e.bind(6, i % 3 == 0 ? 2 : 1);
+        e.exec();
     }
 }
 

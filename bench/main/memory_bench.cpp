@@ -10,7 +10,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <SQLiteCpp/Statement.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench_register.h"
 #include "common/time_text.h"
 #include "db/db_worker.h"
 #include "db/schema.h"
@@ -47,48 +47,12 @@ fs::path make_database(int events)
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path path = dir / "tlg.db";
-    auto db = db::open_connection(path.string()).value();
-    (void)db::create_schema(*db);
-    if (events == 0)
-        return path;
-    db->exec("BEGIN");
-    db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:01', 'Hala', 720)");
-    db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:02', 'Biuro', 710)");
-    SQLite::Statement w(*db, "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1,?2,?3,?4)");
-    for (int i = 0; i < worker_count; ++i) {
-        w.reset();
-        w.bind(1, fmt::format("Imię{}", i));
-        w.bind(2, fmt::format("Nazwisko{}", i));
-        w.bind(3, "Magazynier");
-        w.bind(4, "Logistyka");
-        w.exec();
-    }
-    SQLite::Statement c(*db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
-    for (int i = 0; i < card_count; ++i) {
-        c.reset();
-        c.bind(1, fmt::format("{:010X}", 0xA000000 + i));
-        c.bind(2, i % worker_count + 1);
-        c.exec();
-    }
-    SQLite::Statement e(*db,
-        "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source, device_id) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    static const char *markers[] = { "Start", "Break", "Start", "Stop", "Remote" };
-    for (int i = 0; i < events; ++i) {
-        using namespace std::chrono;
-        const bool system = i % 53 == 0;
-        const bool by_hand = !system && i % 31 == 0;
-        e.reset();
-        e.bind(1, i % card_count + 1);
-        e.bind(2, tlg::utc_timestamp(sys_days { 2024y / 1 / 1 } + seconds(static_cast<long long>(i) * 631)));
-        e.bind(3, system ? (i % 2 ? "Date" : "PowerON") : "RFID");
-        e.bind(4, system ? "NA" : markers[i % 5]);
-        e.bind(5, by_hand ? "APP" : i % 41 == 0 ? "DELETED" : "USB");
-        if (by_hand)
-            e.bind(6);
-        else
-            e.bind(6, i % 3 == 0 ? 2 : 1);
-        e.exec();
+    auto db = bench::new_database(path);
+    if (events > 0) {
+        bench::add_recorders(*db);
+        bench::add_workers(*db, worker_count);
+        bench::add_cards(*db, card_count, worker_count);
+        bench::add_office_events(*db, events, card_count);
     }
     db->exec("COMMIT");
     return path;

@@ -7,7 +7,6 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <SQLiteCpp/Statement.h>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -37,14 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int worker_count = 200, card_count = 400, event_count = 100'000;
 
-std::string moment(int i)
-{
-    using namespace std::chrono;
-    // Two years of readings, 2024 and 2025, about 137 a day.
-    const sys_seconds t = sys_days { 2024y / 1 / 1 } + seconds(static_cast<long long>(i) * 631);
-    return tlg::utc_timestamp(t);
-}
-
 // tlg.db as an office would have it after two years: recorders of both
 // models, readings of every kind, some deleted, some entered by hand.
 fs::path make_database()
@@ -54,29 +45,10 @@ fs::path make_database()
     fs::create_directories(dir);
     const fs::path path = dir / "tlg.db";
     auto db = bench::new_database(path);
-    db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:01', 'Hala', 720)");
-    db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:02', 'Biuro', 710)");
+    bench::add_recorders(*db);
     bench::add_workers(*db, worker_count);
     bench::add_cards(*db, card_count, worker_count);
-    SQLite::Statement e(*db,
-        "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source, device_id) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    static const char *markers[] = { "Start", "Break", "Start", "Stop", "Remote" };
-    for (int i = 0; i < event_count; ++i) {
-        const bool system = i % 53 == 0;
-        const bool by_hand = !system && i % 31 == 0;
-        e.reset();
-        e.bind(1, i % card_count + 1);
-        e.bind(2, moment(i));
-        e.bind(3, system ? (i % 2 ? "Date" : "PowerON") : "RFID");
-        e.bind(4, system ? "NA" : markers[i % 5]);
-        e.bind(5, by_hand ? "APP" : i % 41 == 0 ? "DELETED" : "USB");
-        if (by_hand)
-            e.bind(6);
-        else
-            e.bind(6, i % 3 == 0 ? 2 : 1);
-        e.exec();
-    }
+    bench::add_office_events(*db, event_count, card_count);
     db->exec("COMMIT");
     return path;
 }
