@@ -14,6 +14,7 @@
 #include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/base_sink.h>
 
+#include "regular_file.h"
 #include "time_text.h"
 
 namespace tlg::logging {
@@ -118,15 +119,8 @@ protected:
     {
         spdlog::memory_buf_t line;
         formatter_->format(msg, line);
-        std::size_t done = 0;
-        while (done < line.size()) {
-            const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return; // a full disk loses log lines, never the program
-            done += static_cast<std::size_t>(n);
-        }
+        // A full disk loses log lines, never the program.
+        (void)tlg::write_all(fd_, line.data(), line.size());
     }
     void flush_() override { }
 

@@ -160,6 +160,26 @@ tl::expected<std::string, FileError> read_regular_file(const std::string &path, 
     return file->read_all(limit, read);
 }
 
+bool write_all(int fd, const void *data, std::size_t size)
+{
+    const char *at = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 tl::expected<void, std::string> write_file_replacing(const std::string &path, const std::string &bytes)
 {
     const std::filesystem::path target(path);
@@ -173,16 +193,8 @@ tl::expected<void, std::string> write_file_replacing(const std::string &path, co
         ::unlink(tmpl.c_str());
         return tl::unexpected(std::string(std::strerror(err)));
     };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (!write_all(fd, bytes.data(), bytes.size()))
+        return fail(errno);
     // An ordinary user file: the permissions a plain create would give.
     const mode_t mask = ::umask(0);
     ::umask(mask);

@@ -66,6 +66,10 @@ private:
 tl::expected<std::string, FileError> read_regular_file(
     const std::string &path, std::size_t limit, const ReadCall &read = {});
 
+// Writes all `size` bytes, through short writes and interruptions. False with
+// errno set when the system refuses one.
+bool write_all(int fd, const void *data, std::size_t size);
+
 // Writes `bytes` to a private temporary file beside `path` and renames it over
 // `path`, so a failed write never destroys an earlier file there. The error is the system's text.
 tl::expected<void, std::string> write_file_replacing(const std::string &path, const std::string &bytes);

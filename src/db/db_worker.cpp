@@ -123,8 +123,7 @@ int wait_for_lock(void *data, int attempt)
 
 bool failed_on_lock(SQLite::Database &db, const LockWait &wait)
 {
-    const int code = sqlite3_extended_errcode(db.getHandle()) & 0xff;
-    return wait.gave_up || code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    return wait.gave_up || is_lock_code(sqlite3_extended_errcode(db.getHandle()));
 }
 
 // Holds back the messages of the command being served: a command stopped by

@@ -274,11 +274,6 @@ CommandResult handle(WorkerState &s, DeleteEvent &cmd)
     return reload_and_publish(s);
 }
 
-bool is_lock(int code)
-{
-    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
-}
-
 // Stored in chunks of one transaction each: a failure rolls back its own chunk and keeps
 // the chunks before it, which are whole; the next download skips them and stores the rest.
 CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
@@ -337,7 +332,7 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
         }
     } catch (const SQLite::Exception &e) {
         failure = e.what();
-        locked = is_lock(e.getErrorCode());
+        locked = is_lock_code(e.getErrorCode());
     } catch (const std::exception &e) {
         failure = e.what();
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 #include <tl/expected.hpp>
 
 #include "common/regular_file.h"
@@ -32,6 +33,12 @@ inline tl::unexpected<CommandFailure> abandon(std::string diagnostic = {})
 inline tl::unexpected<CommandFailure> ui_gone()
 {
     return tl::unexpected(CommandFailure { true, {} });
+}
+
+// An SQLite result code (primary or extended) that means another connection holds the lock.
+inline bool is_lock_code(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
 struct WorkerState {

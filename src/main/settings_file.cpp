@@ -42,24 +42,6 @@ QString errno_text(const char *what, const QString &file)
         .arg(QString::fromLatin1(what), file, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-// Writes every byte, through short writes and interruptions.
-bool write_all(int fd, const std::string &text)
-{
-    const char *at = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        at += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 QString settings_temp_path(const QString &path)
@@ -89,7 +71,7 @@ tl::expected<void, QString> save_settings(const db::Settings &settings, const QS
     struct stat old { };
     if (::stat(target_name.constData(), &old) == 0 && S_ISREG(old.st_mode))
         (void)::fchmod(fd, old.st_mode & 07777);
-    if (!write_all(fd, text))
+    if (!tlg::write_all(fd, text.data(), text.size()))
         return fail("cannot write");
     // On disk before the rename, so a crash cannot leave an empty settings.json.
     if (::fsync(fd) != 0)

@@ -13,6 +13,7 @@
 #include <spdlog/spdlog.h>
 
 #include "common/logging.h"
+#include "common/regular_file.h"
 #include "update/sha256.h"
 #include "update/version.h"
 #include "update/worker_state.h"
@@ -54,18 +55,8 @@ public:
 
     tl::expected<void, std::string> write(std::span<const std::uint8_t> bytes)
     {
-        const auto *data = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd_, data, left);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return tl::unexpected(fmt::format("{}: {}", path_.string(), os_text(errno)));
-            }
-            data += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        if (!tlg::write_all(fd_, bytes.data(), bytes.size()))
+            return tl::unexpected(fmt::format("{}: {}", path_.string(), os_text(errno)));
         return {};
     }
 

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "common/regular_file.h"
+
 namespace update {
 namespace {
 
@@ -48,16 +50,8 @@ private:
 
 tl::expected<void, std::string> write_all(int fd, const char *data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return tl::unexpected(std::string(std::strerror(errno)));
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (!tlg::write_all(fd, data, size))
+        return tl::unexpected(std::string(std::strerror(errno)));
     return {};
 }
 

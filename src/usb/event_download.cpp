@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "common/logging.h"
+#include "common/regular_file.h"
 #include "common/time_text.h"
 #include "usb/registers.h"
 
@@ -176,16 +177,9 @@ tl::expected<std::unique_ptr<TraceFile>, std::string> TraceFile::create(const st
 
 tl::expected<void, std::string> TraceFile::write_out(std::size_t size)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            buffer_.clear();
-            return tl::unexpected(std::string("cannot write the trace file"));
-        }
-        done += static_cast<std::size_t>(n);
+    if (!tlg::write_all(fd_, buffer_.data(), size)) {
+        buffer_.clear();
+        return tl::unexpected(std::string("cannot write the trace file"));
     }
     buffer_.erase(0, size);
     return {};

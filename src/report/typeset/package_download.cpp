@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "common/https_options.h"
+#include "common/regular_file.h"
 
 namespace typeset {
 namespace {
@@ -235,19 +236,10 @@ tl::expected<void, std::string> unpack_tar(
                 ::close(fd);
                 return tl::unexpected(std::string(std::strerror(errno)));
             }
-            const char *p = static_cast<const char *>(block);
-            std::size_t left = size;
-            while (left > 0) {
-                const ssize_t n = ::write(fd, p, left);
-                if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    const int err = errno;
-                    ::close(fd);
-                    return tl::unexpected(std::string(std::strerror(err)));
-                }
-                p += n;
-                left -= static_cast<std::size_t>(n);
+            if (!tlg::write_all(fd, block, size)) {
+                const int err = errno;
+                ::close(fd);
+                return tl::unexpected(std::string(std::strerror(err)));
             }
             written = offset + static_cast<la_int64_t>(size);
         }
