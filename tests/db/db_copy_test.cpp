@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include <SQLiteCpp/Statement.h>
@@ -182,15 +183,10 @@ TEST_F(CopyCommands, AFailedCopyLeavesNothingBehind)
 {
     const auto before = files_in_folder();
     // A disk that fills up: no file may grow past 8 KiB while the copy is written.
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    rlimit small = old_limit;
-    small.rlim_cur = 8192;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::optional<test::FileSizeLimit> disk_full(std::in_place, 8192);
+    ASSERT_TRUE(disk_full->set());
     const auto own = run(db::ExportDatabase { file("copy.db").string() });
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    disk_full.reset();
     EXPECT_TRUE(told(own));
     EXPECT_FALSE(fs::exists(file("copy.db")));
     EXPECT_EQ(files_in_folder(), before);

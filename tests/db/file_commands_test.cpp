@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <SQLiteCpp/Statement.h>
@@ -70,15 +71,10 @@ TEST_F(FileCommands, AFailedExportKeepsTheEarlierExportAtThatPath)
     const auto earlier = slurp(file("employees.csv"));
     run(db::AddWorker { "Ewa", "Lis", "", "" });
     // A disk that fills up: no file may grow past 16 bytes while the export is written.
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    rlimit small = old_limit;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::optional<test::FileSizeLimit> disk_full(std::in_place, 16);
+    ASSERT_TRUE(disk_full->set());
     const auto own = run(db::ExportWorkersCsv { file("employees.csv") });
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    disk_full.reset();
     EXPECT_TRUE(told(own));
     EXPECT_EQ(slurp(file("employees.csv")), earlier);
     std::vector<std::string> names;
