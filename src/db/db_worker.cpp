@@ -322,6 +322,12 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
             instead = fmt::format("Nie wykonano polecenia{}{}. Baza danych jest zablokowana przez inny program. "
                                   "Spróbuj ponownie za chwilę.",
                 name ? ": " : "", name ? name : "");
+        } else if (!s.change_stored && !result && result.error().database_error) {
+            // A full disk, an I/O error, a read-only or damaged file: said once, instead of the command's own texts.
+            log->error("DB: a command was not carried out: {}", *result.error().database_error);
+            const char *name = action_name(*command);
+            instead = fmt::format("Nie wykonano polecenia{}{}. Błąd bazy danych: {}.", name ? ": " : "",
+                name ? name : "", *result.error().database_error);
         }
         if (!messages->release(instead))
             return tl::unexpected(std::string("UI closed"));

@@ -17,7 +17,7 @@ CommandResult handle(WorkerState &s, AddDevice &cmd)
         q.exec();
         s.change_stored = true;
     } catch (const std::exception &e) {
-        return abandon(fmt::format("msg {}", e.what()));
+        return database_failure(e, fmt::format("msg {}", e.what()));
     }
     tlg::logging::get(tlg::logging::db)->info("test");
     auto devices = load_devices(s.db());
@@ -36,7 +36,7 @@ CommandResult handle(WorkerState &s, DeleteDevice &cmd)
         q.exec();
         s.change_stored = true;
     } catch (const std::exception &e) {
-        return abandon(fmt::format("DB error {}", e.what()));
+        return database_failure(e, fmt::format("DB error {}", e.what()));
     }
     return s.publish_devices();
 }
@@ -63,7 +63,7 @@ CommandResult handle(WorkerState &s, RenameDevice &cmd)
             q.exec();
             s.change_stored = true;
         } catch (const std::exception &e) {
-            return abandon(fmt::format("DB error {}", e.what()));
+            return database_failure(e, fmt::format("DB error {}", e.what()));
         }
     }
     return s.publish_devices();

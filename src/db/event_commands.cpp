@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string_view>
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
@@ -53,14 +54,6 @@ void set_origin(SQLite::Database &db, const char *origin, std::int64_t id)
 {
     SQLite::Statement q(db, "UPDATE events SET event_source = ?1 WHERE id = ?2");
     q.bind(1, origin);
-    q.bind(2, id);
-    q.exec();
-}
-
-void set_link(SQLite::Database &db, std::int64_t link, std::int64_t id)
-{
-    SQLite::Statement q(db, "UPDATE events SET based_on_event_id = ?1 WHERE id = ?2");
-    q.bind(1, link);
     q.bind(2, id);
     q.exec();
 }
@@ -124,39 +117,76 @@ CommandResult handle(WorkerState &s, AddEvent &cmd)
     } catch (const SQLite::Exception &e) {
         if (breaks_unique_key(e))
             return refuse_duplicate(s, e);
-        return abandon(e.what());
+        return database_failure(e);
     } catch (const std::exception &e) {
         return abandon(e.what());
     }
     return reload_and_publish(s);
 }
 
-// All or nothing. A correction of a hand-entered row takes over that row's link,
-// so deleting the correction later still restores the recorder event.
+namespace {
+
+// The row a correction replaces, with what an edit can give it anew.
+struct EditedRow {
+    std::int64_t id = 0;
+    std::string source;
+    std::optional<std::int64_t> link;
+    std::optional<std::int64_t> card, worker;
+    std::string occurred_at, event_type;
+    std::optional<std::string> event_marker;
+};
+
+std::optional<std::int64_t> opt_int(const SQLite::Column &column)
+{
+    if (column.isNull())
+        return std::nullopt;
+    return column.getInt64();
+}
+
+// The dialog gives whole minutes ("…T16:02:00Z"), so a recorder's reading at
+// 16:02:10 saved untouched is the same moment to the user.
+bool same_moment(std::string_view stored, std::string_view saved)
+{
+    constexpr std::size_t minute = std::string_view("YYYY-MM-DDTHH:MM").size();
+    return stored == saved
+        || (saved.size() == minute + 4 && saved.substr(minute) == ":00Z" && stored.size() == saved.size()
+            && stored.substr(0, minute) == saved.substr(0, minute));
+}
+
+// A save that would store what the row already holds changes nothing. An event
+// without a card is told apart by its worker.
+bool same_event(const EditedRow &row, const std::optional<std::int64_t> &card,
+    const std::optional<std::int64_t> &worker, const EditEvent &cmd)
+{
+    return row.card == card && (card || row.worker == worker) && same_moment(row.occurred_at, cmd.occurred_at)
+        && row.event_type == cmd.event_type && row.event_marker == std::optional(cmd.event_marker);
+}
+
+} // namespace
+
+// All or nothing. The edited row is retired before its correction is stored, so
+// the correction is only ever compared with other rows on the events key. A
+// correction of a hand-entered row takes over that row's link, so deleting the
+// correction later still restores the recorder event.
 CommandResult handle(WorkerState &s, EditEvent &cmd)
 {
     const auto log = tlg::logging::get(tlg::logging::db);
     try {
-        SQLite::Transaction transaction(s.db());
+        SQLite::Transaction transaction(s.db(), SQLite::TransactionBehavior::IMMEDIATE);
         const auto card = lookup_card(s.db(), cmd.token);
         const auto worker = lookup_worker(s.db(), cmd.worker_name);
 
+        // Prepared before anything changes, so that one which cannot be prepared changes nothing.
         std::optional<SQLite::Statement> insert;
         if (!try_prepare(insert, s.db(),
                 "INSERT INTO events (worker_id, card_id, occurred_at, event_type, "
-                "event_marker, event_source) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"))
+                "event_marker, event_source, based_on_event_id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"))
             return abandon("cant insert event");
-        bind_opt(*insert, 1, worker);
-        bind_opt(*insert, 2, card);
-        insert->bind(3, cmd.occurred_at);
-        insert->bind(4, cmd.event_type);
-        insert->bind(5, cmd.event_marker);
-        insert->bind(6, "APP");
-        insert->exec();
-        const std::int64_t new_id = s.db().getLastInsertRowid();
 
         log->info("trying to get old event with id {}", cmd.event_id);
-        SQLite::Statement read(s.db(), "SELECT id, event_source, based_on_event_id FROM events WHERE id = ?1 LIMIT 1");
+        SQLite::Statement read(s.db(),
+            "SELECT id, event_source, based_on_event_id, card_id, worker_id, occurred_at, event_type, event_marker "
+            "FROM events WHERE id = ?1 LIMIT 1");
         try {
             read.bind(1, cmd.event_id);
         } catch (const std::exception &) {
@@ -168,38 +198,50 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
         } catch (const std::exception &) {
             return abandon("oops no more rows");
         }
-        // Nothing to retire (an id can only name the new row itself when it named no row before):
-        // the new row stands on its own.
-        if (!found || read.getColumn(0).getInt64() == new_id) {
-            transaction.commit();
-            s.change_stored = true;
-            return {};
+        std::optional<EditedRow> old;
+        if (found) {
+            const auto source_column = read.getColumn(1);
+            if (source_column.getType() != SQLITE_TEXT)
+                return abandon("Invalid column type Null at index: 1, name: event_source");
+            old = EditedRow { read.getColumn(0).getInt64(), source_column.getString(), opt_int(read.getColumn(2)),
+                opt_int(read.getColumn(3)), opt_int(read.getColumn(4)), read.getColumn(5).getString(),
+                read.getColumn(6).getString(), std::nullopt };
+            if (!read.getColumn(7).isNull())
+                old->event_marker = read.getColumn(7).getString();
         }
-        const std::int64_t old_id = read.getColumn(0).getInt64();
-        const auto source_column = read.getColumn(1);
-        if (source_column.getType() != SQLITE_TEXT)
-            return abandon("Invalid column type Null at index: 1, name: event_source");
-        const std::string old_source = source_column.getString();
-        std::optional<std::int64_t> old_link;
-        if (!read.getColumn(2).isNull())
-            old_link = read.getColumn(2).getInt64();
         read.reset();
-        log->info("got event {} with source {}", old_id, old_source);
 
-        if (old_source == "USB") {
-            set_origin(s.db(), "DELETED", old_id);
-            set_link(s.db(), old_id, new_id);
-        } else if (old_source == "APP") {
-            exec_with_id(s.db(), "DELETE FROM events WHERE id = ?1", old_id);
-            if (old_link)
-                set_link(s.db(), *old_link, new_id);
+        // The new row's link: the recorder event it replaces, or the link of the correction it replaces.
+        std::optional<std::int64_t> link;
+        if (old) {
+            log->info("got event {} with source {}", old->id, old->source);
+            if (same_event(*old, card, worker, cmd))
+                return {}; // saved unchanged: nothing to store and nothing to say
+            if (old->source == "USB") {
+                set_origin(s.db(), "DELETED", old->id);
+                link = old->id;
+            } else if (old->source == "APP") {
+                exec_with_id(s.db(), "DELETE FROM events WHERE id = ?1", old->id);
+                link = old->link;
+            }
         }
+        bind_opt(*insert, 1, worker);
+        bind_opt(*insert, 2, card);
+        insert->bind(3, cmd.occurred_at);
+        insert->bind(4, cmd.event_type);
+        insert->bind(5, cmd.event_marker);
+        insert->bind(6, "APP");
+        bind_opt(*insert, 7, link);
+        insert->exec();
         transaction.commit();
         s.change_stored = true;
+        // Nothing retired (no row had that id): the new row stands on its own.
+        if (!old)
+            return {};
     } catch (const SQLite::Exception &e) {
         if (breaks_unique_key(e))
             return refuse_duplicate(s, e);
-        return abandon(e.what());
+        return database_failure(e);
     } catch (const std::exception &e) {
         return abandon(e.what());
     }
@@ -269,7 +311,7 @@ CommandResult handle(WorkerState &s, DeleteEvent &cmd)
         transaction.commit();
         s.change_stored = true;
     } catch (const std::exception &e) {
-        return abandon(e.what());
+        return database_failure(e);
     }
     return reload_and_publish(s);
 }

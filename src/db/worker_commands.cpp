@@ -8,7 +8,7 @@
 
 namespace db {
 
-tl::expected<Worker, std::string> insert_worker(SQLite::Database &connection, const std::string &first_name,
+tl::expected<Worker, DbError> insert_worker(SQLite::Database &connection, const std::string &first_name,
     const std::string &last_name, const std::string &position, const std::string &department)
 {
     try {
@@ -22,11 +22,11 @@ tl::expected<Worker, std::string> insert_worker(SQLite::Database &connection, co
         q.exec();
         return Worker { connection.getLastInsertRowid(), first_name, last_name, position, department, {} };
     } catch (const std::exception &e) {
-        return tl::unexpected(std::string(e.what()));
+        return tl::unexpected(db_error_of(e));
     }
 }
 
-tl::expected<std::optional<std::int64_t>, std::string> resolve_worker(
+tl::expected<std::optional<std::int64_t>, DbError> resolve_worker(
     SQLite::Database &connection, const std::optional<std::string> &name)
 {
     if (!name)
@@ -42,11 +42,11 @@ tl::expected<std::optional<std::int64_t>, std::string> resolve_worker(
             return std::optional<std::int64_t>();
         return std::optional<std::int64_t>(q.getColumn(0).getInt64());
     } catch (const std::exception &e) {
-        return tl::unexpected(std::string(e.what()));
+        return tl::unexpected(db_error_of(e));
     }
 }
 
-tl::expected<Card, std::string> add_card_for_worker(
+tl::expected<Card, DbError> add_card_for_worker(
     SQLite::Database &connection, const std::string &token, const std::optional<std::string> &worker_name)
 {
     auto worker = resolve_worker(connection, worker_name);
@@ -62,7 +62,7 @@ tl::expected<Card, std::string> add_card_for_worker(
         q.exec();
         return Card { connection.getLastInsertRowid(), token, *worker, worker_name };
     } catch (const std::exception &e) {
-        return tl::unexpected(std::string(e.what()));
+        return tl::unexpected(db_error_of(e));
     }
 }
 
@@ -87,7 +87,7 @@ CommandResult handle(WorkerState &s, AddWorker &cmd)
             cmd.position, cmd.department);
     auto worker = insert_worker(s.db(), cmd.first_name, cmd.last_name, cmd.position, cmd.department);
     if (!worker)
-        return abandon(worker.error());
+        return database_failure(worker.error());
     s.change_stored = true;
     s.names.push_back(tlg::display_name(worker->first_name, worker->last_name));
     s.workers.push_back(std::move(*worker));
@@ -116,7 +116,7 @@ CommandResult handle(WorkerState &s, EditWorker &cmd)
         q.exec();
         s.change_stored = true;
     } catch (const std::exception &e) {
-        return abandon(e.what());
+        return database_failure(e);
     }
     auto it = std::find_if(s.workers.begin(), s.workers.end(), [&](const Worker &w) {
         return w.first_name == old_name.first && w.last_name == old_name.last && w.position == cmd.position
@@ -149,7 +149,7 @@ CommandResult handle(WorkerState &s, DeleteWorker &cmd)
         q.exec();
         s.change_stored = true;
     } catch (const std::exception &e) {
-        return abandon(e.what());
+        return database_failure(e);
     }
     if (auto r = s.reload_records(); !r)
         return r;
@@ -161,8 +161,11 @@ CommandResult handle(WorkerState &s, AddCard &cmd)
     tlg::logging::get(tlg::logging::db)
         ->info("DB: Adding card: {} for {}", cmd.token, tlg::debug_optional(cmd.worker_name));
     auto card = add_card_for_worker(s.db(), cmd.token, cmd.worker_name);
+    // A token already stored changes nothing and says nothing.
+    if (!card && (card.error().code & 0xff) == SQLITE_CONSTRAINT)
+        return {};
     if (!card)
-        return {}; // a token already stored, or any other error: nothing changes
+        return database_failure(card.error());
     s.change_stored = true;
     s.cards.push_back(std::move(*card));
     if (auto r = s.reload_names(); !r)
@@ -176,7 +179,7 @@ CommandResult handle(WorkerState &s, AssignCard &cmd)
         ->info("DB: Assigning card: {} to {}", cmd.token, tlg::debug_optional(cmd.worker_name));
     auto worker = resolve_worker(s.db(), cmd.worker_name);
     if (!worker)
-        return abandon(worker.error());
+        return database_failure(worker.error());
     try {
         SQLite::Statement q(s.db(), "UPDATE cards SET worker_id = ?1 WHERE token = ?2");
         if (*worker)
@@ -187,7 +190,7 @@ CommandResult handle(WorkerState &s, AssignCard &cmd)
         q.exec();
         s.change_stored = true;
     } catch (const std::exception &e) {
-        return abandon(e.what());
+        return database_failure(e);
     }
     return reload_and_publish(s);
 }
@@ -201,7 +204,7 @@ CommandResult handle(WorkerState &s, DeleteCard &cmd)
         q.exec();
         s.change_stored = true;
     } catch (const std::exception &e) {
-        return abandon(e.what());
+        return database_failure(e);
     }
     return reload_and_publish(s);
 }

@@ -3,6 +3,7 @@
 // command handlers (internal to the db module).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "common/regular_file.h"
 #include "db/db_command.h"
+#include "db/db_error.h"
 #include "db/db_events.h"
 #include "db/loaders.h"
 #include "db/report_engine.h"
@@ -20,25 +22,43 @@ namespace db {
 
 // Why a command stopped. `fatal` ends the worker (the UI is gone); otherwise
 // the command is abandoned and the loop goes on. `diagnostic` goes to stderr.
+// `database_error` holds SQLite's message when the database failed in a way the
+// command does not handle itself: the user is told the command was not carried out.
 struct CommandFailure {
     bool fatal = false;
     std::string diagnostic;
+    std::optional<std::string> database_error;
 };
 using CommandResult = tl::expected<void, CommandFailure>;
 
 inline tl::unexpected<CommandFailure> abandon(std::string diagnostic = {})
 {
-    return tl::unexpected(CommandFailure { false, std::move(diagnostic) });
+    return tl::unexpected(CommandFailure { false, std::move(diagnostic), std::nullopt });
 }
 inline tl::unexpected<CommandFailure> ui_gone()
 {
-    return tl::unexpected(CommandFailure { true, {} });
+    return tl::unexpected(CommandFailure { true, {}, std::nullopt });
 }
 
 // An SQLite result code (primary or extended) that means another connection holds the lock.
 inline bool is_lock_code(int code)
 {
     return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+// Abandons the command after the database failed, with `diagnostic` (else SQLite's
+// message) on stderr. A lock is left to the loop's own message; any other
+// database error is told to the user.
+inline tl::unexpected<CommandFailure> database_failure(const DbError &error, std::string diagnostic = {})
+{
+    CommandFailure failure { false, diagnostic.empty() ? error.message : std::move(diagnostic), std::nullopt };
+    if (error.code != 0 && !is_lock_code(error.code))
+        failure.database_error = error.message;
+    return tl::unexpected(std::move(failure));
+}
+inline tl::unexpected<CommandFailure> database_failure(const std::exception &e, std::string diagnostic = {})
+{
+    return database_failure(db_error_of(e), std::move(diagnostic));
 }
 
 struct WorkerState {

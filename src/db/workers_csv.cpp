@@ -60,32 +60,30 @@ tl::expected<std::vector<std::vector<std::string>>, std::string> parse_csv(
         std::vector<std::vector<std::string>> records;
         std::vector<std::string> current;
         std::vector<std::size_t> *lines = nullptr;
-        std::size_t line = 1;
-        std::size_t first_line = 0; // where the record being read began; 0 before its first field
+        std::size_t start = 1; // the line the record being read began on
     } ctx;
     ctx.lines = lines;
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
-        return tl::unexpected(std::string("cannot start the CSV reader"));
+        return tl::unexpected(std::string("nie udało się uruchomić czytnika CSV"));
     // Fields are taken exactly as they stand: no blank is trimmed.
     csv_set_space_func(&parser, [](unsigned char) { return 0; });
     auto on_field = [](void *field, std::size_t len, void *data) {
-        auto *c = static_cast<Ctx *>(data);
-        if (c->current.empty())
-            c->first_line = c->line;
-        c->current.emplace_back(static_cast<const char *>(field), len);
+        static_cast<Ctx *>(data)->current.emplace_back(static_cast<const char *>(field), len);
     };
     auto on_record = [](int, void *data) {
         auto *c = static_cast<Ctx *>(data);
         if (c->lines)
-            c->lines->push_back(c->current.empty() ? c->line : c->first_line);
+            c->lines->push_back(c->start);
         c->records.push_back(std::move(c->current));
         c->current.clear();
     };
-    // Fed one line at a time, so that a record can be named by the line it stands on
-    // (a CR, an LF or a CR LF ends a line).
+    // Fed one line at a time (a CR, an LF or a CR LF ends a line), so that a record is
+    // named by the line it begins on: the line fed while the reader stands between
+    // records. Blank lines between records and line breaks inside quotes are counted too.
+    constexpr int between_records = 0; // the reader's state before a record's first byte
     bool parsed = true;
-    std::size_t at = 0;
+    std::size_t at = 0, line = 1;
     while (parsed && at < text.size()) {
         std::size_t end = text.find_first_of("\r\n", at);
         const bool ended = end != std::string_view::npos;
@@ -95,17 +93,25 @@ tl::expected<std::vector<std::vector<std::string>>, std::string> parse_csv(
             end += 2;
         else
             end += 1;
+        if (parser.pstate == between_records)
+            ctx.start = line;
         const auto piece = text.substr(at, end - at);
         parsed = csv_parse(&parser, piece.data(), piece.size(), on_field, on_record, &ctx) == piece.size();
         at = end;
-        if (ended)
-            ++ctx.line;
+        if (parsed && ended)
+            ++line;
     }
     parsed = parsed && csv_fini(&parser, on_field, on_record, &ctx) == 0;
-    std::string error = parsed ? std::string() : csv_strerror(csv_error(&parser));
+    const int error = parsed ? 0 : csv_error(&parser);
     csv_free(&parser);
-    if (!parsed)
-        return tl::unexpected(fmt::format("CSV error: {}", error));
+    if (!parsed) {
+        if (error == CSV_EPARSE)
+            return tl::unexpected(fmt::format("w wierszu {} pliku zapis CSV jest błędny: cudzysłów bez pary albo "
+                                              "znak po cudzysłowie zamykającym pole",
+                ctx.start));
+        return tl::unexpected(
+            fmt::format("w wierszu {} pliku nie udało się odczytać zapisu CSV: {}", ctx.start, csv_strerror(error)));
+    }
     return std::move(ctx.records);
 }
 
@@ -137,28 +143,30 @@ tl::expected<std::vector<Worker>, std::string> parse_workers_csv(std::string_vie
     for (std::size_t i = 0; i < header.size(); ++i) {
         for (const char *n : names)
             if (header[i] == n && !column.emplace(n, i).second)
-                return tl::unexpected(fmt::format("the header names the column {} twice", n));
+                return tl::unexpected(
+                    fmt::format("w wierszu {} pliku nagłówek podaje kolumnę {} dwa razy", record_lines[0], n));
     }
     for (const char *n : names)
         if (!column.count(n))
-            return tl::unexpected(fmt::format("the header lacks the column {}", n));
+            return tl::unexpected(fmt::format("w wierszu {} pliku w nagłówku brakuje kolumny {}", record_lines[0], n));
     for (std::size_t r = 1; r < records->size(); ++r) {
         const auto &rec = (*records)[r];
+        const auto line = record_lines[r];
         for (const auto &f : rec)
             if (!tlg::is_valid_utf8(f))
-                return tl::unexpected(fmt::format("record {} is not valid UTF-8", r + 1));
+                return tl::unexpected(fmt::format("w wierszu {} pliku tekst nie jest zapisany w UTF-8", line));
         auto field = [&](const char *n) -> const std::string * {
             const auto i = column[n];
             return i < rec.size() ? &rec[i] : nullptr;
         };
         for (const char *n : { "id", "firstName", "lastName", "position", "department" })
             if (!field(n))
-                return tl::unexpected(fmt::format("record {} lacks the column {}", r + 1, n));
+                return tl::unexpected(fmt::format("w wierszu {} pliku brakuje kolumny {}", line, n));
         Worker w;
         const auto &id = *field("id");
         const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), w.id);
         if (ec != std::errc() || end != id.data() + id.size() || id.empty())
-            return tl::unexpected(fmt::format("record {}: the id {} is not a number", r + 1, id));
+            return tl::unexpected(fmt::format("w wierszu {} pliku id {} nie jest liczbą", line, tlg::quoted(id)));
         w.first_name = *field("firstName");
         w.last_name = *field("lastName");
         w.position = *field("position");
@@ -170,7 +178,7 @@ tl::expected<std::vector<Worker>, std::string> parse_workers_csv(std::string_vie
                 w.temp_tokens.push_back(rec[i]);
         workers.push_back(std::move(w));
         if (lines)
-            lines->push_back(record_lines[r]);
+            lines->push_back(line);
     }
     return workers;
 }
@@ -187,13 +195,15 @@ tl::expected<std::vector<LegacyWorker>, std::string> parse_legacy_workers(std::s
     const std::size_t width = records->front().size();
     for (std::size_t r = 1; r < records->size(); ++r) {
         const auto &rec = (*records)[r];
+        const auto line = record_lines[r];
         if (rec.size() != width || rec.size() < 3)
-            return tl::unexpected(
-                fmt::format("line {} has {} fields, expected {} and at least 3", r + 1, rec.size(), width));
+            return tl::unexpected(fmt::format("w wierszu {} pliku liczba pól to {}, a każdy wiersz musi mieć ich "
+                                              "tyle co pierwszy ({}) i co najmniej 3",
+                line, rec.size(), width));
         for (const auto &f : rec)
             if (!tlg::is_valid_utf8(f))
-                return tl::unexpected(fmt::format("line {} is not valid UTF-8", r + 1));
-        out.push_back({ rec[0], rec[1], rec[2], record_lines[r] });
+                return tl::unexpected(fmt::format("w wierszu {} pliku tekst nie jest zapisany w UTF-8", line));
+        out.push_back({ rec[0], rec[1], rec[2], line });
     }
     return out;
 }
@@ -243,6 +253,18 @@ std::optional<std::string> names_fault(std::string &first_name, std::string &las
         line, *fault);
 }
 
+// The register stays as it was (the import is one transaction). A failure of the
+// database is told as for every command; anything else in the import's own words.
+CommandResult import_failed(WorkerState &s, const std::exception &e)
+{
+    const auto error = db_error_of(e);
+    if (error.code == 0)
+        return refuse(s, fmt::format("Import workers error: {}", e.what()),
+            fmt::format("Import pracowników nie powiódł się, nic nie zostało zmienione: {}", e.what()));
+    tlg::logging::get(tlg::logging::db)->error("Import workers error: {}", e.what());
+    return database_failure(error);
+}
+
 // Switches foreign-key enforcement off for its lifetime (outside any transaction).
 class ForeignKeysOff {
 public:
@@ -285,7 +307,7 @@ void replace_register(SQLite::Database &db, const std::vector<Worker> &workers)
     for (const auto &w : workers) {
         auto added = insert_worker(db, w.first_name, w.last_name, w.position, w.department);
         if (!added)
-            throw std::runtime_error(added.error());
+            throw SQLite::Exception(added.error().message, added.error().code);
         remember.reset();
         remember.bind(1, w.id);
         remember.bind(2, added->id);
@@ -332,7 +354,7 @@ void add_legacy_workers(SQLite::Database &db, const std::vector<LegacyWorker> &l
     for (const auto &line : lines) {
         auto added = insert_worker(db, line.first_name, line.last_name, "", "");
         if (!added)
-            throw std::runtime_error(added.error());
+            throw SQLite::Exception(added.error().message, added.error().code);
         first_by_name.try_emplace({ line.first_name, line.last_name }, added->id);
         const auto name = tlg::split_display_name(tlg::display_name(line.first_name, line.last_name));
         const auto worker = name.words < 2 ? first_by_name.end() : first_by_name.find({ name.first, name.last });
@@ -344,8 +366,11 @@ void add_legacy_workers(SQLite::Database &db, const std::vector<LegacyWorker> &l
             add_card.bind(2);
         try {
             add_card.exec();
-        } catch (const SQLite::Exception &) {
-            // A token already stored: the worker stays without the card.
+        } catch (const SQLite::Exception &e) {
+            // A token already stored: the worker stays without the card. Any other
+            // failure of the database fails the import.
+            if ((e.getErrorCode() & 0xff) != SQLITE_CONSTRAINT)
+                throw;
         }
     }
     transaction.commit();
@@ -399,8 +424,7 @@ CommandResult handle(WorkerState &s, ImportWorkers &cmd)
             replace_register(s.db(), *workers);
             s.change_stored = true;
         } catch (const std::exception &e) {
-            return refuse(s, fmt::format("Import workers error: {}", e.what()),
-                fmt::format("Import pracowników nie powiódł się, nic nie zostało zmienione: {}", e.what()));
+            return import_failed(s, e);
         }
         return {};
     }
@@ -421,8 +445,7 @@ CommandResult handle(WorkerState &s, ImportWorkers &cmd)
         add_legacy_workers(s.db(), *lines);
         s.change_stored = true;
     } catch (const std::exception &e) {
-        return refuse(s, fmt::format("Import workers error: {}", e.what()),
-            fmt::format("Import pracowników nie powiódł się, nic nie zostało zmienione: {}", e.what()));
+        return import_failed(s, e);
     }
     // One reload and one snapshot for the whole file, however long it is.
     if (auto r = s.reload_records(); !r)

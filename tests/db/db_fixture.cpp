@@ -35,7 +35,7 @@ void DbWorkerTest::TearDown()
 
 void DbWorkerTest::start(std::shared_ptr<db::ReportEngine> reports)
 {
-    db::DbWorkerConfig config { db_path.string(), sink, std::move(reports) };
+    db::DbWorkerConfig config { worker_path.empty() ? db_path.string() : worker_path, sink, std::move(reports) };
     config.file_read = file_read;
     config.busy_timeout = busy_timeout;
     auto started = db::start_db_thread(std::move(config));

@@ -54,6 +54,8 @@ protected:
     // Given to the worker by start().
     tlg::ReadCall file_read;
     std::chrono::milliseconds busy_timeout { 5000 };
+    // The name the worker opens tlg.db by (a URI with options, say); db_path when empty.
+    std::string worker_path;
 };
 
 // Whether the notes hold a message to the user.

@@ -1,6 +1,7 @@
 // Events: hand-entered events, corrections, delete and restore, downloads.
 
 #include <algorithm>
+#include <tuple>
 
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
@@ -111,9 +112,6 @@ TEST_F(EventCommands, AnEventEqualToAStoredOneIsRefusedAndChangesNothing)
             db::EditEvent { usb_start, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" } },
         { "a correction moved onto another one",
             db::EditEvent { hand_stop, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" } },
-        // The row met on the key is the edited row itself: still nothing is stored.
-        { "a correction saved unchanged",
-            db::EditEvent { hand_stop, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T16:00:00Z", "Stop" } },
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,20 +186,77 @@ TEST_F(EventCommands, CorrectingACorrectionKeepsTheLinkToTheRecorderEvent)
     EXPECT_EQ(sources(), "USB");
 }
 
-TEST_F(EventCommands, SavingAnUnchangedHandEnteredEventWithoutCardReplacesIt)
+// The edit dialog saved with nothing changed: the row it would be compared with on the
+// events key is the edited row itself, so there is nothing to store and nothing to say.
+TEST_F(EventCommands, SavingAnEventUnchangedChangesNothingAndSaysNothing)
 {
-    // A NULL card never collides on the events key, so the correction replaces the row.
-    run(db::AddEvent { "Start", "Jan Kowalski", "", "RFID", "2024-03-05T08:00:00Z" });
-    const auto before = rows();
-    ASSERT_EQ(before.size(), 1u);
-    LogCapture log;
-    const auto own = run(db::EditEvent { before[0].id, "Jan Kowalski", "--", "RFID", "2024-03-05T08:00:00Z", "Start" });
-    EXPECT_FALSE(told(own));
-    const auto after = rows();
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(after[0].source, "APP");
-    EXPECT_NE(after[0].id, before[0].id);
-    EXPECT_TRUE(log.contains("trying to get old event")) << log.text();
+    download({ start_row, stop_row });
+    const auto usb_start = rows().at(0).id;
+    const auto usb_stop = rows().at(1).id;
+    run(db::DeleteEvent { usb_stop });
+    run(db::AddEvent { "Stop", "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T16:00:00Z" });
+    run(db::AddEvent { "Break", "Jan Kowalski", "", "RFID", "2024-03-05T12:00:00Z" });
+    run(db::EditEvent { usb_start, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
+    const auto hand_stop = rows().at(2).id;
+    const auto without_card = rows().at(3).id;
+    const auto correction = rows().at(4).id;
+    ASSERT_EQ(sources(), "DELETED,DELETED,APP,APP,APP");
+    struct Case {
+        const char *what;
+        db::EditEvent command;
+    } cases[] = {
+        { "a hand-entered event with a card",
+            { hand_stop, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T16:00:00Z", "Stop" } },
+        { "a hand-entered event without a card",
+            { without_card, "Jan Kowalski", "--", "RFID", "2024-03-05T12:00:00Z", "Break" } },
+        { "a correction of a recorder event, which keeps its link",
+            { correction, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" } },
+        // The dialog sets whole minutes: the recorder's seconds are no change of the user's.
+        { "a deleted recorder event read at 16:02:10",
+            { usb_stop, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T16:02:00Z", "Stop" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = dump();
+        const auto own = run(c.command);
+        EXPECT_EQ(user_errors(own), std::vector<std::string> {});
+        EXPECT_EQ(dump(), before);
+    }
+    // A recorder event saved unchanged stays the recorder's: it is not marked corrected.
+    raw().exec("DELETE FROM events WHERE event_source = 'APP'");
+    run(db::DeleteEvent { usb_start });
+    run(db::DeleteEvent { usb_stop });
+    ASSERT_EQ(sources(), "USB,USB");
+    for (const auto &[id, at, marker] : { std::tuple { usb_start, "2024-03-05T07:58:00Z", "Start" },
+             std::tuple { usb_stop, "2024-03-05T16:02:00Z", "Stop" } }) {
+        SCOPED_TRACE(at);
+        const auto before = dump();
+        const auto own = run(db::EditEvent { id, "Jan Kowalski", "00000000AB", "RFID", at, marker });
+        EXPECT_EQ(user_errors(own), std::vector<std::string> {});
+        EXPECT_EQ(dump(), before);
+    }
+}
+
+// Only what the save would store decides: a changed moment or kind is a correction, also
+// when the new values equal the edited row's on everything else.
+TEST_F(EventCommands, ARealChangeOfAHandEnteredEventReplacesIt)
+{
+    run(db::AddEvent { "Stop", "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T16:00:00Z" });
+    struct Case {
+        const char *what, *at, *marker;
+    } cases[] = { { "the minute", "2024-03-05T16:05:00Z", "Stop" }, { "the kind", "2024-03-05T16:05:00Z", "Break" },
+        { "back to the first moment", "2024-03-05T16:00:00Z", "Stop" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto id = rows().at(0).id;
+        EXPECT_FALSE(told(run(db::EditEvent { id, "Jan Kowalski", "00000000AB", "RFID", c.at, c.marker })));
+        const auto after = rows();
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_NE(after[0].id, id);
+        EXPECT_EQ(after[0].occurred_at, c.at);
+        EXPECT_EQ(after[0].marker, c.marker);
+        EXPECT_EQ(after[0].source, "APP");
+    }
 }
 
 TEST_F(EventCommands, AFailedCorrectionChangesNothing)
