@@ -195,8 +195,8 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
         bool found = false;
         try {
             found = read.executeStep();
-        } catch (const std::exception &) {
-            return abandon("oops no more rows");
+        } catch (const std::exception &e) {
+            return database_failure(e, "oops no more rows");
         }
         std::optional<EditedRow> old;
         if (found) {
