@@ -326,6 +326,7 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
         "Registering {} events in database device name {} model {}", cmd.events.size(), cmd.mac, cmd.model_number);
     log->info("Inserting {} USB events into database", cmd.events.size());
     std::string failure;
+    DbError error;
     bool locked = false;
     std::size_t stored = 0; // records of the committed chunks
     try {
@@ -372,11 +373,10 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
             stored = end;
             s.change_stored = true;
         }
-    } catch (const SQLite::Exception &e) {
-        failure = e.what();
-        locked = is_lock_code(e.getErrorCode());
     } catch (const std::exception &e) {
         failure = e.what();
+        error = db_error_of(e);
+        locked = is_lock_code(error.code);
     }
     if (!failure.empty())
         log->error("DB: download stored {} of {} records: {}", stored, cmd.events.size(), failure);
@@ -386,9 +386,9 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
         return ui_gone();
     if (failure.empty())
         return result;
-    // With no chunk stored a lock is reported as any command's ("not carried out").
-    if (stored == 0 && locked)
-        return abandon(failure);
+    // With no chunk stored a database fault is reported as any command's ("not carried out").
+    if (stored == 0 && error.code != 0)
+        return database_failure(error);
     std::string text;
     if (stored == 0)
         text = fmt::format("Nie udało się zapisać pobranych zdarzeń: {}", failure);

@@ -88,14 +88,16 @@ TEST_F(DatabaseErrors, AFullDiskIsToldOnceAndLeavesTheRegisterAsItWas)
             << told[0];
         EXPECT_EQ(dump(), before);
     }
-    // A download says what was not stored in its own words, and its popup closes.
+    // A download that stored nothing is told as any command, and its popup closes.
     const auto before = dump();
     std::optional<FileSizeLimit> disk_full(std::in_place, 0);
     const auto own = run(db::SaveDeviceEvents { 720, { new_row }, "AA:BB" });
     disk_full.reset();
     const auto told = user_errors(own);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].rfind("Nie udało się zapisać pobranych zdarzeń: ", 0), 0u) << told[0];
+    EXPECT_TRUE(told[0] == not_done("zapisanie pobranych zdarzeń", "database or disk is full")
+        || told[0] == not_done("zapisanie pobranych zdarzeń", "disk I/O error"))
+        << told[0];
     EXPECT_TRUE(popup_closed(own));
     EXPECT_EQ(dump(), before);
     // With room again the same commands go through, without a word.
@@ -142,7 +144,7 @@ TEST_F(DatabaseErrors, EveryCommandOnAReadOnlyFileIsToldOnceAndChangesNothing)
     }
     const auto own = run(db::SaveDeviceEvents { 720, { new_row }, "AA:BB" });
     EXPECT_EQ(user_errors(own),
-        std::vector<std::string> { "Nie udało się zapisać pobranych zdarzeń: attempt to write a readonly database" });
+        std::vector<std::string> { not_done("zapisanie pobranych zdarzeń", "attempt to write a readonly database") });
     EXPECT_TRUE(popup_closed(own));
     EXPECT_EQ(dump(), before);
 }

@@ -428,7 +428,7 @@ TEST_F(EventCommands, AFailedStoreKeepsTheWholeChunksBeforeItAndSaysSo)
         std::size_t kept;
         std::string told;
     } cases[] = {
-        { 2, 0, "Nie udało się zapisać pobranych zdarzeń: disk full" },
+        { 2, 0, "Nie wykonano polecenia: zapisanie pobranych zdarzeń. Błąd bazy danych: disk full." },
         { 2100, 2000,
             "Zapisano 2000 z 2200 pobranych zdarzeń. Pozostałych nie udało się zapisać: disk full. Pobierz zdarzenia "
             "ponownie, a brakujące zostaną dopisane." },
