@@ -14,6 +14,7 @@
 #include "main/db_results.h"
 #include "main/device_status.h"
 #include "main/handlers.h"
+#include "main/report_opener.h"
 #include "main/settings_file.h"
 #include "main/ui_gate.h"
 #include "main/worker_threads.h"
@@ -117,7 +118,7 @@ tl::expected<void, std::string> run_parts(const AppOptions &options)
 
     // A worker that cannot start ends start-up; those started already stop as at exit.
     db::DbWorkerConfig db_config { options.db_file, std::make_shared<DbSink>(gate, ref, services.notice),
-        report::make_report_engine(options.report) };
+        report::make_report_engine(with_report_opener(options.report, gate, ref, services.notice)) };
     auto db = start_db_worker(std::move(db_config), options.db_drain_limit);
     if (!db)
         return tl::unexpected(db.error());

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 
 #include "common/logging.h"
@@ -19,7 +20,7 @@ public:
         : options_(std::move(options))
     {
         if (!options_.opener)
-            options_.opener = open_with_system_viewer;
+            options_.opener = [](const std::string &path) { open_with_system_viewer(path); };
         if (!options_.clock)
             options_.clock = [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); };
     }
@@ -65,8 +66,12 @@ std::shared_ptr<db::ReportEngine> make_report_engine(EngineOptions options)
     return std::make_shared<Engine>(std::move(options));
 }
 
-void open_with_system_viewer(const std::string &path)
+void open_with_system_viewer(const std::string &path, OpenerEnded ended)
 {
+    const auto tell = [&ended](bool opened) {
+        if (ended)
+            ended(opened);
+    };
     // The path is one argument of the opener; no shell ever sees it.
     std::string program = "xdg-open";
     std::string arg = path;
@@ -74,19 +79,33 @@ void open_with_system_viewer(const std::string &path)
     // The viewer gets the standard streams only: no descriptor of ours (a log, the
     // database, one a library left open) reaches it.
     posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0)
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        tell(false);
         return;
+    }
     pid_t pid = 0;
     const bool started = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0
         && posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    if (!started)
-        return; // a viewer that cannot start is not the report's failure
-    // Reap it on a side thread so no zombie stays behind; the report does not wait.
-    std::thread([pid] {
+    if (!started) {
+        tell(false); // not the report's failure: the file stays written
+        return;
+    }
+    // Reaped on a side thread so no zombie stays behind; the report does not
+    // wait. The opener returns once it has handed the file to a viewer, so its
+    // status says whether the file could be opened.
+    auto reap = [pid, ended = std::move(ended)] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    }).detach();
+        pid_t got = 0;
+        while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) { }
+        if (ended)
+            ended(got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    try {
+        std::thread(reap).detach();
+    } catch (const std::system_error &) {
+        reap(); // no thread to spare: wait here rather than leave a zombie
+    }
 }
 
 std::string safe_file_name_part(const std::string &name)

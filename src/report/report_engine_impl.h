@@ -35,8 +35,15 @@ struct EngineOptions {
 
 std::shared_ptr<db::ReportEngine> make_report_engine(EngineOptions options = {});
 
-// Starts the system opener (xdg-open) on `path` without a shell and without waiting.
-void open_with_system_viewer(const std::string &path);
+// Told once how the system opener ended: false when it could not start, was
+// killed or ended with an error status. A viewer it handed the file to may
+// still be running.
+using OpenerEnded = std::function<void(bool opened)>;
+
+// Starts the system opener (xdg-open) on `path` without a shell and without
+// waiting for it. `ended` runs on the calling thread when the opener cannot
+// start, otherwise on a side thread once the opener has ended.
+void open_with_system_viewer(const std::string &path, OpenerEnded ended = {});
 
 // One preview row: name, start, end, duration, kind, remarks.
 using PreviewRow = std::array<std::string, 6>;

@@ -1,7 +1,11 @@
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,9 +24,14 @@
 #include "main/db_results.h"
 #include "main/settings_file.h"
 #include "main_window.h"
+#include "main_window_lookup.h"
+#include "page.h"
+#include "reports_data.h"
 #include "settings_data.h"
 #include "shell_fixture.h"
 #include "table_model.h"
+#include "test_files.h"
+#include "text_list_model.h"
 #include "ui_globals.h"
 #include "usb/platform.h"
 #include "window_data.h"
@@ -319,6 +328,96 @@ TEST_F(ProgramTest, LogFileThatCannotBeCreatedStopsStartUp)
     EXPECT_NE(shell::run_app(shell::AppOptions {}), 0);
     EXPECT_EQ(static_cast<int>(QGuiApplication::topLevelWindows().size()), windows_before);
     EXPECT_FALSE(QFile::exists("tlg.db"));
+}
+
+// The item named `name` in the tree under `item`, or null.
+QQuickItem *item_named(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (auto *child : item->childItems())
+        if (auto *found = item_named(child, name))
+            return found;
+    return nullptr;
+}
+
+// A left click at `at` in the window, as the user makes it.
+void click(QQuickWindow *window, QPointF at)
+{
+    const QPointF global = window->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+}
+
+// "Generuj raport" on a machine whose opener finds no viewer: the report is
+// written, and the user is told where it is instead of seeing nothing happen.
+TEST_F(ProgramTest, ReportThatCannotBeOpenedIsToldWithItsPath)
+{
+    ASSERT_TRUE(shell::save_settings(db::Settings { false, "Firma", "", "", "", true, true, 15 }, "settings.json"));
+    const QString bin = QDir(dir_.path()).filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    test::write_file((bin + "/xdg-open").toStdString(), "#!/bin/sh\nexit 3\n");
+    ASSERT_TRUE(QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray old_path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit());
+
+    const QString report = QDir(dir_.path()).filePath("raport.csv");
+    auto files = std::make_shared<test::ScriptedChooser>();
+    files->answers.push_back(report);
+    int step = 0;
+    QString told;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!UiGlobals::exists())
+            return;
+        auto &g = UiGlobals::instance();
+        QQuickWindow *window = test::main_window();
+        if (step == 0) {
+            g.workers_data()->add_worker("Anna", "Nowak", "", "");
+            step = 1;
+        } else if (step == 1 && g.reports_data()->report_worker_names()->items().contains("Anna Nowak")) {
+            g.window_data()->set_current_page(Page::Reports);
+            g.reports_data()->set_report_worker_name("Anna Nowak");
+            step = 2;
+        } else if (step == 2 && window) {
+            QQuickItem *button = item_named(window->contentItem(), "generate_button");
+            if (!button)
+                return;
+            click(window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+            step = 3;
+        } else if (step == 3) {
+            for (auto *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                    told = box->text();
+            if (told.isEmpty())
+                return;
+            poll.stop();
+            for (auto *w : QApplication::topLevelWidgets())
+                w->close();
+            for (auto *w : QGuiApplication::topLevelWindows())
+                w->close();
+        }
+    });
+    poll.start();
+    // Should the message never come, the program still ends.
+    QTimer::singleShot(20000, [] {
+        for (auto *w : QGuiApplication::topLevelWindows())
+            w->close();
+    });
+    shell::AppOptions options;
+    options.files = files;
+    const int status = shell::run_app(options);
+    qputenv("PATH", old_path);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(told.toStdString(),
+        QStringLiteral("Raport zapisano w pliku %1, ale nie udało się go otworzyć.").arg(report).toStdString());
+    EXPECT_TRUE(read("raport.csv").startsWith("\xEF\xBB\xBF")) << "the report stays written";
 }
 
 } // namespace

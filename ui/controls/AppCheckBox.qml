@@ -5,9 +5,20 @@ import AppWindow
 // A check box whose box and tick can be seen in either look: the style
 // draws the box's edge from the window colour, which all but vanishes on a
 // dialog card. The edge and the tick take Theme's indicator colour, the
-// keyboard's place the palette's highlight.
+// keyboard's place the palette's highlight. Under the pointer the box takes
+// a hint of the highlight and while pressed the text colour's shade, as the
+// style's own box does; both stay light enough in the light look and dark
+// enough in the dark one for the tick to keep its contrast.
 CheckBox {
     id: box
+
+    readonly property color box_fill: {
+        const base = box.palette.base
+        const over = box.down ? box.palette.windowText : box.palette.highlight
+        if (!box.down && !box.hovered)
+            return base
+        return Qt.tint(base, Qt.rgba(over.r, over.g, over.b, box.down ? 0.15 : 0.12))
+    }
 
     indicator: Rectangle {
         objectName: "check_indicator"
@@ -16,7 +27,7 @@ CheckBox {
         x: box.leftPadding
         y: box.topPadding + (box.availableHeight - height) / 2
         radius: 2
-        color: box.palette.base
+        color: box.box_fill
         border.width: box.visualFocus ? 2 : 1
         border.color: box.visualFocus ? box.palette.highlight : Theme.indicator
 

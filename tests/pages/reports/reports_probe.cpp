@@ -3,6 +3,8 @@
 #include <chrono>
 #include <vector>
 
+#include <QGuiApplication>
+
 #include "db/records.h"
 #include "db/report_entry.h"
 #include "main/date_presets.h"
@@ -104,6 +106,19 @@ void ReportsProbe::load_rows(const QVariantList &rows)
 {
     QList<QStringList> table = table_of(rows);
     globals_.reports_data()->set_report_rows(new TableModel(std::move(table)));
+}
+
+void ReportsProbe::use_font_pixels(int pixels)
+{
+    if (!font_before_) {
+        if (pixels <= 0)
+            return;
+        font_before_ = QGuiApplication::font();
+    }
+    QFont font = *font_before_;
+    if (pixels > 0)
+        font.setPixelSize(pixels);
+    QGuiApplication::setFont(font);
 }
 
 void ReportsProbe::load_generated_preview(int count)

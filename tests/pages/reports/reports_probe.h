@@ -4,8 +4,11 @@
 // order; the presets, the sort and the worker list run the shell's own code
 // (with a fixed today), so the page shows what the program would show.
 
+#include <QFont>
 #include <QPointer>
 #include <QVariantList>
+
+#include <optional>
 
 #include "page_probe.h"
 
@@ -28,6 +31,9 @@ public:
     // one a day from 2024-01-01, alternating "Work" and "Break".
     Q_INVOKABLE void load_generated_preview(int count);
     Q_INVOKABLE QVariantList rows() const;
+    // The application's font at `pixels` px from here on (pages made later
+    // take it); 0 gives back the font it had before.
+    Q_INVOKABLE void use_font_pixels(int pixels);
     Q_INVOKABLE QVariantList ticks() const;
     // The handler of the page switch, as the shell registers it.
     Q_INVOKABLE void use_page_handler();
@@ -36,6 +42,7 @@ public:
     Q_INVOKABLE bool watched_was_open() const { return watched_was_open_; }
 
 private:
+    std::optional<QFont> font_before_;
     QPointer<QObject> watched_;
     bool watched_was_open_ = false;
 };

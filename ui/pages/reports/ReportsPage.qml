@@ -22,13 +22,26 @@ Item {
 
     readonly property var columns: [
         { title: "Imię i Nazwisko", width: 140 },
-        { title: "Czas rozpoczęcia", width: 140 },
-        { title: "Czas zakończenia", width: 140 },
+        { title: "Czas rozpoczęcia", width: page.moment_column_width },
+        { title: "Czas zakończenia", width: page.moment_column_width },
         { title: "Czas Trwania", width: 140 },
         { title: "Rodzaj", width: 100 },
         { title: "Uwagi", width: 160 }
     ]
     readonly property var device_types: ["710", "720"]
+
+    // A start or end cell shows a weekday, a date and a time whole in the
+    // table's font (the widest weekday counts), with the cell's padding of
+    // 6 px a side; never narrower than the other columns' 140 px.
+    FontMetrics { id: cell_metrics }
+    readonly property real moment_column_width: {
+        let widest = 0
+        for (const day of ["PN", "WT", "ŚR", "CZ", "PT", "SO", "ND"]) {
+            const text = day + " 2026-12-02 08:00:00"
+            widest = Math.max(widest, cell_metrics.advanceWidth(text), cell_metrics.boundingRect(text).width)
+        }
+        return Math.max(140, Math.ceil(widest) + 12)
+    }
 
     readonly property real page_width: Math.max(800, action_card.minimum_width, period_card.minimum_width,
                                                 device_card.minimum_width)

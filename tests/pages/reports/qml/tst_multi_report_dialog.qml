@@ -162,6 +162,61 @@ TestCase {
         }
     }
 
+    // WCAG's contrast of two colours, 1 to 21.
+    function contrast(a, b) {
+        const lin = (v) => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        const lum = (c) => 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b)
+        const la = lum(a), lb = lum(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    // A worker's box looks hovered under the pointer and pressed while held,
+    // and its edge and tick keep 3:1 in each of those looks, light and dark.
+    function test_check_box_looks_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_check_box_looks(data) {
+        probe.use_dark(data.dark)
+        const dialog = open_dialog()
+        const card = child(dialog.background, "dialog_card")
+        const prompt = child(dialog.contentItem, "prompt")
+        const r = row(dialog, 1)
+        // as on a desktop; the offscreen platform turns hover effects off
+        r.hoverEnabled = true
+        const box = child(r, "check_indicator")
+        const tick = child(r, "check_tick")
+        mouseClick(r, 10, r.height / 2)
+        compare(probe.ticks(), [0, 1, 0])
+        function readable(look) {
+            verify(tick.visible, look)
+            verify(contrast(box.border.color, card.color) >= 3, look + ": edge on the card")
+            verify(contrast(box.border.color, box.color) >= 3, look + ": edge on the box")
+            verify(contrast(tick.color, box.color) >= 3, look + ": tick on the box")
+        }
+
+        mouseMove(prompt, 5, 5)
+        tryVerify(() => !r.hovered)
+        // copies: a colour read from a property follows the property
+        const rest = String(box.color)
+        verify(Qt.colorEqual(rest, r.palette.base))
+        readable("at rest")
+
+        mouseMove(r, 10, r.height / 2)
+        tryVerify(() => r.hovered)
+        const hovered = String(box.color)
+        verify(hovered !== rest, "hovered looks as at rest")
+        readable("hovered")
+
+        mousePress(r, 10, r.height / 2)
+        verify(r.down)
+        const pressed = String(box.color)
+        verify(pressed !== rest && pressed !== hovered, "pressed looks as another state")
+        readable("pressed")
+        mouseRelease(r, 10, r.height / 2)
+        compare(probe.ticks(), [0, 0, 0])
+        compare(String(box.color), hovered, "hovered again after the release")
+    }
+
     function test_buttons_data() {
         return [
             { tag: "Anuluj fires nothing", button: "cancel_button", calls: [] },

@@ -350,7 +350,10 @@ TestCase {
         probe.load_rows([])
         const page = make_page()
         const titles = ["Imię i Nazwisko", "Czas rozpoczęcia", "Czas zakończenia", "Czas Trwania", "Rodzaj", "Uwagi"]
-        const widths = [140, 140, 140, 140, 100, 160]
+        // start and end as wide as their texts need (below), the others as they were
+        const moment = page.moment_column_width
+        verify(moment >= 140)
+        const widths = [140, moment, moment, 140, 100, 160]
         for (let i = 0; i < 6; ++i) {
             const cell = child(page, "header_cell_" + i)
             compare(cell.Accessible.name, titles[i])
@@ -368,6 +371,40 @@ TestCase {
         mouseClick(rodzaj)
         compare(calls_named("sort_report_rows").slice(-1), [["sort_report_rows", 4, false]])
         compare(probe.rows()[0][4], "Work")
+    }
+
+    // A start or end cell shows its weekday, date and time whole: every
+    // weekday, in both looks and in a larger font too.
+    function test_start_and_end_shown_whole_data() {
+        return [
+            { tag: "light", dark: false, pixels: 0 },
+            { tag: "dark", dark: true, pixels: 0 },
+            { tag: "larger font", dark: false, pixels: 17 },
+        ]
+    }
+    function test_start_and_end_shown_whole(data) {
+        probe.use_dark(data.dark)
+        probe.use_font_pixels(data.pixels)
+        // one entry a day from Monday 2024-01-01: each weekday once
+        probe.load_generated_preview(7)
+        const page = make_page(800, 600)
+        const view = child(page, "table_view")
+        tryVerify(() => cell_text(view, 6, 2) !== null)
+        const header = [child(page, "header_cell_1"), child(page, "header_cell_2")]
+        for (let row = 0; row < 7; ++row) {
+            for (const column of [1, 2]) {
+                const cell = view.itemAtCell(Qt.point(column, row))
+                const text = cell.children[0]
+                compare(text.text, probe.rows()[row][column])
+                compare(cell.width, header[column - 1].width)
+                verify(!cell.truncated, text.text + " is cut at " + cell.width + " px")
+                verify(text.implicitWidth <= text.width, text.text + ": " + text.implicitWidth + " > " + text.width)
+            }
+        }
+        compare(child(page, "header_cell_3").width, 140)
+    }
+    function cleanup() {
+        probe.use_font_pixels(0)
     }
 
     function test_new_preview_shows_its_first_rows() {
