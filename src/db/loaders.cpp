@@ -172,6 +172,7 @@ EventRowView read_event_row(Query &q)
     e.last_name = opt_text_view(q, 8);
     e.token = opt_text_view(q, 9);
     e.model_number = opt_int(q, 10);
+    e.named_worker_id = opt_int(q, 11);
     return e;
 }
 
@@ -193,6 +194,7 @@ std::vector<EventRecord> load_event_rows(SQLite::Database &connection)
             e.worker_name = tlg::display_name(*v.first_name, *v.last_name);
         e.token = v.token.value_or(std::string_view());
         e.model_number = static_cast<std::int32_t>(v.model_number.value_or(-1));
+        e.named_worker_id = v.named_worker_id;
         events.push_back(std::move(e));
     }
     return events;

@@ -29,7 +29,7 @@ using TokensByName = std::map<std::string, std::vector<std::string>>;
 // shows a worker and reaches reports; otherwise it is the card's worker.
 inline constexpr const char *events_query
     = "SELECT e.id, e.card_id, CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END, e.occurred_at, "
-      "e.event_type, e.event_marker, e.event_source, w.first_name, w.last_name, c.token, d.model_number "
+      "e.event_type, e.event_marker, e.event_source, w.first_name, w.last_name, c.token, d.model_number, e.worker_id "
       "FROM events e LEFT JOIN cards c ON e.card_id = c.id "
       "LEFT JOIN workers w ON w.id = CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END "
       "LEFT JOIN devices d ON e.device_id = d.id ORDER BY occurred_at DESC";
@@ -43,6 +43,7 @@ struct EventRowView {
     std::string_view occurred_at, event_type, event_marker;
     std::optional<std::string_view> event_source, first_name, last_name, token;
     std::optional<std::int64_t> model_number;
+    std::optional<std::int64_t> named_worker_id;
 };
 
 // Fails only when the database fails; the worker treats that as fatal.

@@ -38,6 +38,9 @@ struct EventRecord {
     std::string worker_name; // empty when there is no worker
     std::string token; // empty when there is no card
     std::int32_t model_number = -1; // -1 when the event has no recorder
+    // The worker the row names itself (events.worker_id), which may differ from its card's: deleting
+    // either worker deletes the event.
+    std::optional<std::int64_t> named_worker_id;
     friend bool operator==(const EventRecord &, const EventRecord &) = default;
 };
 

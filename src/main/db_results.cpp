@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
+#include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "device_entry_model.h"
@@ -18,6 +21,7 @@
 #include "window_data.h"
 #include "workers_data.h"
 
+#include "common/text.h"
 #include "main/table_order.h"
 
 namespace shell {
@@ -64,6 +68,64 @@ QHash<QString, int> card_event_counts(const std::vector<db::EventRecord> &events
     return counts;
 }
 
+WorkerDeleteCountsByRow worker_delete_counts(const std::vector<db::Worker> &workers, const std::vector<db::Card> &cards,
+    const std::vector<db::EventRecord> &events)
+{
+    // Workers the command cannot tell apart share one group.
+    using Key = std::array<std::string_view, 4>;
+    std::map<Key, std::size_t> group_of_key;
+    std::unordered_map<std::int64_t, std::size_t> group_of_worker;
+    std::vector<WorkerDeleteCounts> groups;
+    for (const auto &w : workers) {
+        const auto [at, added]
+            = group_of_key.try_emplace(Key { w.first_name, w.last_name, w.position, w.department }, groups.size());
+        if (added)
+            groups.emplace_back();
+        ++groups[at->second].workers;
+        group_of_worker.emplace(w.id, at->second);
+    }
+    if (groups.empty())
+        return {};
+    const auto group = [&](const std::optional<std::int64_t> &worker) -> std::optional<std::size_t> {
+        if (!worker)
+            return std::nullopt;
+        const auto found = group_of_worker.find(*worker);
+        return found == group_of_worker.end() ? std::nullopt : std::optional(found->second);
+    };
+    for (const auto &c : cards) {
+        if (const auto g = group(c.worker_id))
+            ++groups[*g].cards;
+    }
+    // An event goes with the worker it is shown under (its card's, or for an
+    // event without a card the one its row names) and with the worker its row
+    // names, when that is another one.
+    for (const auto &e : events) {
+        const auto by_card = group(e.worker_id);
+        const auto by_row = group(e.named_worker_id);
+        if (by_card)
+            ++groups[*by_card].events;
+        if (by_row && by_row != by_card)
+            ++groups[*by_row].events;
+    }
+
+    WorkerDeleteCountsByRow counts;
+    for (const auto &w : workers) {
+        QStringList cells = worker_row(w);
+        cells.removeLast();
+        // The command gets the cells as the window shows them and splits the name.
+        const std::string name = cells[0].toStdString();
+        const std::string position = cells[1].toStdString();
+        const std::string department = cells[2].toStdString();
+        const auto parts = tlg::split_display_name(name);
+        if (parts.words < 2)
+            continue;
+        const auto found = group_of_key.find(Key { parts.first, parts.last, position, department });
+        if (found != group_of_key.end())
+            counts.insert(std::move(cells), groups[found->second]);
+    }
+    return counts;
+}
+
 EventFilters current_event_filters(const Ui &ui)
 {
     const auto *e = ui.events;
@@ -73,7 +135,8 @@ EventFilters current_event_filters(const Ui &ui)
 
 SnapshotEvents snapshot_events(const db::Snapshot &s)
 {
-    return { std::make_shared<const EventTable>(s.events), card_event_counts(s.events, s.cards) };
+    return { std::make_shared<const EventTable>(s.events), card_event_counts(s.events, s.cards),
+        worker_delete_counts(s.workers, s.cards, s.events) };
 }
 
 void apply_snapshot(const Ui &ui, const db::Snapshot &s)
@@ -123,6 +186,7 @@ void apply_snapshot(const Ui &ui, const db::Snapshot &s, SnapshotEvents made)
     ui.tokens->set_visible_tokens(new TableModel(visible_tokens));
 
     ui.tokens->set_token_event_counts(std::move(made.card_counts));
+    ui.workers->set_delete_counts(std::move(made.worker_counts));
 
     ui.settings->set_token_count(static_cast<int>(s.cards.size()));
     ui.settings->set_worker_count(static_cast<int>(s.workers.size()));

@@ -14,6 +14,7 @@
 #include "main/table_rows.h"
 #include "main/ui_gate.h"
 #include "main/ui_ref.h"
+#include "workers_data.h"
 
 namespace shell {
 
@@ -24,11 +25,20 @@ EventFilters current_event_filters(const Ui &ui);
 // (cards without events left out): the schema deletes them all with the card.
 QHash<QString, int> card_event_counts(const std::vector<db::EventRecord> &events, const std::vector<db::Card> &cards);
 
+// For every worker row, what deleting it removes, as the delete command
+// matches and the schema cascades: the workers with the first two words of
+// the row's name as first and last name and the same position and department,
+// their cards, and every event of those cards or naming those workers. Rows
+// that delete nothing are left out.
+WorkerDeleteCountsByRow worker_delete_counts(const std::vector<db::Worker> &workers, const std::vector<db::Card> &cards,
+    const std::vector<db::EventRecord> &events);
+
 // What the window needs of a snapshot's events, made where the snapshot is
 // (the database worker's thread), so the records can be freed there.
 struct SnapshotEvents {
     std::shared_ptr<const EventTable> table;
     QHash<QString, int> card_counts;
+    WorkerDeleteCountsByRow worker_counts;
 };
 SnapshotEvents snapshot_events(const db::Snapshot &snapshot);
 

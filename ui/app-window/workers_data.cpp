@@ -39,3 +39,10 @@ void WorkersData::set_workers(TableModel *model)
     // Bindings may still hold the old model until they re-evaluate.
     old->deleteLater();
 }
+
+QVariantMap WorkersData::delete_counts(const QString &name, const QString &position, const QString &department) const
+{
+    const WorkerDeleteCounts c = delete_counts_.value(QStringList { name, position, department });
+    return { { QStringLiteral("workers"), c.workers }, { QStringLiteral("cards"), c.cards },
+        { QStringLiteral("events"), c.events } };
+}

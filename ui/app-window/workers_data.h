@@ -1,8 +1,11 @@
 #pragma once
 // UI global: the workers page and its dialogs.
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
@@ -12,6 +15,18 @@
 
 class QQmlEngine;
 class QJSEngine;
+
+// What deleting the worker of one row takes with it: every worker with the
+// same name, position and department, their cards, and the events of those
+// cards and of those workers.
+struct WorkerDeleteCounts {
+    int workers = 0;
+    int cards = 0;
+    int events = 0;
+    friend bool operator==(const WorkerDeleteCounts &, const WorkerDeleteCounts &) = default;
+};
+// By the row's name, position and department cells.
+using WorkerDeleteCountsByRow = QHash<QStringList, WorkerDeleteCounts>;
 
 class WorkersData : public QObject {
     Q_OBJECT
@@ -50,6 +65,11 @@ public:
         if (ui::assign(selected_worker_index_, std::move(value)))
             emit selected_worker_index_changed();
     }
+    // What deleting the row with these cells takes, as of the last snapshot:
+    // { workers, cards, events }, all 0 for a row that deletes nothing.
+    Q_INVOKABLE QVariantMap delete_counts(
+        const QString &name, const QString &position, const QString &department) const;
+    void set_delete_counts(WorkerDeleteCountsByRow counts) { delete_counts_ = std::move(counts); }
     Q_INVOKABLE void add_worker(QString first_name, QString last_name, QString position, QString department)
     {
         add_worker_(std::move(first_name), std::move(last_name), std::move(position), std::move(department));
@@ -92,6 +112,7 @@ private:
     TableModel *visible_workers_ = nullptr;
     TableModel *workers_ = nullptr;
     int selected_worker_index_ = 0;
+    WorkerDeleteCountsByRow delete_counts_;
     ui::Callback<QString, QString, QString, QString> add_worker_;
     ui::Callback<QString, QString, QString> delete_worker_;
     ui::Callback<QString, QString, QString, QString, QString, QString> edit_worker_;

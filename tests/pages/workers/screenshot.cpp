@@ -1,6 +1,7 @@
 // The workers page's scenes for the screenshot tool (common/page_shots.h):
-// 30 workers, the page alone and with each of its dialogs, and again after
-// another page was shown.
+// 30 workers, the page alone and with each of its dialogs (the delete dialog
+// also for a worker whose delete takes more), and again after another page
+// was shown.
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -20,6 +21,10 @@ shots::Tool shots::page_tool()
     tool.prepare = [](MainWindow &) {
         auto probe = std::make_unique<WorkersProbe>(UiGlobals::instance());
         probe->load_generated(30);
+        // Row 5 has a namesake, cards and events: its delete says what goes with it.
+        const QStringList fifth = UiGlobals::instance().workers_data()->visible_workers()->row_cells(4);
+        const QVariantList counts { fifth.value(0), fifth.value(1), fifth.value(2), 2, 3, 117 };
+        probe->set_delete_counts(QVariantList { QVariant(counts) });
         return probe;
     };
     tool.enter = [](MainWindow &w) { w.workers_data()->set_selected_worker_index(2); };
@@ -39,6 +44,11 @@ shots::Tool shots::page_tool()
             }),
         shots::opening("edit", "open_edit_dialog"),
         shots::opening("delete", "open_delete_dialog"),
+        { QStringLiteral("delete_namesakes"),
+            [](MainWindow &w, QQuickItem *page) -> QObject * {
+                w.workers_data()->set_selected_worker_index(4);
+                return shots::call(page, "open_delete_dialog");
+            } },
         { QStringLiteral("page_after_switch"), nullptr, true },
         shots::opening("edit_after_switch", "open_edit_dialog", nullptr, true),
     };

@@ -44,6 +44,17 @@ void WorkersProbe::load_rows(const QVariantList &rows)
     w->set_visible_workers(new TableModel(std::move(visible)));
 }
 
+void WorkersProbe::set_delete_counts(const QVariantList &rows)
+{
+    WorkerDeleteCountsByRow counts;
+    for (const QVariant &row : rows) {
+        const QVariantList r = row.toList();
+        counts.insert(QStringList { r.value(0).toString(), r.value(1).toString(), r.value(2).toString() },
+            WorkerDeleteCounts { r.value(3).toInt(), r.value(4).toInt(), r.value(5).toInt() });
+    }
+    globals_.workers_data()->set_delete_counts(std::move(counts));
+}
+
 void WorkersProbe::load_generated(int count)
 {
     static const char *positions[] = { "Kierowca", "Magazynier", "Księgowa", "Spawacz", "Operator" };

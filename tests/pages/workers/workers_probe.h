@@ -18,6 +18,9 @@ public:
     // Puts rows in as a database snapshot would: all workers, then the
     // visible ones filtered by the current worker_filter.
     Q_INVOKABLE void load_rows(const QVariantList &rows);
+    // What deleting each row takes, as a snapshot counts it: one
+    // [name, position, department, workers, cards, events] per row.
+    Q_INVOKABLE void set_delete_counts(const QVariantList &rows);
     // Rows of a generated register: "Imię<i> Nazwisko<i>", ...
     Q_INVOKABLE void load_generated(int count);
     // The cells of visible_workers, row by row.

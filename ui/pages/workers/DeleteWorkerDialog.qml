@@ -5,17 +5,25 @@ import AppWindow
 import Controls
 
 // Asks before deleting the worker of the current row, taken when the dialog
-// opens, so the summary and the deletion always name the same worker.
+// opens, so the summary and the deletion always name the same worker. The
+// delete takes every worker with the same three values, with their cards and
+// events, so what goes with it is said first, counted when the dialog opens.
 CardDialog {
     id: dialog
     objectName: "delete_worker_dialog"
     title: "Potwierdź usunięcie"
     width: 340
-    height: 280
+    // Grows by the lines shown under the summary; the rest keeps its place.
+    height: 280 + (says_cascade ? note_height(cascade_note) : 0) + (says_namesakes ? note_height(namesakes_note) : 0)
 
     property string name: ""
     property string position: ""
     property string department: ""
+    property int worker_count: 0
+    property int card_count: 0
+    property int event_count: 0
+    readonly property bool says_cascade: card_count !== 0 || event_count !== 0
+    readonly property bool says_namesakes: worker_count > 1
 
     Component.onCompleted: {
         const rows = WorkersData.visible_workers
@@ -23,6 +31,14 @@ CardDialog {
         name = rows ? rows.cell(index, 0) : ""
         position = rows ? rows.cell(index, 1) : ""
         department = rows ? rows.cell(index, 2) : ""
+        const counts = WorkersData.delete_counts(name, position, department)
+        worker_count = counts.workers
+        card_count = counts.cards
+        event_count = counts.events
+    }
+
+    function note_height(note) {
+        return note.implicitHeight + column.spacing
     }
 
     function confirm() {
@@ -81,6 +97,38 @@ CardDialog {
         room: dialog.width - 28 - 4 - 10
         label: "Dział"
         value: dialog.department
+    }
+    // A wrapped line as wide as the column; its height follows from that
+    // width alone, so the dialog can grow by it without a loop through the layout.
+    component Note: Item {
+        property alias text: note_text.text
+        readonly property alias text_item: note_text
+        implicitHeight: Math.ceil(note_text.implicitHeight)
+        Layout.fillWidth: true
+        Layout.preferredHeight: implicitHeight
+        Text {
+            id: note_text
+            width: dialog.availableWidth
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: Theme.dark ? "#E8E8E8" : "#000000"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Note {
+        id: cascade_note
+        objectName: "cascade_note"
+        visible: dialog.says_cascade
+        text: "Zostaną też usunięte karty pracownika (" + dialog.card_count + ") i wszystkie jego zdarzenia ("
+            + dialog.event_count + ")."
+    }
+    Note {
+        id: namesakes_note
+        objectName: "namesakes_note"
+        visible: dialog.says_namesakes
+        text: "W rejestrze jest " + dialog.worker_count
+            + " pracowników o tych samych danych; zostaną usunięci wszyscy."
     }
     DialogButtonRow {
         objectName: "button_row"

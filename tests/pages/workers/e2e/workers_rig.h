@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 #include "shell_rig.h"
 
@@ -13,13 +14,16 @@ class WorkersRig : public QObject {
     Q_PROPERTY(QString db_path READ db_path CONSTANT)
 
 public:
-    explicit WorkersRig(UiGlobals &globals)
-        : shell_(globals)
-    {
-        shell_.start_database();
-        shell_.register_handlers(shell_.services(tlg::Date { 15, 12, 2026 }));
-    }
+    explicit WorkersRig(UiGlobals &globals);
     QString db_path() const { return shell_.db_path(); }
+
+    // Writes into tlg.db beside the worker, as another program would; the
+    // worker shows it with the reload after its next command. Each row:
+    // [first name, last name, position, department, cards, events per card,
+    // events entered by hand without a card].
+    Q_INVOKABLE void seed(const QVariantList &workers);
+    // [workers, cards, events] as stored now.
+    Q_INVOKABLE QVariantList stored() const;
 
 private:
     ShellRig shell_;

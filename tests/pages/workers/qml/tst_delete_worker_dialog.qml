@@ -45,7 +45,15 @@ TestCase {
         probe.use_dark(false)
         WorkersData.worker_filter = ""
         probe.load_rows([w1, w2, wide])
+        probe.set_delete_counts([])
         probe.clear()
+    }
+
+    readonly property string cascade_line: "Zostaną też usunięte karty pracownika (%1) i wszystkie jego zdarzenia (%2)."
+    readonly property string namesakes_line: "W rejestrze jest %1 pracowników o tych samych danych; zostaną usunięci wszyscy."
+    // [workers, cards, events] for the row of w2.
+    function count_w2(counts) {
+        probe.set_delete_counts([[w2[0], w2[1], w2[2]].concat(counts)])
     }
 
     function test_layout() {
@@ -102,6 +110,68 @@ TestCase {
         compare(value.elide, Text.ElideNone)
     }
 
+    function test_says_what_goes_with_it_data() {
+        return [
+            { tag: "only itself", counts: [1, 0, 0], lines: [] },
+            { tag: "no row of its own", counts: [0, 0, 0], lines: [] },
+            { tag: "events without cards", counts: [1, 0, 4], lines: [cascade_line.arg(0).arg(4)] },
+            { tag: "cards without events", counts: [1, 2, 0], lines: [cascade_line.arg(2).arg(0)] },
+            { tag: "namesakes, nothing else", counts: [2, 0, 0], lines: [namesakes_line.arg(2)] },
+            { tag: "namesakes with cards and events", counts: [2, 3, 117],
+              lines: [cascade_line.arg(3).arg(117), namesakes_line.arg(2)] },
+            { tag: "large numbers", counts: [12, 250, 1234567],
+              lines: [cascade_line.arg(250).arg(1234567), namesakes_line.arg(12)] },
+        ]
+    }
+    function test_says_what_goes_with_it(data) {
+        // Another row's counts are not this row's.
+        probe.set_delete_counts([[w2[0], w2[1], w2[2]].concat(data.counts), [w1[0], w1[1], w1[2], 5, 5, 5]])
+        open_on(1)
+        const notes = ["cascade_note", "namesakes_note"].map(n => child(n)).filter(n => n.visible)
+        compare(notes.map(n => n.text), data.lines)
+
+        // Grown by exactly its lines, each whole between the summary and the buttons.
+        let extra = 0
+        let top = H.rect_in(dialog, child("department_row"))
+        for (const n of notes) {
+            const r = H.rect_in(dialog, n)
+            compare([r.x, r.width], [14, 312])
+            const t = n.text_item
+            verify(r.height >= t.contentHeight, n.objectName + " is cut")
+            verify(t.contentWidth <= r.width && t.width === r.width, n.objectName + " runs past the dialog")
+            verify(t.lineCount >= 1)
+            fuzzyCompare(r.y, top.y + top.height + 10, 1)
+            top = r
+            extra += Math.ceil(t.contentHeight) + 10
+        }
+        compare(dialog.height, 280 + extra)
+        const c = H.rect_in(dialog, child("confirm_button"))
+        fuzzyCompare(c.y, top.y + top.height + 10, 1)
+        compare(c.y + 30, dialog.height - 14)
+        // The Part's layout otherwise: the header and the three rows as without the lines.
+        const tops = [54, 114 + 2 / 3, 175 + 1 / 3]
+        const rows = ["name_row", "position_row", "department_row"]
+        for (let i = 0; i < 3; ++i) {
+            fuzzyCompare(H.rect_in(dialog, child(rows[i])).y, tops[i], 1)
+            fuzzyCompare(child(rows[i]).height, 50 + 2 / 3, 1)
+        }
+
+        // Deleting still names only the row's three values.
+        mouseClick(child("confirm_button"))
+        compare(probe.calls, [["delete_worker", "Anna Nowak", "Kowal", "Produkcja"]])
+    }
+
+    function test_counts_taken_at_opening() {
+        count_w2([2, 3, 117])
+        open_on(1)
+        const before = [child("cascade_note").text, child("namesakes_note").text, dialog.height]
+        // A snapshot landing while it is open: other counts, other rows.
+        count_w2([1, 0, 0])
+        probe.load_rows([w2, w1])
+        compare([child("cascade_note").text, child("namesakes_note").text, dialog.height], before)
+        verify(child("cascade_note").visible && child("namesakes_note").visible)
+    }
+
     function test_confirm_deletes_what_it_shows() {
         open_on(0)
         compare(values(), ["Jan  Kowalski", "Kierowca", "Transport"])
@@ -144,6 +214,7 @@ TestCase {
     }
 
     function test_looks() {
+        count_w2([2, 3, 117])
         open_on(1)
         const panel = findChild(dialog.background, "dialog_card")
         for (const dark of [true, false]) {
@@ -153,6 +224,8 @@ TestCase {
                 compare(findChild(child(r), "row_label").color, dark ? "#e8e8e8" : "#000000")
                 compare(findChild(child(r), "row_value").color, dark ? "#e8e8e8" : "#000000")
             }
+            for (const n of ["cascade_note", "namesakes_note"])
+                compare(child(n).text_item.color, dark ? "#e8e8e8" : "#000000")
         }
     }
 }

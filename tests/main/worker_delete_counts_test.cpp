@@ -1,0 +1,110 @@
+// What the delete-worker dialog says goes with a worker, checked against what
+// the real delete command then removes from a real tlg.db.
+
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "db_fixture.h"
+#include "main/db_results.h"
+#include "main/table_rows.h"
+
+// gtest's output for a failed comparison.
+void PrintTo(const WorkerDeleteCounts &c, std::ostream *out)
+{
+    *out << "{ workers " << c.workers << ", cards " << c.cards << ", events " << c.events << " }";
+}
+
+namespace {
+
+// Namesakes, a card moved to another worker after an event named the first,
+// cards without a worker, events without a card, and names whose first two
+// words are not the worker's own first and last name.
+void seed(SQLite::Database &db)
+{
+    db.exec("DELETE FROM events; DELETE FROM cards; DELETE FROM workers; DELETE FROM devices;");
+    db.exec("INSERT INTO devices (id, mac, alias, model_number) VALUES (1, 'AA:BB:CC:DD:EE:01', 'Brama', 720)");
+    db.exec("INSERT INTO workers (id, first_name, last_name, position, department) VALUES "
+            "(1, 'Anna', 'Nowak', 'Magazynier', 'Logistyka'), (2, 'Anna', 'Nowak', 'Magazynier', 'Logistyka'), "
+            "(3, 'Anna', 'Nowak', 'Kowal', 'Produkcja'), (4, 'Anna Maria', 'Nowak', 'Magazynier', 'Logistyka'), "
+            "(5, 'Anna', 'Maria', 'Magazynier', 'Logistyka'), (6, 'Jan', '', '', ''), "
+            "(7, 'Ewa', 'Bąk', 'Magazynier', 'Logistyka')");
+    db.exec("INSERT INTO cards (id, token, worker_id) VALUES (1, 'A1', 1), (2, 'A2', 1), (3, 'A3', 1), "
+            "(4, 'B1', 3), (5, 'C1', NULL), (6, 'D1', 5), (7, 'E1', 7)");
+    struct Row {
+        const char *card, *worker, *source;
+    } rows[] = {
+        { "1", "NULL", "'USB'" },
+        { "1", "NULL", "'USB'" },
+        { "2", "NULL", "'DELETED'" },
+        { "3", "1", "'APP'" },
+        { "NULL", "1", "'APP'" }, // entered by hand without a card
+        { "4", "1", "'APP'" }, // the card went to worker 3 afterwards
+        { "4", "NULL", "'USB'" },
+        { "5", "2", "'APP'" },
+        { "5", "NULL", "'USB'" },
+        { "NULL", "2", "'APP'" },
+        { "6", "NULL", "'USB'" },
+        { "NULL", "4", "'APP'" },
+        { "NULL", "6", "'APP'" },
+        { "1", "3", "'APP'" },
+        { "7", "NULL", "'USB'" },
+    };
+    int minute = 0;
+    for (const auto &r : rows) {
+        db.exec(std::string("INSERT INTO events (card_id, worker_id, device_id, occurred_at, event_type, "
+                            "event_marker, event_source) VALUES (")
+            + r.card + ", " + r.worker + ", 1, '2026-12-01T08:" + (minute < 10 ? "0" : "") + std::to_string(minute)
+            + ":00Z', 'RFID', 'Start', " + r.source + ")");
+        ++minute;
+    }
+}
+
+class WorkerDeleteCounts : public test::DbWorkerTest {
+protected:
+    int count(const char *table) { return raw().execAndGet(std::string("SELECT COUNT(*) FROM ") + table).getInt(); }
+};
+
+TEST_F(WorkerDeleteCounts, EachRowSaysWhatItsDeleteRemoves)
+{
+    start();
+    seed(raw());
+    run(db::Refresh {});
+    const db::Snapshot loaded = state();
+    ASSERT_EQ(loaded.workers.size(), 7u);
+    const WorkerDeleteCountsByRow counts = shell::worker_delete_counts(loaded.workers, loaded.cards, loaded.events);
+
+    const auto of = [&](const char *name, const char *position, const char *department) {
+        return counts.value(QStringList { name, position, department });
+    };
+    // The case: the new namesake without cards takes the older one with hers.
+    EXPECT_EQ(of("Anna Nowak", "Magazynier", "Logistyka"), (::WorkerDeleteCounts { 2, 3, 9 }));
+    EXPECT_EQ(of("Anna Nowak", "Kowal", "Produkcja"), (::WorkerDeleteCounts { 1, 1, 3 }));
+    EXPECT_EQ(of("Anna Maria Nowak", "Magazynier", "Logistyka"), (::WorkerDeleteCounts { 1, 1, 1 }))
+        << "the command reads the first two words: Anna Maria";
+    EXPECT_FALSE(counts.contains(QStringList { "Jan ", "", "" })) << "one word deletes nothing";
+
+    // Every row against the real command on the same register.
+    for (const QStringList &row : shell::workers_to_rows(loaded.workers)) {
+        SCOPED_TRACE(row.join(QLatin1Char('/')).toStdString());
+        seed(raw());
+        const int workers = count("workers"), cards = count("cards"), events = count("events");
+        run(db::DeleteWorker { row[0].toStdString(), row[1].toStdString(), row[2].toStdString() });
+        const ::WorkerDeleteCounts said = counts.value(row.mid(0, 3));
+        EXPECT_EQ(said.workers, workers - count("workers"));
+        EXPECT_EQ(said.cards, cards - count("cards"));
+        EXPECT_EQ(said.events, events - count("events"));
+    }
+}
+
+TEST_F(WorkerDeleteCounts, EmptyRegisterCountsNothing)
+{
+    EXPECT_TRUE(shell::worker_delete_counts({}, {}, {}).isEmpty());
+    const std::vector<db::Card> cards = { { 1, "A1", std::nullopt, std::nullopt } };
+    db::EventRecord e;
+    e.card_id = 1;
+    EXPECT_TRUE(shell::worker_delete_counts({}, cards, { e }).isEmpty());
+}
+
+} // namespace
