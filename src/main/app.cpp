@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QWindow>
 
 #include "app_update_data.h"
 #include "common/logging.h"
@@ -91,6 +94,17 @@ struct QtMessagesToLog {
     QtMessageHandler previous;
 };
 
+// The event loop has ended and the workers are waited for next, up to
+// several seconds: nothing of the program may stay on screen meanwhile,
+// frozen (a message box left open over the window included).
+void hide_every_window()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widget->hide();
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        window->hide();
+}
+
 // Closes the gate when dropped; declared first, it closes after every worker
 // has stopped or been left running, so a worker left running posts nothing.
 struct ClosedAtEnd {
@@ -150,7 +164,9 @@ tl::expected<void, std::string> run_parts(const AppOptions &options)
     ui.reports->set_report_date_to(DateValue::from(month.second));
     register_other_handlers(ui, services, db->tx(), recorder->tx());
 
-    if (auto ran = window->run(); !ran)
+    const auto ran = window->run();
+    hide_every_window();
+    if (!ran)
         return tl::unexpected("Error: " + std::string(ran.error().toLocal8Bit().constData()));
     return {};
 }

@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
@@ -320,6 +322,115 @@ TEST_F(ProgramTest, ExitLeavesARecorderWorkerStuckInTheSystemAfterItsLimit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(stuck.use_count(), 1) << "the recorder worker ended once the call came back";
 }
+
+// How the program is made to end while a worker is held busy.
+struct ExitCase {
+    const char *name;
+    // The user closes the window; otherwise the event loop is ended as an
+    // applied update ends it (its exit posts the loop's end).
+    bool closes_window;
+    // A message box stays open over the window (a refused report).
+    bool with_message_box;
+};
+
+void PrintTo(const ExitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ExitTest : public ProgramTest, public ::testing::WithParamInterface<ExitCase> { };
+
+// Exit waits for the workers within their limits; meanwhile nothing of the
+// program may stay on screen, frozen.
+TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
+{
+    const ExitCase c = GetParam();
+    ASSERT_TRUE(shell::save_settings(db::Settings { false, "Firma", "", "", "", true, true, 15 }, "settings.json"));
+    auto stuck = std::make_shared<StuckCall>();
+    std::atomic<bool> exit_started { false };
+    QQuickWindow *window = nullptr;
+    QPointer<QMessageBox> box;
+    bool window_seen = true, box_seen = true, seen_during_wait = false;
+    // Once the UI thread has left its event loop (a posted call stays
+    // unanswered) and the worker is still held, the exit is waiting: look,
+    // then let the worker go. Every wait is bounded, so a fault fails the test.
+    std::thread watcher([&] {
+        QElapsedTimer t;
+        t.start();
+        while (!exit_started && t.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (bool loop_ended = false; !loop_ended && t.elapsed() < 30000;) {
+            auto answered = std::make_shared<std::atomic<bool>>(false);
+            QMetaObject::invokeMethod(
+                qApp, [answered] { *answered = true; }, Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            loop_ended = !*answered;
+        }
+        seen_during_wait = exit_started && !stuck->is_released();
+        window_seen = window && window->isVisible();
+        box_seen = box && box->isVisible();
+        stuck->release();
+    });
+
+    shell::AppOptions options;
+    options.files = std::make_shared<test::ScriptedChooser>();
+    options.recorder_stop_limit = std::chrono::milliseconds(20000);
+    options.usb.platform.hid = std::make_shared<NoHidDevices>();
+    options.usb.platform.serial_ports = [] { return std::vector<usb::SerialPortEntry> {}; };
+    options.usb.platform.volumes = [stuck] {
+        stuck->enter();
+        return std::vector<usb::Volume> {};
+    };
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!stuck->is_entered() || !UiGlobals::exists())
+            return;
+        poll.stop();
+        for (auto *w : QGuiApplication::topLevelWindows())
+            if (auto *q = qobject_cast<QQuickWindow *>(w))
+                window = q;
+        auto &g = UiGlobals::instance();
+        if (c.with_message_box) {
+            g.reports_data()->generate_joint_report(QStringLiteral("Raport zbiorczy"), nullptr, true);
+            for (auto *w : QApplication::topLevelWidgets())
+                if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+                    box = b;
+        }
+        // Sent just before the exit: must still reach tlg.db.
+        g.workers_data()->add_worker("Anna", "Nowak", "", "");
+        exit_started = true;
+        if (c.closes_window)
+            window->close();
+        else
+            QCoreApplication::exit(0);
+    });
+    poll.start();
+    const int status = shell::run_app(options);
+    stuck->release();
+    watcher.join();
+    const bool had_box = !box.isNull();
+    delete box.data();
+
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(window != nullptr) << "the window was shown";
+    EXPECT_EQ(had_box, c.with_message_box);
+    EXPECT_TRUE(seen_during_wait) << "looked while exit was still waiting for the held worker";
+    EXPECT_FALSE(window_seen) << "the window is hidden before exit waits";
+    EXPECT_FALSE(box_seen) << "the message box is hidden before exit waits";
+    const std::string log = read("tlg.log").toStdString();
+    EXPECT_EQ(log.find("still busy at exit"), std::string::npos) << "the held worker was let go during the wait\n"
+                                                                 << log;
+    SQLite::Database db(QDir(dir_.path()).filePath("tlg.db").toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT first_name || ' ' || last_name FROM workers");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getString(), "Anna Nowak");
+}
+
+INSTANTIATE_TEST_SUITE_P(Exit, ExitTest,
+    ::testing::Values(ExitCase { "WindowClosed", true, false }, ExitCase { "UpdateApplied", false, false },
+        ExitCase { "UpdateAppliedOverAMessageBox", false, true }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, LogFileThatCannotBeCreatedStopsStartUp)
 {

@@ -74,9 +74,10 @@ Item {
         }
 
         // The wheel over the tabs steps to the neighbouring tab, as a tab
-        // widget does: one tab a turn, stopping at the first and the last. It
-        // lies over the bar, so the bar's own list cannot take the wheel
-        // first; clicks pass through to the tabs.
+        // widget does: one tab per whole notch (120 units of angle delta,
+        // added up, since a touchpad sends many small ones), stopping at the
+        // first and the last. It lies over the bar, so the bar's own list
+        // cannot take the wheel first; clicks pass through to the tabs.
         Item {
             objectName: "settings_tab_wheel_area"
             x: tab_bar.x
@@ -85,13 +86,24 @@ Item {
             height: tab_bar.height
 
             WheelHandler {
+                // Angle delta short of a whole notch, kept for the next event.
+                property int pending: 0
                 acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
                 onWheel: (event) => {
                     const d = Math.abs(event.angleDelta.x) > Math.abs(event.angleDelta.y) ? event.angleDelta.x
                                                                                            : event.angleDelta.y
                     if (d === 0)
                         return
-                    const target = Math.max(0, Math.min(tab_bar.count - 1, tab_bar.currentIndex + (d > 0 ? -1 : 1)))
+                    // A turn the other way starts afresh instead of first
+                    // paying back what the other way left over.
+                    if ((d > 0) !== (pending > 0))
+                        pending = 0
+                    pending += d
+                    const notches = Math.trunc(pending / 120)
+                    if (notches === 0)
+                        return
+                    pending -= notches * 120
+                    const target = Math.max(0, Math.min(tab_bar.count - 1, tab_bar.currentIndex - notches))
                     tab_bar.currentIndex = target
                     tab_bar.focused_index = target
                 }

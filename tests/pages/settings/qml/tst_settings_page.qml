@@ -129,8 +129,8 @@ TestCase {
         compare(child(page, "break_view").visible, true)
         mouseWheel(bar, bar.width - 5, bar.height / 2, 0, -120)
         compare(page.current_tab, 2)
-        // a small touchpad step is a step too; it stops at the last tab
-        mouseWheel(bar, over_tab(2)[0], over_tab(2)[1], 0, -15)
+        // it stops at the last tab
+        mouseWheel(bar, over_tab(2)[0], over_tab(2)[1], 0, -120)
         compare(page.current_tab, 3)
         mouseWheel(bar, over_tab(3)[0], over_tab(3)[1], 0, -120)
         compare(page.current_tab, 3)
@@ -148,6 +148,56 @@ TestCase {
         const contents = child(page, "settings_contents")
         mouseWheel(contents, contents.width / 2, 40, 0, -120)
         compare(page.current_tab, 1)
+    }
+
+    // A touchpad sends many small deltas; a tab is one whole notch of them,
+    // whichever way, as the toolkit's own tab bar counts.
+    function test_the_wheel_steps_one_tab_per_whole_notch() {
+        const page = make_page()
+        const bar = child(page, "settings_tab_bar")
+        const x = tab(page, 1).x + tab(page, 1).width / 2
+        const wheel = (dx, dy) => mouseWheel(bar, x, bar.height / 2, dx, dy)
+
+        // seven eighths of a notch move nothing; the eighth small step does
+        for (let i = 0; i < 7; ++i) {
+            wheel(0, -15)
+            compare(page.current_tab, 0, "after " + (i + 1) + " small steps")
+        }
+        wheel(0, -15)
+        compare(page.current_tab, 1)
+        // nothing was left over from that notch: two of 40 are not a notch
+        wheel(0, -40)
+        wheel(0, -40)
+        compare(page.current_tab, 1)
+        wheel(0, -40)
+        compare(page.current_tab, 2)
+        // a part turn down, then a whole notch up: one tab back, the part
+        // turn not spent against it
+        wheel(0, -90)
+        compare(page.current_tab, 2)
+        wheel(0, 120)
+        compare(page.current_tab, 1)
+        // a large delta is a step per notch, and stops at the last tab
+        wheel(0, -240)
+        compare(page.current_tab, 3)
+        wheel(0, -360)
+        compare(page.current_tab, 3)
+        compare(bar.focused_index, 3)
+        // turns past the end owe nothing: the next notch back steps back
+        wheel(0, 60)
+        compare(page.current_tab, 3)
+        wheel(0, 60)
+        compare(page.current_tab, 2)
+        // sideways small steps add up the same way
+        wheel(30, 0)
+        wheel(30, 0)
+        wheel(30, 0)
+        compare(page.current_tab, 2)
+        wheel(30, 0)
+        compare(page.current_tab, 1)
+        wheel(0, 480)
+        compare(page.current_tab, 0)
+        compare(bar.focused_index, 0)
     }
 
     function test_keyboard() {
