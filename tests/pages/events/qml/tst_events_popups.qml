@@ -214,6 +214,11 @@ TestCase {
         mouseClick(child(page, "all_dates_button"))
         compare(names(), ["reset_filters", "refresh_events"])
         choose_row(page, row_of_id(14))
+        const combo = child(page, "device_type_filter")
+        mouseClick(combo)
+        tryVerify(() => combo.popup.opened)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !combo.popup.visible)
     }
 
     // Tab and Shift+Tab go round the popup's own controls only.
