@@ -12,9 +12,10 @@ import AppWindow
 //   canceled(): Cancel.
 // It never closes by itself (no click, no Escape): its owner closes it in
 // answer to either signal. It opens at its parent's top-left corner and is
-// not modal: the page behind stays usable, and another picker may be open
-// beside it. A click on the picker acts on the picker alone. Keys: arrows
-// move by a day or a week, Page Up / Page Down by a month, Enter accepts.
+// not modal unless its owner sets `modal`: the page behind stays usable, and
+// another picker may be open beside it. Modal or not, it never dims the
+// window. A click on the picker acts on the picker alone. Keys: arrows move
+// by a day or a week, Page Up / Page Down by a month, Enter accepts.
 Popup {
     id: picker
     objectName: "date_picker"

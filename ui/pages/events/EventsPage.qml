@@ -66,13 +66,15 @@ Item {
         return two(date.day) + "-" + two(date.month) + "-" + date.year
     }
 
-    // Shows a fresh popup in its slot, closing the one shown there before.
+    // The page shows one of its popups at a time: a new one closes whichever
+    // is shown, from its own slot or another. Each blocks the whole window
+    // while it is shown, without dimming it.
+    readonly property var popup_slots: ["add_event_popup", "edit_event_popup", "start_date_popup",
+                                        "end_date_popup"]
     function open_popup(component, slot) {
         const popup = component.createObject(page)
-        const old = page[slot]
-        page[slot] = null
-        if (old !== null)
-            old.close()
+        for (const shown of popup_slots)
+            close_popup(shown)
         popup.closed.connect(function () {
             // A page that is going takes its popups with it.
             if (page === null)
@@ -152,6 +154,7 @@ Item {
         id: start_picker_component
         DatePicker {
             objectName: "start_date_picker"
+            modal: true
             onAccepted: (day, month, year) => page.accept_start_date(day, month, year)
             onCanceled: page.cancel_start_date()
         }
@@ -160,6 +163,7 @@ Item {
         id: end_picker_component
         DatePicker {
             objectName: "end_date_picker"
+            modal: true
             onAccepted: (day, month, year) => page.accept_end_date(day, month, year)
             onCanceled: page.cancel_end_date()
         }

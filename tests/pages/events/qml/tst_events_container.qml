@@ -106,23 +106,75 @@ TestCase {
         compare(EventsData.selected_event_index, row)
     }
 
+    // With each of the page's popups shown, opened as a user opens it, the
+    // navigation column takes no click: the page stays, the shell hears
+    // nothing. Once the popup is closed by its own button it works again.
+    function test_navigation_waits_for_the_popup_data() {
+        return [
+            { tag: "start picker", opener: "start_date_button", slot: "start_date_popup",
+              close: "date_cancel_button" },
+            { tag: "end picker", opener: "set_end_button", slot: "end_date_popup", close: "date_ok_button" },
+            { tag: "add dialog", opener: "add_button", slot: "add_event_popup", close: "cancel_button" },
+            { tag: "edit dialog", opener: "edit_button", slot: "edit_event_popup", close: "cancel_button" },
+        ]
+    }
+    function test_navigation_waits_for_the_popup(data) {
+        const shown = show_events()
+        probe.snapshot()
+        // an event that can be edited
+        pick_row(shown, Fixture.ids(probe).indexOf(13))
+        mouseClick(child(shown, data.opener))
+        const popup = shown[data.slot]
+        verify(popup !== null)
+        tryCompare(popup, "opened", true)
+        probe.clear()
+        probe.take_refreshes()
+        for (const name of ["nav_workers", "nav_tokens", "nav_reports", "nav_settings", "nav_events"]) {
+            const entry = child(window.contentItem, name)
+            mouseClick(entry)
+            compare(WindowData.current_page, Page.Events, name)
+            compare(page(), shown, name)
+            verify(popup.opened, name)
+        }
+        compare(probe.calls_named("page_changed"), [])
+        compare(probe.take_refreshes(), 0)
+
+        mouseClick(child(popup.contentItem, data.close))
+        tryVerify(() => !popup || !popup.visible)
+        compare(shown[data.slot], null)
+        mouseClick(child(window.contentItem, "nav_workers"))
+        compare(WindowData.current_page, Page.Workers)
+        compare(probe.calls_named("page_changed"), [["page_changed", Page.Workers]])
+    }
+
+    // No popup item left on screen.
+    function shows_nothing(overlay) {
+        for (let i = 0; i < overlay.children.length; ++i)
+            if (overlay.children[i].visible)
+                return false
+        return true
+    }
     function test_popups_go_with_the_page_data() {
         return [
-            { tag: "add dialog", open: "open_add_event_dialog", name: "add_event_dialog", modal: true },
-            { tag: "start date picker", open: "open_start_date_picker", name: "start_date_picker", modal: false },
+            { tag: "add dialog", open: "open_add_event_dialog", name: "add_event_dialog" },
+            { tag: "start date picker", open: "open_start_date_picker", name: "start_date_picker" },
         ]
     }
     function test_popups_go_with_the_page(data) {
         const shown = show_events()
         const popup = shown[data.open]()
         tryCompare(popup, "opened", true)
-        // a dialog keeps the navigation from the pointer; a date picker does not
+        // the popup keeps the navigation from the pointer
         mouseClick(findChild(window.contentItem, "nav_workers"))
-        compare(WindowData.current_page, data.modal ? Page.Events : Page.Workers)
+        compare(WindowData.current_page, Page.Events)
         WindowData.current_page = Page.Tokens
         tryVerify(() => page() === null)
         tryVerify(() => findChild(window.contentItem, data.name) === null)
         tryVerify(() => findChild(window.Overlay.overlay, data.name) === null)
+        // and the window takes clicks again
+        tryVerify(() => shows_nothing(window.Overlay.overlay), 3000, "the popup has gone with the page")
+        mouseClick(findChild(window.contentItem, "nav_workers"))
+        compare(WindowData.current_page, Page.Workers)
     }
 
     function test_both_looks_after_a_page_switch_data() {

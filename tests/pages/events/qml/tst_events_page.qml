@@ -354,17 +354,19 @@ TestCase {
         compare(first.background.mapToItem(page, 0, 0), Qt.point(0, 0))
         const now = new Date()
         compare([first.day, first.month, first.year], [now.getDate(), now.getMonth() + 1, now.getFullYear()])
-        // not modal: the page behind still works; neither that click nor Escape closes it
+        // the page behind takes no click, its own opener's included; neither
+        // that nor Escape closes it
         mouseClick(child(page, "all_dates_button"))
+        mouseClick(child(page, data.button))
         keyClick(Qt.Key_Escape)
         verify(first.opened)
-        compare(names(), ["reset_filters", "refresh_events"])
-        probe.clear()
+        compare(page[data.slot], first)
+        compare(probe.calls, [])
 
-        // a second click on the same opener replaces the instance
-        mouseClick(child(page, data.button))
-        const second = page[data.slot]
+        // opening it again replaces the instance
+        const second = page[data.slot === "start_date_popup" ? "open_start_date_picker" : "open_end_date_picker"]()
         verify(second !== first)
+        compare(page[data.slot], second)
         tryVerify(() => !first || !first.visible)
 
         // cancel: nothing changes, nothing is refreshed
@@ -394,24 +396,6 @@ TestCase {
         compare(child(page, "start_date_button").text, "01-02-2025")
         compare(child(page, "end_date_button").text, "31-01-2025")
         compare(probe.rows(), [])
-        compare(names(), ["refresh_events"])
-    }
-
-    function test_pickers_are_independent() {
-        const page = make_page()
-        mouseClick(child(page, "start_date_button"))
-        mouseClick(child(page, "set_end_button"))
-        const start = page.start_date_popup
-        const end = page.end_date_popup
-        tryVerify(() => start.opened && end.opened)
-        choose_date(end, 28, 2, 2025)
-        mouseClick(child(end.contentItem, "date_ok_button"))
-        compare(page.end_date_popup, null)
-        compare(page.start_date_popup, start)
-        verify(start.opened)
-        mouseClick(child(start.contentItem, "date_cancel_button"))
-        compare(page.start_date_popup, null)
-        compare(child(page, "end_date_button").text, "28-02-2025")
         compare(names(), ["refresh_events"])
     }
 
@@ -628,20 +612,6 @@ TestCase {
         mouseClick(findChild(second.contentItem, "cancel_button"))
         compare(page[data.slot], null)
         compare(names(), [])
-    }
-
-    function test_dialog_kinds_are_independent() {
-        const page = make_page(1000, 700)
-        choose_row(page, row_of_id(13))
-        const add = page.open_add_event_dialog()
-        const edit = page.open_edit_event_dialog()
-        tryVerify(() => add.opened && edit.opened)
-        compare(page.add_event_popup, add)
-        compare(page.edit_event_popup, edit)
-        edit.close()
-        compare(page.edit_event_popup, null)
-        compare(page.add_event_popup, add)
-        add.close()
     }
 
     function test_dialog_in_a_small_page_stays_in_the_window() {

@@ -634,4 +634,49 @@ TestCase {
         compare(child(page, "preview_table").Accessible.role, Accessible.Table)
         compare(child(page, "table_view").Accessible.role, Accessible.List)
     }
+
+    // The two pickers are independent of each other and of the page: both
+    // stay open while the rows, the presets and the choices beside them take
+    // clicks, and each closes only by its own buttons.
+    function test_both_pickers_stay_open_while_the_page_works() {
+        probe.load_generated_preview(40)
+        const page = make_page(800, 600)
+        ReportsData.selected_report_row = -1
+        mouseClick(child(page, "set_from_button"))
+        mouseClick(child(page, "to_button"))
+        const from = page.from_picker
+        const to = page.to_picker
+        verify(from !== null && to !== null && from !== to)
+        tryVerify(() => from.opened && to.opened)
+        const beside_both = (item, x, y) => [from, to].every(p => {
+            const at = item.mapToItem(p.background, x, y)
+            return at.x < 0 || at.x > p.background.width || at.y < 0 || at.y > p.background.height
+        })
+        probe.clear()
+
+        const view = child(page, "table_view")
+        verify(beside_both(view, view.width - 30, 45))
+        mouseClick(view, view.width - 30, 45)
+        verify(ReportsData.selected_report_row >= 0, "a row is chosen")
+        const preset = child(page, "previous_month_button")
+        verify(beside_both(preset, preset.width / 2, preset.height / 2))
+        mouseClick(preset)
+        compare(calls_named("select_previous_month").length, 1)
+        const combo = child(page, "worker_combo")
+        verify(beside_both(combo, combo.width / 2, combo.height / 2))
+        pick(combo, 1)
+        compare(calls_named("report_worker_name"), [["report_worker_name", "Anna Nowak"]])
+        verify(from.opened && to.opened)
+        compare([page.from_picker, page.to_picker], [from, to])
+
+        // OK in one leaves the other as it was
+        to.choose(29, 2, 2024)
+        mouseClick(findChild(to.contentItem, "date_ok_button"))
+        compare(page.to_picker, null)
+        compare(page.from_picker, from)
+        verify(from.opened)
+        mouseClick(findChild(from.contentItem, "date_cancel_button"))
+        compare(page.from_picker, null)
+        compare(child(page, "to_button").text, "29-02-2024")
+    }
 }
