@@ -3,6 +3,8 @@
 // without ever blocking or flooding the reader: the file is opened without
 // blocking, refused unless the opened descriptor is a regular file (a named
 // pipe, a device or a directory never is), and read up to a size bound.
+// Files written whole (exports, reports, the logo copy) replace an earlier
+// file only once they are complete and on disk.
 
 #include <cstddef>
 #include <functional>
@@ -70,8 +72,56 @@ tl::expected<std::string, FileError> read_regular_file(
 // errno set when the system refuses one.
 bool write_all(int fd, const void *data, std::size_t size);
 
-// Writes `bytes` to a private temporary file beside `path` and renames it over
-// `path`, so a failed write never destroys an earlier file there. The error is the system's text.
-tl::expected<void, std::string> write_file_replacing(const std::string &path, const std::string &bytes);
+enum class WriteFault { cannot_resolve, cannot_create, write_failed, cannot_replace };
+
+struct WriteError {
+    WriteFault fault = WriteFault::write_failed;
+    std::string message; // the system's text
+    std::string folder; // where the file was to be made, for cannot_create
+};
+
+// The reason in Polish, to follow "Nie udało się zapisać pliku …: ".
+std::string polish_reason(const WriteError &error);
+
+// Where a write to `path` lands: a symbolic link (or a chain of them) is
+// followed to its final target, which need not exist yet.
+tl::expected<std::string, WriteError> final_target(const std::string &path);
+
+// A file written beside its final target and renamed over it only when complete,
+// so a failed or cut-off write never destroys an earlier file there and a link
+// at the path keeps pointing at the new content. Unless committed, the
+// temporary file is removed again.
+class FileReplacement {
+public:
+    // `temp_name` is a fixed file name for the temporary file, replaced if an
+    // earlier cut-off write left it; empty gives a fresh unique name. The
+    // temporary file gets the mode a plain create gives (0666 less the umask).
+    static tl::expected<FileReplacement, WriteError> begin(const std::string &path, const std::string &temp_name = {});
+
+    FileReplacement(FileReplacement &&other) noexcept;
+    FileReplacement &operator=(FileReplacement &&) = delete;
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+    ~FileReplacement();
+
+    int descriptor() const { return fd_; }
+    const std::string &temp_path() const { return temp_; }
+    const std::string &target_path() const { return target_; }
+
+    tl::expected<void, WriteError> write(const std::string &bytes);
+    // On disk before the rename, and the rename on disk after it, so a power
+    // cut leaves either the earlier file or the whole new one.
+    tl::expected<void, WriteError> commit();
+
+private:
+    FileReplacement(int fd, std::string temp, std::string target);
+    int fd_ = -1;
+    std::string temp_;
+    std::string target_;
+};
+
+// begin(), write() and commit() in one.
+tl::expected<void, WriteError> write_file_replacing(
+    const std::string &path, const std::string &bytes, const std::string &temp_name = {});
 
 } // namespace tlg

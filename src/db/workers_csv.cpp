@@ -382,8 +382,8 @@ CommandResult handle(WorkerState &s, ExportWorkersCsv &cmd)
 {
     // Never written in place: a failed write keeps an earlier export at that path.
     if (auto written = tlg::write_file_replacing(cmd.path, workers_csv_text(s.workers)); !written)
-        return refuse(s, fmt::format("Export workers error: cannot write {}: {}", cmd.path, written.error()),
-            fmt::format("Nie udało się zapisać pliku {}", cmd.path));
+        return refuse(s, fmt::format("Export workers error: cannot write {}: {}", cmd.path, written.error().message),
+            fmt::format("Nie udało się zapisać pliku {}: {}", cmd.path, tlg::polish_reason(written.error())));
     return {};
 }
 

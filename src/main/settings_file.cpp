@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -114,17 +113,12 @@ tl::expected<QString, QString> copy_company_logo(const QString &picked, const QS
         return tl::unexpected(QString::fromStdString(bytes.error().message));
     if (bytes->empty())
         return tl::unexpected(QStringLiteral("%1 is empty").arg(picked));
-    // Written beside the target and renamed over it, so a failed copy never destroys the old logo.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return tl::unexpected(QStringLiteral("cannot replace %1: %2").arg(target, file.errorString()));
-    if (file.write(bytes->data(), static_cast<qint64>(bytes->size())) != static_cast<qint64>(bytes->size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return tl::unexpected(QStringLiteral("cannot replace %1: %2").arg(target, reason));
-    }
-    if (!file.commit())
-        return tl::unexpected(QStringLiteral("cannot replace %1: %2").arg(target, file.errorString()));
+    // Written beside the target under one fixed name and renamed over it, so a failed
+    // copy never destroys the old logo and a cut-off one leaves at most that file.
+    const auto written = tlg::write_file_replacing(QFile::encodeName(target).toStdString(), *bytes, logo_temp_name);
+    if (!written)
+        return tl::unexpected(
+            QStringLiteral("cannot replace %1: %2").arg(target, QString::fromStdString(written.error().message)));
     return name;
 }
 

@@ -12,6 +12,9 @@ namespace shell {
 
 inline constexpr const char *settings_file_name = "settings.json";
 inline constexpr const char *logo_base_name = "company_image.";
+// The one temporary file a logo copy writes beside the logo, whatever its
+// extension; no "company_image.<ext>" can have this name.
+inline constexpr const char *logo_temp_name = "company_image.copy.tmp";
 
 // Never fails: a missing, unreadable or defective file gives the defaults, silently,
 // and so does anything but a regular file of at most 1 MiB (it is never waited for).

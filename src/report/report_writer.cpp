@@ -36,7 +36,9 @@ tl::expected<void, std::string> write_report_file(const ReportRequest &request, 
     const auto days = day_summaries(entries);
     tl::expected<void, std::string> written;
     if (*ext == "csv")
-        written = write_file_replacing(request.path, csv_report(request, days));
+        written = write_file_replacing(request.path, csv_report(request, days)).map_error([](const auto &e) {
+            return e.message;
+        });
     else if (*ext == "xlsx")
         written = write_xlsx_report(request, days);
     else

@@ -1,12 +1,5 @@
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 
-#include <fcntl.h>
-#include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include "report/report_writer.h"
@@ -39,18 +32,13 @@ struct Workbook {
 
 tl::expected<void, std::string> write_xlsx_report(const ReportRequest &request, const std::vector<DaySummary> &days)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(request.path);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tmp = (dir / fmt::format(".{}.XXXXXX", target.filename().string())).string();
-    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return tl::unexpected(std::string(std::strerror(errno)));
-    ::close(fd);
-    auto fail = [&](const std::string &text) {
-        ::unlink(tmp.c_str());
-        return tl::unexpected(text);
-    };
+    // The workbook writes its file itself, by name: into our temporary file,
+    // which then replaces the target as every other report does.
+    auto file = tlg::FileReplacement::begin(request.path);
+    if (!file)
+        return tl::unexpected(file.error().message);
+    const std::string tmp = file->temp_path();
+    auto fail = [](const std::string &text) { return tl::unexpected(text); };
 
     Workbook book;
     book.wb = workbook_new(tmp.c_str());
@@ -105,11 +93,8 @@ tl::expected<void, std::string> write_xlsx_report(const ReportRequest &request, 
     book.wb = nullptr;
     if (err != LXW_NO_ERROR)
         return fail(lxw_strerror(err));
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(tmp.c_str(), 0666 & ~mask);
-    if (::rename(tmp.c_str(), request.path.c_str()) != 0)
-        return fail(std::strerror(errno));
+    if (auto done = file->commit(); !done)
+        return fail(done.error().message);
     return {};
 }
 

@@ -35,10 +35,13 @@ void opened(WorkerState &w, const Io &io)
 void set_recorder_clock(WorkerState &w, const Io &io)
 {
     const auto now = w.utc_now();
-    // Tried once per offset: a recorder that refuses the write is not asked every second.
-    w.link.clock_offset = polish_civil_offset(now);
-    if (auto set = write_datetime(w.link, io, clock_bytes(now)); !set)
+    // Noted only once the recorder took it: after a failed write the next
+    // register read tries again, instead of leaving the clock an hour off.
+    if (auto set = write_datetime(w.link, io, clock_bytes(now)); !set) {
         logger()->debug("Error writing datetime: {}", set.error());
+        return;
+    }
+    w.link.clock_offset = polish_civil_offset(now);
 }
 
 bool WorkerState::posted(bool accepted, const char *refused_text)

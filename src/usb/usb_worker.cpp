@@ -72,9 +72,11 @@ void connected_sequence(WorkerState &w, const Io &io)
 void handle_read_registers(WorkerState &w, const Io &io)
 {
     // A recorder left connected across a change between winter and summer time
-    // would otherwise stamp every reading an hour off until it reconnects.
+    // would otherwise stamp every reading an hour off until it reconnects; one
+    // whose clock write failed is tried again, once per read.
     if (w.link.clock_offset != polish_civil_offset(w.utc_now())) {
-        logger()->debug("Polish civil time changed its offset: setting the recorder clock again");
+        logger()->debug(w.link.clock_offset ? "Polish civil time changed its offset: setting the recorder clock again"
+                                            : "The recorder clock is not set yet: setting it again");
         set_recorder_clock(w, io);
     }
     auto block = read_registers(w.link, io);

@@ -32,7 +32,7 @@ struct WorkerState {
     bool posted(bool accepted, const char *refused_text = "Failed to update UI");
 };
 
-// Writes Polish civil time into the connected recorder and notes its offset.
+// Writes Polish civil time into the connected recorder and, when it took it, notes its offset.
 void set_recorder_clock(WorkerState &w, const Io &io);
 
 enum class PassResult { opened, nothing };

@@ -295,4 +295,59 @@ TEST(CompanyLogo, OnlyARegularNonEmptyFileReplacesTheLogo)
     }
 }
 
+// Runs a logo copy in a child process whose files may not grow past `limit`
+// bytes. With `killed`, a write past it ends the child (as a kill or a power
+// cut part-way through would); otherwise it fails with EFBIG. Gives the
+// child's exit status, or the signal that ended it plus 128.
+int copy_logo_in_child(rlim_t limit, bool killed, const QString &picked, const QString &folder)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+        const rlimit small { limit, limit };
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
+            ::_exit(2);
+        ::_exit(shell::copy_company_logo(picked, folder) ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+TEST(CompanyLogo, ACopyCutShortLeavesOneFixedTemporaryFileThatTheNextCopyReplaces)
+{
+    QTemporaryDir src, work;
+    auto make = [&](const QString &name, const QByteArray &content) {
+        QFile f(src.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    };
+    const auto logo = [&](const char *name) {
+        QFile f(work.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto files = [&] { return QDir(work.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    ASSERT_TRUE(shell::copy_company_logo(make(QStringLiteral("old.png"), "old-logo"), work.path()));
+    const auto big = make(QStringLiteral("big.png"), QByteArray(64 * 1024, 'b'));
+    const QString temp = QString::fromLatin1(shell::logo_temp_name);
+
+    // Cut off part-way, twice: one fixed name is left, never a second file.
+    for (int cut = 0; cut < 2; ++cut) {
+        EXPECT_EQ(copy_logo_in_child(1024, true, big, work.path()), 128 + SIGXFSZ);
+        EXPECT_EQ(files(), (QStringList { temp, QStringLiteral("company_image.png") }));
+        EXPECT_EQ(logo("company_image.png"), "old-logo");
+    }
+    // The next copy, of another extension too, replaces what the cut one left.
+    EXPECT_EQ(shell::copy_company_logo(make(QStringLiteral("new.jpg"), "jpg-logo"), work.path()),
+        QStringLiteral("company_image.jpg"));
+    EXPECT_EQ(files(), (QStringList { QStringLiteral("company_image.jpg"), QStringLiteral("company_image.png") }));
+    EXPECT_EQ(logo("company_image.jpg"), "jpg-logo");
+    // A copy that fails (a full disk) keeps the earlier logo and leaves nothing.
+    EXPECT_EQ(copy_logo_in_child(1024, false, big, work.path()), 1);
+    EXPECT_EQ(files(), (QStringList { QStringLiteral("company_image.jpg"), QStringLiteral("company_image.png") }));
+    EXPECT_EQ(logo("company_image.png"), "old-logo");
+}
+
 } // namespace

@@ -1,9 +1,15 @@
 // The XLSX report read back from the workbook's XML parts.
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +185,54 @@ TEST_F(XlsxReport, WriterErrorsFailTheReportAndLeaveNoFile)
     for (const auto &f : std::filesystem::directory_iterator(dir.path()))
         files += f.is_regular_file();
     EXPECT_EQ(files, 0u);
+}
+
+// The umask belongs to the whole process: files made on another thread while
+// reports are written keep it, and so do the reports.
+TEST_F(XlsxReport, FilesMadeWhileReportsAreWrittenKeepTheUmask)
+{
+    // On a memory file system when there is one: the syncs cost nothing there.
+    namespace fs = std::filesystem;
+    const fs::path work = fs::is_directory("/dev/shm")
+        ? fs::path("/dev/shm") / ("tlg-umask-" + std::to_string(::getpid()))
+        : dir.path() / "work";
+    fs::create_directories(work);
+    const mode_t old_mask = ::umask(022);
+    std::atomic<bool> writing { true };
+    std::atomic<int> loose { 0 }, made { 0 };
+    std::thread creator([&] {
+        const auto path = (work / "made-elsewhere").string();
+        while (writing) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0)
+                continue;
+            struct stat st { };
+            ::fstat(fd, &st);
+            if ((st.st_mode & 0777) != 0644)
+                ++loose;
+            ++made;
+            ::close(fd);
+            ::unlink(path.c_str());
+        }
+    });
+    std::string failed;
+    std::vector<mode_t> modes;
+    for (int i = 0; i < 1500 && loose == 0 && failed.empty(); ++i) {
+        auto r = request("Jan Kowalski");
+        r.path = (work / (i % 2 ? "raport.xlsx" : "raport.csv")).string();
+        failed = write(r, {});
+        struct stat st { };
+        if (failed.empty() && ::stat(r.path.c_str(), &st) == 0 && (st.st_mode & 0777) != 0644)
+            modes.push_back(st.st_mode & 0777);
+    }
+    writing = false;
+    creator.join();
+    ::umask(old_mask);
+    fs::remove_all(work);
+    EXPECT_EQ(failed, "");
+    EXPECT_GT(made, 0);
+    EXPECT_EQ(loose, 0) << "a file made beside the reports was world-writable";
+    EXPECT_TRUE(modes.empty()) << "a report got another mode than the umask gives";
 }
 
 } // namespace

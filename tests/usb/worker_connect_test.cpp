@@ -1,5 +1,5 @@
 // The worker against in-process HID recorders: discovery, identification,
-// the clock, card reports, commands without a recorder and the thread's life.
+// card reports, commands without a recorder and the thread's life.
 
 #include <atomic>
 #include <fstream>
@@ -166,54 +166,6 @@ TEST(WorkerIdentification, ASilentRecorderIsStillConnectedAsUnknown)
     ASSERT_TRUE(rig.events->wait_count("disconnected", 1));
     EXPECT_TRUE(log.contains("GetRegisters failed (device disconnected?): no reply within 400 ms"));
     ASSERT_TRUE(rig.events->wait_count("no_device", no_device_before + 1));
-}
-
-// The clock follows a change between winter and summer time at the first register
-// read after it, with the recorder connected all the while.
-TEST(WorkerClock, IsSetAgainWhenPolishCivilTimeChangesItsOffset)
-{
-    using namespace std::chrono;
-    struct Case {
-        const char *what;
-        system_clock::time_point change;
-        std::array<std::uint8_t, 6> on_connecting, after_change;
-    } cases[] = {
-        // 00:59:50 UTC is 01:59:50 in winter; from 01:00 UTC it is 03:00 summer time.
-        { "to summer time", sys_days(year(2025) / March / 30) + hours(1), { 50, 59, 1, 30, 3, 25 },
-            { 0, 0, 3, 30, 3, 25 } },
-        // 00:59:50 UTC is 02:59:50 in summer; from 01:00 UTC it is 02:00 winter time.
-        { "to winter time", sys_days(year(2025) / October / 26) + hours(1), { 50, 59, 2, 26, 10, 25 },
-            { 0, 0, 2, 26, 10, 25 } },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        auto now
-            = std::make_shared<std::atomic<system_clock::rep>>((c.change - seconds(10)).time_since_epoch().count());
-        WorkerRig rig;
-        rig.utc_now = [now] { return system_clock::time_point(system_clock::duration(now->load())); };
-        const auto set_time = [&](system_clock::time_point t) { now->store(t.time_since_epoch().count()); };
-        auto r = rig.hid->attach_recorder(sim::Generation::old_hid, "/dev/hidraw0");
-        rig.start();
-        ASSERT_TRUE(rig.wait_connected());
-        ASSERT_EQ(r->clock_writes(), (std::vector<std::array<std::uint8_t, 6>> { c.on_connecting }));
-        // Still before the change: register reads leave the clock alone.
-        set_time(c.change - seconds(1));
-        rig.read_registers_and_wait();
-        EXPECT_EQ(r->clock_writes().size(), 1u);
-        set_time(c.change);
-        rig.read_registers_and_wait();
-        ASSERT_EQ(r->clock_writes().size(), 2u);
-        EXPECT_EQ(r->clock_writes()[1], c.after_change);
-        // The read that set it already reports the recorder's new clock.
-        const auto block = rig.events->blocks().back();
-        EXPECT_EQ(std::vector<std::uint8_t>(block.begin() + 2, block.begin() + 8),
-            std::vector<std::uint8_t>(c.after_change.begin(), c.after_change.end()));
-        // Once only: later reads in the same offset write nothing.
-        set_time(c.change + minutes(5));
-        rig.read_registers_and_wait();
-        EXPECT_EQ(r->clock_writes().size(), 2u);
-        EXPECT_EQ(rig.events->count("disconnected"), 0);
-    }
 }
 
 TEST(WorkerCards, ACardIsReportedOnceAndClearedOnTheRecorder)

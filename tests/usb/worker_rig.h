@@ -42,6 +42,7 @@ inline std::chrono::system_clock::time_point new_years_eve()
 
 struct WorkerRig {
     std::shared_ptr<sim::SimHidBackend> hid = std::make_shared<sim::SimHidBackend>();
+    std::shared_ptr<usb::HidBackend> hid_backend; // when set, the worker's in place of `hid`
     std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
     std::filesystem::path dir = make_temp_dir();
     usb::Timings timings = fast_timings();
@@ -68,7 +69,7 @@ struct WorkerRig {
         config.trace_path = trace_path.empty() ? (dir / "log.txt").string() : trace_path;
         config.timings = timings;
         config.utc_now = utc_now;
-        config.platform.hid = hid;
+        config.platform.hid = hid_backend ? hid_backend : hid;
         config.platform.serial_ports = [this] {
             std::lock_guard lock(mutex);
             return ports;
