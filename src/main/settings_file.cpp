@@ -5,11 +5,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/regular_file.h"
 
@@ -33,16 +30,6 @@ db::Settings load_settings(const QString &path)
     return *settings;
 }
 
-namespace {
-
-QString errno_text(const char *what, const QString &file)
-{
-    return QStringLiteral("%1 %2: %3")
-        .arg(QString::fromLatin1(what), file, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-} // namespace
-
 QString settings_temp_path(const QString &path)
 {
     return path + QString::fromLatin1(settings_temp_suffix);
@@ -50,41 +37,22 @@ QString settings_temp_path(const QString &path)
 
 tl::expected<void, QString> save_settings(const db::Settings &settings, const QString &path)
 {
-    const std::string text = db::write_settings(settings);
-    const QString temp = settings_temp_path(path);
-    const QByteArray temp_name = QFile::encodeName(temp);
-    const QByteArray target_name = QFile::encodeName(path);
-    // One fixed name: whatever an interrupted save left there is replaced, never piled up.
-    if (::unlink(temp_name.constData()) != 0 && errno != ENOENT)
-        return tl::unexpected(errno_text("cannot remove", temp));
-    const int fd = ::open(temp_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return tl::unexpected(errno_text("cannot create", temp));
-    const auto fail = [&](const char *what) {
-        const QString reason = errno_text(what, temp);
-        ::close(fd);
-        ::unlink(temp_name.constData());
-        return tl::unexpected(reason);
+    const std::string target = QFile::encodeName(path).toStdString();
+    // One fixed name beside settings.json: whatever an interrupted save left there is replaced, never piled up.
+    const std::string temp_name = std::filesystem::path(target).filename().string() + std::string(settings_temp_suffix);
+    const auto failed = [&](const tlg::WriteError &error) {
+        return tl::unexpected(QStringLiteral("cannot save %1: %2").arg(path, QString::fromStdString(error.message)));
     };
+    auto file = tlg::FileReplacement::begin(target, temp_name);
+    if (!file)
+        return failed(file.error());
     // The replacement keeps the old file's permissions.
     struct stat old { };
-    if (::stat(target_name.constData(), &old) == 0 && S_ISREG(old.st_mode))
-        (void)::fchmod(fd, old.st_mode & 07777);
-    if (!tlg::write_all(fd, text.data(), text.size()))
-        return fail("cannot write");
-    // On disk before the rename, so a crash cannot leave an empty settings.json.
-    if (::fsync(fd) != 0)
-        return fail("cannot flush");
-    if (::close(fd) != 0) {
-        const QString reason = errno_text("cannot close", temp);
-        ::unlink(temp_name.constData());
-        return tl::unexpected(reason);
-    }
-    if (::rename(temp_name.constData(), target_name.constData()) != 0) {
-        const QString reason = errno_text("cannot rename", temp) + QStringLiteral(" (to %1)").arg(path);
-        ::unlink(temp_name.constData());
-        return tl::unexpected(reason);
-    }
+    if (::stat(file->target_path().c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        (void)::fchmod(file->descriptor(), old.st_mode & 07777);
+    auto saved = file->write(db::write_settings(settings)).and_then([&] { return file->commit(); });
+    if (!saved)
+        return failed(saved.error());
     return {};
 }
 
