@@ -108,6 +108,8 @@ Item {
         columnWidthProvider: (column) => column < table.columns.length ? table.columns[column].width : 0
         rowHeightProvider: (row) => table.row_height(row)
         ScrollBar.vertical: ScrollBar {}
+        // Columns wider than the table (the reports preview) are reached sideways.
+        ScrollBar.horizontal: ScrollBar {}
         Accessible.role: Accessible.List
 
         // Rebuilt rows have other heights; a stale layout would overlap them.
