@@ -354,34 +354,16 @@ TEST_F(FileReplacementTest, FilesMadeOnAnotherThreadKeepTheUmask)
     const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : dir;
     const fs::path work = base / ("tlg-umask-" + std::to_string(::getpid()));
     fs::create_directories(work);
-    Umask umask(022);
-    std::atomic<bool> writing { true };
-    std::atomic<int> loose { 0 }, made { 0 };
-    std::thread creator([&] {
-        const auto path = (work / "made-elsewhere").string();
-        while (writing) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0)
-                continue;
-            struct stat s { };
-            ::fstat(fd, &s);
-            if ((s.st_mode & 0777) != 0644)
-                ++loose;
-            ++made;
-            ::close(fd);
-            ::unlink(path.c_str());
-        }
-    });
+    test::LooseModeWatch watch(work);
     const auto target = (work / "export.csv").string();
     bool all_written = true;
-    for (int i = 0; i < 10000 && loose == 0 && all_written; ++i)
+    for (int i = 0; i < 10000 && watch.loose() == 0 && all_written; ++i)
         all_written = tlg::write_file_replacing(target, "id,firstName\n").has_value();
-    writing = false;
-    creator.join();
+    watch.stop();
     fs::remove_all(work);
     EXPECT_TRUE(all_written);
-    EXPECT_GT(made, 0);
-    EXPECT_EQ(loose, 0) << "a file made beside the exports was world-writable";
+    EXPECT_GT(watch.made(), 0);
+    EXPECT_EQ(watch.loose(), 0) << "a file made beside the exports was world-writable";
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "report/report_writer.h"
 #include "report_fixture.h"
+#include "test_files.h"
 #include "xml_text.h"
 
 namespace {
@@ -197,27 +198,10 @@ TEST_F(XlsxReport, FilesMadeWhileReportsAreWrittenKeepTheUmask)
         ? fs::path("/dev/shm") / ("tlg-umask-" + std::to_string(::getpid()))
         : dir.path() / "work";
     fs::create_directories(work);
-    const mode_t old_mask = ::umask(022);
-    std::atomic<bool> writing { true };
-    std::atomic<int> loose { 0 }, made { 0 };
-    std::thread creator([&] {
-        const auto path = (work / "made-elsewhere").string();
-        while (writing) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0)
-                continue;
-            struct stat st { };
-            ::fstat(fd, &st);
-            if ((st.st_mode & 0777) != 0644)
-                ++loose;
-            ++made;
-            ::close(fd);
-            ::unlink(path.c_str());
-        }
-    });
+    test::LooseModeWatch watch(work);
     std::string failed;
     std::vector<mode_t> modes;
-    for (int i = 0; i < 1500 && loose == 0 && failed.empty(); ++i) {
+    for (int i = 0; i < 1500 && watch.loose() == 0 && failed.empty(); ++i) {
         auto r = request("Jan Kowalski");
         r.path = (work / (i % 2 ? "raport.xlsx" : "raport.csv")).string();
         failed = write(r, {});
@@ -225,13 +209,11 @@ TEST_F(XlsxReport, FilesMadeWhileReportsAreWrittenKeepTheUmask)
         if (failed.empty() && ::stat(r.path.c_str(), &st) == 0 && (st.st_mode & 0777) != 0644)
             modes.push_back(st.st_mode & 0777);
     }
-    writing = false;
-    creator.join();
-    ::umask(old_mask);
+    watch.stop();
     fs::remove_all(work);
     EXPECT_EQ(failed, "");
-    EXPECT_GT(made, 0);
-    EXPECT_EQ(loose, 0) << "a file made beside the reports was world-writable";
+    EXPECT_GT(watch.made(), 0);
+    EXPECT_EQ(watch.loose(), 0) << "a file made beside the reports was world-writable";
     EXPECT_TRUE(modes.empty()) << "a report got another mode than the umask gives";
 }
 
