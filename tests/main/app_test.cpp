@@ -268,6 +268,23 @@ public:
     }
 };
 
+// A program without recorders whose recorder worker stays inside the volume
+// listing, a system call, until `stuck` is released.
+shell::AppOptions options_with_stuck_recorder(
+    const std::shared_ptr<StuckCall> &stuck, std::chrono::milliseconds stop_limit)
+{
+    shell::AppOptions options;
+    options.files = std::make_shared<test::ScriptedChooser>();
+    options.recorder_stop_limit = stop_limit;
+    options.usb.platform.hid = std::make_shared<NoHidDevices>();
+    options.usb.platform.serial_ports = [] { return std::vector<usb::SerialPortEntry> {}; };
+    options.usb.platform.volumes = [stuck] {
+        stuck->enter();
+        return std::vector<usb::Volume> {};
+    };
+    return options;
+}
+
 TEST_F(ProgramTest, ExitLeavesARecorderWorkerStuckInTheSystemAfterItsLimit)
 {
     ASSERT_TRUE(shell::save_settings(db::Settings { false, "Firma", "", "", "", true, true, 15 }, "settings.json"));
@@ -282,16 +299,8 @@ TEST_F(ProgramTest, ExitLeavesARecorderWorkerStuckInTheSystemAfterItsLimit)
         stuck->changed.notify_all();
     });
     {
-        shell::AppOptions options;
-        options.files = std::make_shared<test::ScriptedChooser>();
-        options.recorder_stop_limit = std::chrono::milliseconds(300);
+        auto options = options_with_stuck_recorder(stuck, std::chrono::milliseconds(300));
         options.usb.trace_path = QDir(dir_.path()).filePath("log.txt").toStdString();
-        options.usb.platform.hid = std::make_shared<NoHidDevices>();
-        options.usb.platform.serial_ports = [] { return std::vector<usb::SerialPortEntry> {}; };
-        options.usb.platform.volumes = [stuck] {
-            stuck->enter();
-            return std::vector<usb::Volume> {};
-        };
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -372,15 +381,7 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
         stuck->release();
     });
 
-    shell::AppOptions options;
-    options.files = std::make_shared<test::ScriptedChooser>();
-    options.recorder_stop_limit = std::chrono::milliseconds(20000);
-    options.usb.platform.hid = std::make_shared<NoHidDevices>();
-    options.usb.platform.serial_ports = [] { return std::vector<usb::SerialPortEntry> {}; };
-    options.usb.platform.volumes = [stuck] {
-        stuck->enter();
-        return std::vector<usb::Volume> {};
-    };
+    auto options = options_with_stuck_recorder(stuck, std::chrono::milliseconds(20000));
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {

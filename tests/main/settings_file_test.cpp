@@ -209,6 +209,15 @@ TEST_F(SettingsFileTest, SaveKeepsTheFilesPermissions)
     EXPECT_EQ(QFile::permissions(path()) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// A picked file with this content in the folder `src`.
+QString make_file(const QTemporaryDir &src, const QString &name, const QByteArray &content)
+{
+    QFile f(src.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    return f.fileName();
+}
+
 TEST(PickedExtension, KeepsCaseAndNeedsANonLeadingDot)
 {
     struct Case {
@@ -229,12 +238,7 @@ TEST(PickedExtension, KeepsCaseAndNeedsANonLeadingDot)
 TEST(CompanyLogo, CopiesUnderTheFixedNameAndLeavesEarlierCopies)
 {
     QTemporaryDir src, work;
-    auto make = [&](const QString &name, const QByteArray &content) {
-        QFile f(src.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return f.fileName();
-    };
+    const auto make = [&](const QString &name, const QByteArray &content) { return make_file(src, name, content); };
     const auto png = make(QStringLiteral("logo.PNG"), "png-bytes");
     const auto jpg = make(QStringLiteral("photo.jpg"), "jpg-bytes");
     EXPECT_EQ(shell::copy_company_logo(png, work.path()), QStringLiteral("company_image.PNG"));
@@ -318,12 +322,7 @@ int copy_logo_in_child(rlim_t limit, bool killed, const QString &picked, const Q
 TEST(CompanyLogo, ACopyCutShortLeavesOneFixedTemporaryFileThatTheNextCopyReplaces)
 {
     QTemporaryDir src, work;
-    auto make = [&](const QString &name, const QByteArray &content) {
-        QFile f(src.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return f.fileName();
-    };
+    const auto make = [&](const QString &name, const QByteArray &content) { return make_file(src, name, content); };
     const auto logo = [&](const char *name) {
         QFile f(work.filePath(QString::fromLatin1(name)));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
