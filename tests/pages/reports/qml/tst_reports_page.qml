@@ -406,6 +406,24 @@ TestCase {
     function cleanup() {
         probe.use_font_pixels(0)
     }
+    // The columns are wider than the table: "Uwagi" is reached sideways, its header with it.
+    function test_remarks_reached_sideways() {
+        probe.load_generated_preview(7)
+        const page = make_page(800, 600)
+        const view = child(page, "table_view")
+        const table = child(page, "preview_table")
+        const remarks = child(page, "header_cell_5")
+        tryVerify(() => cell_text(view, 0, 1) !== null)
+        const right_edge = () => remarks.mapToItem(table, remarks.width, 0).x
+        verify(right_edge() > table.width, "the remarks column already fits")
+        verify(view.ScrollBar.horizontal !== null)
+        mouseWheel(view, view.width / 2, view.height / 2, -120 * 10, 0)
+        tryVerify(() => view.contentX > 0)
+        tryVerify(() => right_edge() <= table.width + 1)
+        const cell = view.itemAtCell(Qt.point(5, 0))
+        verify(cell !== null)
+        fuzzyCompare(cell.mapToItem(table, 0, 0).x, remarks.mapToItem(table, 0, 0).x, 1)
+    }
 
     function test_new_preview_shows_its_first_rows() {
         probe.load_generated_preview(60)
