@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every benchmark (Release, bench/<module>/) and runs each, then prints every
 # figure beside its baseline from bench/baselines.json and checks the goals listed
-# there: a figure at most so many times another of the same run ("at_most"), at
+# there (a benchmark run in repetitions gives the median of them as its figure):
+# a figure at most so many times another of the same run ("at_most"), at
 # most so many milliseconds ("at_most_ms"), or at most so much more than another
 # ("at_most_more", for memory in MB). A benchmark whose counters end in "_mb"
 # gives those counters as its figures ("<benchmark>:<counter>"), not its time.
@@ -49,8 +50,13 @@ for f in sorted(os.listdir(results_dir)):
             runs = json.load(fh).get("benchmarks", [])
         except json.JSONDecodeError:
             continue
+    # A benchmark run in repetitions counts as the median of them, not as
+    # any one repetition.
+    repeated = {r.get("run_name") for r in runs if r.get("run_type") == "aggregate"}
     for r in runs:
         if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
+            continue
+        if r.get("run_type") != "aggregate" and r.get("run_name") in repeated:
             continue
         if "error_occurred" in r and r["error_occurred"]:
             continue

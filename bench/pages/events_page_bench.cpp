@@ -194,7 +194,46 @@ void accept_date(Office &o, const char *which, int day, int month, int year)
 // From the current month (June 2025), the period made the whole of 2025 in
 // the two date pickers: the start date, its snapshot, the end date, its
 // snapshot.
-void BM_whole_year_period(benchmark::State &state)
+void whole_year_turns(Office &o, Turns &turns)
+{
+    turns.run("start_date", [&] { accept_date(o, "accept_start_date", 1, 1, 2025); });
+    turns.snapshot_turns(o, "start_");
+    turns.run("end_date", [&] { accept_date(o, "accept_end_date", 31, 12, 2025); });
+    turns.snapshot_turns(o, "end_");
+    turns.end_iteration();
+}
+
+// The first time on a page: the events page built anew (from the workers
+// page, a click on "Zdarzenia" and its snapshot), so none of the year's rows
+// has been built in it. Each repetition builds its own page; the figure is
+// their median, so one repetition that waited for a core does not decide it.
+void BM_whole_year_first_time(benchmark::State &state)
+{
+    Office &o = office();
+    Turns turns(state);
+    for (auto _ : state) {
+        o.choose_page(Page::Workers);
+        o.frame();
+        o.choose_page(Page::Events);
+        o.land_snapshot();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        o.frame();
+        whole_year_turns(o, turns);
+    }
+    state.counters["rows"] = o.rows();
+}
+// Registered first, so that its first repetition is also the first time
+// since the program started.
+BENCHMARK(BM_whole_year_first_time)
+    ->Name("BM_whole_year_period/first_time")
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Again and again on the same page.
+void BM_whole_year_again(benchmark::State &state)
 {
     Office &o = office();
     o.choose_page(Page::Events);
@@ -204,22 +243,11 @@ void BM_whole_year_period(benchmark::State &state)
         accept_date(o, "accept_end_date", 30, 6, 2025);
         o.land_snapshot();
         o.frame();
-        turns.run("start_date", [&] { accept_date(o, "accept_start_date", 1, 1, 2025); });
-        turns.snapshot_turns(o, "start_");
-        turns.run("end_date", [&] { accept_date(o, "accept_end_date", 31, 12, 2025); });
-        turns.snapshot_turns(o, "end_");
-        turns.end_iteration();
+        whole_year_turns(o, turns);
     }
     state.counters["rows"] = o.rows();
 }
-// The first time since the program started (registered first, so that it runs
-// first): none of the year's rows has been built yet. One pass.
-BENCHMARK(BM_whole_year_period)
-    ->Name("BM_whole_year_period/first_time")
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_whole_year_period)->Name("BM_whole_year_period/again")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_whole_year_again)->Name("BM_whole_year_period/again")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // With the whole of 2025 shown (all kinds), a snapshot lands: after a
 // command, or another program's change seen at the next reload.

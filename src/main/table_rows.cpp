@@ -194,6 +194,14 @@ private:
     std::unordered_map<std::string, std::uint32_t> index_;
 };
 
+// A date as a number in the order of `before`, for dates compared with a
+// valid one (the table's): a month or day outside its range is clamped to a
+// value beyond every valid one on that side.
+std::int64_t day_key(const tlg::Date &d)
+{
+    return static_cast<std::int64_t>(d.year) * 4096 + std::clamp(d.month, 0, 31) * 128 + std::clamp(d.day, 0, 127);
+}
+
 bool ascii_minute_stamp(const std::string &at)
 {
     return at.size() >= 16
@@ -205,16 +213,19 @@ bool ascii_minute_stamp(const std::string &at)
 EventTable::EventTable(const std::vector<db::EventRecord> &events)
     : last_event_text_(shell::last_event_text(events))
 {
+    keys_.reserve(events.size());
     entries_.reserve(events.size());
     Interner tokens(texts_), days(texts_), whole_cells(texts_), kinds(texts_), sources(texts_);
     std::unordered_map<std::string, std::uint32_t> name_index;
     const std::uint32_t no_card = static_cast<std::uint32_t>(texts_.size());
     texts_.push_back(QStringLiteral("--"));
     for (const auto &e : events) {
+        Key key {};
+        key.day = static_cast<std::int32_t>(day_key(event_date(e.occurred_at)));
+        key.model_number = e.model_number;
+        key.system = is_system_event(e);
         Entry entry {};
         entry.id = e.id;
-        entry.date = event_date(e.occurred_at);
-        entry.model_number = e.model_number;
         auto [name, added] = name_index.try_emplace(e.worker_name, 0);
         if (added) {
             name->second = static_cast<std::uint32_t>(raw_names_.size());
@@ -222,7 +233,7 @@ EventTable::EventTable(const std::vector<db::EventRecord> &events)
             name_text_.push_back(static_cast<std::uint32_t>(texts_.size()));
             texts_.push_back(qs(e.worker_name));
         }
-        entry.worker = name->second;
+        key.worker = name->second;
         entry.token
             = e.token.empty() || e.token == "0000000000" ? no_card : tokens.get(e.token, [&] { return qs(e.token); });
         // The day part "WT 2024-03-05 " is shared by the day's events; the
@@ -240,7 +251,7 @@ EventTable::EventTable(const std::vector<db::EventRecord> &events)
         entry.kind = kinds.get(
             e.event_type + '\0' + e.event_marker, [&] { return event_kind_text(e.event_type, e.event_marker); });
         entry.source = sources.get(e.event_source, [&] { return event_source_text(e.event_source); });
-        entry.system = is_system_event(e);
+        keys_.push_back(key);
         entries_.push_back(entry);
     }
 }
@@ -250,7 +261,7 @@ QString EventTable::cell(std::size_t row, int column) const
     const Entry &e = entries_[row];
     switch (column) {
     case 0:
-        return texts_[name_text_[e.worker]];
+        return texts_[name_text_[keys_[row].worker]];
     case 1:
         return texts_[e.token];
     case 2:
@@ -288,16 +299,20 @@ std::vector<std::uint32_t> EventTable::select(const EventFilters &f) const
         }
     }
     const bool by_worker = f.kind_index != 1 && !any_worker;
+    const bool by_kind = f.kind_index == 0 || f.kind_index == 1;
+    const bool system_wanted = f.kind_index == 1;
+    const std::int64_t from = day_key(f.from), to = day_key(f.to);
     std::vector<std::uint32_t> shown;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const Entry &e = entries_[i];
-        if ((f.kind_index == 0 && e.system) || (f.kind_index == 1 && !e.system))
+    shown.reserve(keys_.size());
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        const Key &k = keys_[i];
+        if (k.day < from || k.day > to)
             continue;
-        if (by_worker && e.worker != worker)
+        if (by_kind && static_cast<bool>(k.system) != system_wanted)
             continue;
-        if (before(e.date, f.from) || before(f.to, e.date))
+        if (by_worker && k.worker != worker)
             continue;
-        if (f.device_type != 0 && e.model_number != f.device_type)
+        if (f.device_type != 0 && k.model_number != f.device_type)
             continue;
         shown.push_back(static_cast<std::uint32_t>(i));
     }

@@ -66,18 +66,23 @@ public:
     const QString &last_event_text() const { return last_event_text_; }
 
 private:
+    // What the filters read, kept apart from the cells: picking the rows of a
+    // period reads 12 bytes per event.
+    struct Key {
+        std::int32_t day; // day_key of the event's date
+        std::int32_t model_number;
+        std::uint32_t worker : 31; // into raw_names_ and name_text_
+        std::uint32_t system : 1;
+    };
     struct Entry {
         std::int64_t id;
-        tlg::Date date;
-        std::int32_t model_number;
-        std::uint32_t worker; // into raw_names_ and texts_
         std::uint32_t token; // into texts_
         std::uint32_t when; // into texts_: the date cell's day part, or the whole cell
         std::uint32_t kind, source; // into texts_
         char minute[5]; // "HH:MM" after the day part
         bool whole_when;
-        bool system;
     };
+    std::vector<Key> keys_;
     std::vector<Entry> entries_;
     std::vector<QString> texts_;
     std::vector<std::string> raw_names_; // as stored, for the worker filter

@@ -213,6 +213,11 @@ TEST(EventTable, RowsAndPicksAreThoseOfTheEvents)
         { { 1, 1, 2020 }, { 1, 1, 2020 }, "", 0, 2 },
         { { 1, 1, 2000 }, { 31, 12, 2099 }, QString::fromUtf8("Jan \xC5"), 0, 0 },
         { { 1, 1, 2000 }, { 31, 12, 2099 }, "Nikt", 0, 2 },
+        // Bounds no date picker gives: days and months past either end.
+        { { 0, 3, 2024 }, { 32, 3, 2024 }, "wszyscy", 0, 2 },
+        { { 11, 0, 2024 }, { 10, 13, 2024 }, "wszyscy", 0, 2 },
+        { { 200, 2, 2024 }, { -5, 3, 2024 }, "wszyscy", 0, 2 },
+        { { 12, 3, 2024 }, { 11, 3, 2024 }, "wszyscy", 0, 2 },
     };
     for (const auto &f : filters) {
         shell::Rows picked;

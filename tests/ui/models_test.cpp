@@ -1,6 +1,8 @@
 // The list and table models: refilled in place (bound views follow), rows
 // read safely out of range, check flags written per row.
 
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
@@ -219,6 +221,82 @@ TEST(TableModels, ReplacedRowsAreRemovedAddedAndChangedNotReset)
     EXPECT_EQ(reset.count(), 2) << "no rows, no columns";
     EXPECT_EQ(t.row_count(), 0);
     EXPECT_EQ(replaced.count(), 6);
+}
+
+// `count` rows of cells "<tag>r<row>c<column>": a new snapshot's table, whose
+// every row reads differently from the same row of another tag's.
+class Tagged final : public TableCells {
+public:
+    Tagged(QString tag, std::size_t count)
+        : tag_(std::move(tag))
+        , count_(count)
+    {
+    }
+    std::size_t row_count() const override { return count_; }
+    int column_count() const override { return 3; }
+    QString cell(std::size_t row, int column) const override
+    {
+        return QStringLiteral("%1r%2c%3").arg(tag_).arg(row).arg(column);
+    }
+
+private:
+    QString tag_;
+    std::size_t count_;
+};
+
+// Whatever replace does, a model tester (which stops the process at the first
+// broken promise) and a persistent index follow it: no row changes while rows
+// beside it are removed or inserted.
+TEST(TableModels, ReplaceKeepsTheModelContractForEveryShape)
+{
+    const auto a = std::make_shared<const Tagged>(QStringLiteral("a"), 8);
+    const auto b = std::make_shared<const Tagged>(QStringLiteral("b"), 8);
+    struct Shape {
+        const char *name;
+        std::shared_ptr<const Tagged> from_cells;
+        std::vector<std::uint32_t> from;
+        std::shared_ptr<const Tagged> to_cells;
+        std::vector<std::uint32_t> to;
+    } shapes[] = {
+        { "more rows", a, { 0, 1 }, b, { 0, 1, 2, 3, 4 } },
+        { "fewer rows", a, { 0, 1, 2, 3, 4 }, b, { 0, 1 } },
+        { "one row left", a, { 0, 1, 2 }, b, { 5 } },
+        { "the same number", a, { 0, 1, 2 }, b, { 0, 1, 2 } },
+        { "none", a, { 0, 1, 2 }, b, {} },
+        { "from none", a, {}, b, { 0, 1 } },
+        { "all different, more", a, { 0, 1, 2 }, a, { 7, 6, 5, 4, 3 } },
+        { "all different, fewer", a, { 7, 6, 5, 4, 3 }, a, { 0, 1 } },
+        { "all different, as many", a, { 0, 1, 2 }, a, { 5, 4, 3 } },
+        { "out of range left out", a, { 0, 1, 2 }, b, { 9, 3, 8, 4 } },
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TableModel t(shape.from_cells, shape.from);
+        QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        const int old_rows = t.row_count();
+        QList<QStringList> expected;
+        for (const auto i : shape.to) {
+            if (i < shape.to_cells->row_count())
+                expected.append({ shape.to_cells->cell(i, 0), shape.to_cells->cell(i, 1), shape.to_cells->cell(i, 2) });
+        }
+        // A persistent index on the first row stays there while that row is
+        // kept; one on the last row goes when that row is removed.
+        const QPersistentModelIndex first = t.index(0, 1);
+        const QPersistentModelIndex last = t.index(old_rows - 1, 2);
+
+        t.replace(shape.to_cells, shape.to);
+
+        EXPECT_EQ(t.rows(), expected);
+        const int new_rows = static_cast<int>(expected.size());
+        if (old_rows > 0 && new_rows > 0) {
+            EXPECT_EQ(first, t.index(0, 1));
+            EXPECT_EQ(first.data().toString(), expected.front().at(1));
+            if (new_rows >= old_rows)
+                EXPECT_EQ(last, t.index(old_rows - 1, 2));
+            else
+                EXPECT_FALSE(last.isValid());
+        }
+    }
 }
 
 } // namespace

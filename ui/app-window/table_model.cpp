@@ -48,16 +48,15 @@ void TableModel::assign(std::shared_ptr<const TableCells> cells, std::vector<std
 
 void TableModel::replace(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown)
 {
-    const int old_rows = row_count();
-    // The counts follow from the indexes that will be kept.
-    std::size_t kept = 0;
     if (cells) {
         const std::size_t n = cells->row_count();
-        kept = static_cast<std::size_t>(
-            std::count_if(shown.begin(), shown.end(), [n](std::uint32_t i) { return i < n; }));
+        std::erase_if(shown, [n](std::uint32_t i) { return i >= n; });
+    } else {
+        shown.clear();
     }
-    const int new_rows = static_cast<int>(kept);
-    const int new_columns = kept > 0 ? cells->column_count() : 0;
+    const int old_rows = row_count();
+    const int new_rows = static_cast<int>(shown.size());
+    const int new_columns = new_rows > 0 ? cells->column_count() : 0;
     if (new_columns != columns_) {
         beginResetModel();
         assign(std::move(cells), std::move(shown));
@@ -65,20 +64,34 @@ void TableModel::replace(std::shared_ptr<const TableCells> cells, std::vector<st
         emit rows_replaced();
         return;
     }
+    // Views, proxies and persistent indexes see one change at a time: rows
+    // keep their content while rows are removed or inserted beside them.
     if (new_rows < old_rows) {
+        // The tail goes while the kept rows still read as before; then they
+        // take their new content.
         beginRemoveRows({}, new_rows, old_rows - 1);
-        assign(std::move(cells), std::move(shown));
+        if (cells_)
+            shown_.resize(static_cast<std::size_t>(new_rows));
+        else
+            rows_.resize(new_rows);
         endRemoveRows();
-    } else if (new_rows > old_rows) {
-        beginInsertRows({}, old_rows, new_rows - 1);
         assign(std::move(cells), std::move(shown));
-        endInsertRows();
+        if (new_rows > 0 && columns_ > 0)
+            emit dataChanged(index(0, 0), index(new_rows - 1, columns_ - 1));
     } else {
+        // The kept rows take their new content while the count is the old
+        // one; then the tail comes.
+        std::vector<std::uint32_t> tail(shown.begin() + old_rows, shown.end());
+        shown.resize(static_cast<std::size_t>(old_rows));
         assign(std::move(cells), std::move(shown));
+        if (old_rows > 0 && columns_ > 0)
+            emit dataChanged(index(0, 0), index(old_rows - 1, columns_ - 1));
+        if (!tail.empty()) {
+            beginInsertRows({}, old_rows, new_rows - 1);
+            shown_.insert(shown_.end(), tail.begin(), tail.end());
+            endInsertRows();
+        }
     }
-    const int changed = std::min(old_rows, new_rows);
-    if (changed > 0 && columns_ > 0)
-        emit dataChanged(index(0, 0), index(changed - 1, columns_ - 1));
     emit rows_replaced();
 }
 

@@ -55,8 +55,11 @@ public:
 
     // All rows replaced by rows `shown` of `cells`, this model kept: views
     // are told of removed, added and changed rows, not of a reset (which
-    // makes a table view build every delegate anew). The new rows stand in
-    // the order given, so the model no longer states a sort.
+    // makes a table view build every delegate anew). Each step is one change
+    // a proxy or a persistent index can follow: rows past the kept ones are
+    // removed or added alone, and the kept rows change in a step of their
+    // own (before rows are added, after rows are removed). The new rows
+    // stand in the order given, so the model no longer states a sort.
     void replace(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
 
     // Every row with its cells (made now for rows taken from shared cells).
