@@ -54,11 +54,16 @@ Item {
 
     // A new page shows no current row, so nothing may act on an old one.
     Component.onCompleted: EventsData.selected_event_index = -1
-    // The table's rows are replaced in the same model: they are laid out in
-    // this turn rather than in the frame's, which then only draws them.
+    // Rows replaced in place, as many as before, are laid out in this turn
+    // rather than in the frame's, which then only draws them. When the count
+    // changed the view is left to its own layout at the next frame: forcing
+    // it then would rebuild every visible cell instead of reusing them.
     Connections {
         target: EventsData
-        function onEvents_changed() { table.view.forceLayout() }
+        function onEvents_changed() {
+            if (EventsData.events !== null && table.view.rows === EventsData.events.row_count)
+                table.view.forceLayout()
+        }
     }
 
     function date_text(date) {

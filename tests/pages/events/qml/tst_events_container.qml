@@ -77,7 +77,8 @@ TestCase {
         // the snapshot that answers shows the month's rows
         probe.snapshot()
         compare(Fixture.ids(probe), [17, 16, 15, 14, 13, 12])
-        compare(child(shown, "events_table").row_count, 6)
+        // a changed row count is laid out with the next frame
+        tryCompare(child(shown, "events_table"), "row_count", 6)
     }
 
     function test_kept_while_chosen_again_and_built_afresh_after_another_page() {
@@ -101,7 +102,7 @@ TestCase {
     }
     function pick_row(shown, row) {
         const view = child(shown, "table_view")
-        tryVerify(() => view.itemAtCell(Qt.point(0, row)) !== null)
+        tryVerify(() => view.rows === EventsData.events.row_count && view.itemAtCell(Qt.point(0, row)) !== null)
         mouseClick(view.itemAtCell(Qt.point(0, row)))
         compare(EventsData.selected_event_index, row)
     }
