@@ -15,15 +15,6 @@ using namespace test;
 const tlg::DeviceEventRow start_row { "2024-03-05T07:58:00Z", "Start", "RFID", "00000000AB" };
 const tlg::DeviceEventRow new_row { "2024-03-06T07:58:00Z", "Start", "RFID", "00000000EF" };
 
-std::vector<std::string> user_errors(const std::vector<Note> &notes)
-{
-    std::vector<std::string> out;
-    for (const auto &n : notes)
-        if (auto e = std::get_if<UserErrorNote>(&n))
-            out.push_back(e->text);
-    return out;
-}
-
 bool popup_closed(const std::vector<Note> &notes)
 {
     for (const auto &n : notes)

@@ -77,15 +77,6 @@ TEST_F(EventCommands, HandEnteredEventWithoutCardShowsItsWorker)
 
 const std::string duplicate_text = "Nie zapisano zdarzenia: takie zdarzenie jest już w bazie.";
 
-std::vector<std::string> user_errors(const std::vector<Note> &notes)
-{
-    std::vector<std::string> out;
-    for (const auto &n : notes)
-        if (auto e = std::get_if<UserErrorNote>(&n))
-            out.push_back(e->text);
-    return out;
-}
-
 TEST_F(EventCommands, AHandEnteredEventWithoutCardNeverMeetsTheKey)
 {
     const db::AddEvent without_card { "Start", "Jan Kowalski", "", "RFID", "2024-03-05T08:00:00Z" };

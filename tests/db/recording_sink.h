@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -29,6 +30,16 @@ struct UserErrorNote {
     std::string text;
 };
 using Note = std::variant<SnapshotNote, DevicesNote, TokensNote, ReportTableNote, StoredNote, UserErrorNote>;
+
+// The texts of the messages among `notes`, in their order.
+inline std::vector<std::string> user_errors(const std::vector<Note> &notes)
+{
+    std::vector<std::string> out;
+    for (const auto &n : notes)
+        if (auto e = std::get_if<UserErrorNote>(&n))
+            out.push_back(e->text);
+    return out;
+}
 
 class RecordingSink : public db::DbEvents {
 public:
