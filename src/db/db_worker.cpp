@@ -55,6 +55,9 @@ CommandResult WorkerState::publish_devices()
 
 namespace {
 
+// Why the worker ended when the window no longer takes its closures.
+constexpr const char *ui_closed = "UI closed";
+
 void print_diagnostic(const std::string &text)
 {
     if (!text.empty())
@@ -233,7 +236,7 @@ tl::expected<void, std::string> while_locked(WorkerState &s, LockWait &wait, DbE
                 ->warn("DB: the database is locked by another program, waiting for it: {}", done.error());
             if (!window.user_error("Baza danych jest zablokowana przez inny program. Program czeka, aż zostanie "
                                    "zwolniona; polecenia wydane w tym czasie zostaną wykonane później."))
-                return tl::unexpected(std::string("UI closed"));
+                return tl::unexpected(std::string(ui_closed));
         }
         std::this_thread::sleep_for(std::min(wait.limit, std::chrono::milliseconds(500)));
     }
@@ -282,7 +285,7 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
         return tl::unexpected(first_load.error());
     }
     if (!s.publish_snapshot())
-        return tl::unexpected(std::string("UI closed"));
+        return tl::unexpected(std::string(ui_closed));
     std::vector<DeviceEntry> devices;
     auto devices_loaded = while_locked(s, lock, *config.events, [&]() -> tl::expected<void, std::string> {
         auto loaded = load_devices(s.db());
@@ -301,7 +304,7 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
             return tl::unexpected(reloaded.error());
         }
         if (!s.publish_snapshot())
-            return tl::unexpected(std::string("UI closed"));
+            return tl::unexpected(std::string(ui_closed));
 
         auto command = receiver.recv();
         if (!command) {
@@ -312,7 +315,7 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
         s.change_stored = false;
         auto result = dispatch(s, *command);
         if (!result && result.error().fatal)
-            return tl::unexpected(std::string("UI closed"));
+            return tl::unexpected(std::string(ui_closed));
         std::optional<std::string> instead;
         // A command whose change is stored says so itself; the loop head waits for the lock to show it.
         if (!s.change_stored && (lock.gave_up || (!result && failed_on_lock(s.db(), lock)))) {
@@ -330,7 +333,7 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
                 name ? name : "", *result.error().database_error);
         }
         if (!messages->release(instead))
-            return tl::unexpected(std::string("UI closed"));
+            return tl::unexpected(std::string(ui_closed));
         if (!result)
             print_diagnostic(result.error().diagnostic);
     }
@@ -341,7 +344,15 @@ tl::expected<std::pair<DbSender, std::thread>, std::string> start_db_thread(DbWo
     auto [tx, rx] = tlg::channel<DbCommand>();
     try {
         std::thread thread([rx = std::move(rx), config = std::move(config)]() mutable {
-            (void)db_thread(std::move(rx), std::move(config));
+            const auto window = config.events;
+            const auto ended = db_thread(std::move(rx), std::move(config));
+            // A worker that cannot go on (a file that cannot be opened or read) says so
+            // once: every later command would otherwise be lost without a word.
+            if (!ended && ended.error() != ui_closed)
+                (void)window->user_error(fmt::format("Nie można korzystać z bazy danych. Błąd bazy danych: {}. "
+                                                     "Polecenia nie będą wykonywane; zamknij program i sprawdź "
+                                                     "plik bazy danych.",
+                    ended.error()));
         });
         return std::pair<DbSender, std::thread>(std::move(tx), std::move(thread));
     } catch (const std::system_error &) {

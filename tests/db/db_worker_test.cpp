@@ -1,5 +1,6 @@
 // The worker's life: start-up posts, the loop head, failures and the closed queue.
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -116,14 +117,46 @@ TEST_F(DbWorkerTest, AFailedCommandIsAbandonedAndTheNextOneServed)
     EXPECT_EQ(state().workers.size(), 2u);
 }
 
-TEST_F(DbWorkerTest, AFileThatIsNotADatabaseEndsTheWorkerWithoutPosting)
+constexpr const char *cannot_go_on = "Nie można korzystać z bazy danych. Błąd bazy danych: ";
+
+// The message the worker left last, and that it left exactly one.
+std::string only_user_error(const std::vector<Note> &notes)
+{
+    const auto told = user_errors(notes);
+    EXPECT_EQ(told.size(), 1u);
+    return told.empty() ? std::string() : told.back();
+}
+
+TEST_F(DbWorkerTest, AFileThatIsNotADatabaseEndsTheWorkerAndSaysSoOnce)
 {
     std::ofstream(db_path) << "this is not a database, it is a text file with enough bytes to have a header";
     auto started = db::start_db_thread(db::DbWorkerConfig { db_path.string(), sink, nullptr });
     ASSERT_TRUE(started.has_value());
     started->second.join(); // ends on its own
-    EXPECT_EQ(sink->size(), 0u);
+    // No snapshot of a register it could not read, only the reason.
+    EXPECT_EQ(sink->size(), 1u);
+    const auto told = only_user_error(sink->notes());
+    EXPECT_EQ(told.rfind(cannot_go_on, 0), 0u) << told;
+    EXPECT_NE(told.find("file is not a database"), std::string::npos) << told;
     EXPECT_FALSE(started->first.send(db::Refresh {}).has_value());
+}
+
+TEST_F(DbWorkerTest, AFileDamagedWhileInUseEndsTheWorkerAndSaysSoOnce)
+{
+    start();
+    run(db::AddWorker { "Jan", "Kowalski", "", "" });
+    const auto size = std::filesystem::file_size(db_path);
+    {
+        std::fstream file(db_path, std::ios::in | std::ios::out | std::ios::binary);
+        file << std::string(size, '\x5a');
+    }
+    const auto from = sink->size();
+    ASSERT_TRUE(tx.send(db::Refresh {}).has_value());
+    worker.join();
+    const auto notes = sink->notes();
+    const auto told = only_user_error({ notes.begin() + static_cast<std::ptrdiff_t>(from), notes.end() });
+    EXPECT_EQ(told.rfind(cannot_go_on, 0), 0u) << told;
+    EXPECT_FALSE(tx.send(db::Refresh {}).has_value());
 }
 
 TEST_F(DbWorkerTest, WorkerEndsWhenTheUiStopsTakingPosts)
