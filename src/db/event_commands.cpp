@@ -325,9 +325,7 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
     log->info(
         "Registering {} events in database device name {} model {}", cmd.events.size(), cmd.mac, cmd.model_number);
     log->info("Inserting {} USB events into database", cmd.events.size());
-    std::string failure;
-    DbError error;
-    bool locked = false;
+    std::optional<DbError> failure;
     std::size_t stored = 0; // records of the committed chunks
     try {
         std::optional<std::int64_t> device;
@@ -374,25 +372,23 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
             s.change_stored = true;
         }
     } catch (const std::exception &e) {
-        failure = e.what();
-        error = db_error_of(e);
-        locked = is_lock_code(error.code);
+        failure = db_error_of(e);
     }
-    if (!failure.empty())
-        log->error("DB: download stored {} of {} records: {}", stored, cmd.events.size(), failure);
+    if (failure)
+        log->error("DB: download stored {} of {} records: {}", stored, cmd.events.size(), failure->message);
     auto result = reload_and_publish(s);
     // The download popup closes on every end of a download, a failed store included.
     if (!s.events->events_stored())
         return ui_gone();
-    if (failure.empty())
+    if (!failure)
         return result;
     // With no chunk stored a database fault is reported as any command's ("not carried out").
-    if (stored == 0 && error.code != 0)
-        return database_failure(error);
+    if (stored == 0 && failure->code != 0)
+        return database_failure(*failure);
     std::string text;
     if (stored == 0)
-        text = fmt::format("Nie udało się zapisać pobranych zdarzeń: {}", failure);
-    else if (locked)
+        text = fmt::format("Nie udało się zapisać pobranych zdarzeń: {}", failure->message);
+    else if (is_lock_code(failure->code))
         text = fmt::format("Zapisano {} z {} pobranych zdarzeń. Pozostałych nie zapisano, bo baza danych jest "
                            "zablokowana przez inny program; pobierz zdarzenia ponownie za chwilę, a brakujące "
                            "zostaną dopisane.",
@@ -400,10 +396,10 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
     else
         text = fmt::format("Zapisano {} z {} pobranych zdarzeń. Pozostałych nie udało się zapisać: {}. Pobierz "
                            "zdarzenia ponownie, a brakujące zostaną dopisane.",
-            stored, cmd.events.size(), failure);
+            stored, cmd.events.size(), failure->message);
     if (!s.events->user_error(std::move(text)))
         return ui_gone();
-    return abandon(failure);
+    return abandon(failure->message);
 }
 
 } // namespace db

@@ -38,18 +38,17 @@ tl::expected<void, std::string> write_xlsx_report(const ReportRequest &request, 
     if (!file)
         return tl::unexpected(file.error().message);
     const std::string tmp = file->temp_path();
-    auto fail = [](const std::string &text) { return tl::unexpected(text); };
 
     Workbook book;
     book.wb = workbook_new(tmp.c_str());
     if (!book.wb)
-        return fail(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED));
+        return tl::unexpected(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED));
     const auto name = sheet_name(request.worker_name);
     if (const lxw_error err = workbook_validate_sheet_name(book.wb, name.c_str()); err != LXW_NO_ERROR)
-        return fail(lxw_strerror(err));
+        return tl::unexpected(lxw_strerror(err));
     lxw_worksheet *ws = workbook_add_worksheet(book.wb, name.c_str());
     if (!ws)
-        return fail(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED));
+        return tl::unexpected(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED));
 
     lxw_error err = LXW_NO_ERROR;
     auto put = [&](lxw_row_t row, lxw_col_t col, const std::string &text) {
@@ -87,14 +86,14 @@ tl::expected<void, std::string> write_xlsx_report(const ReportRequest &request, 
     put(row, 5, format_hhmm(whole_seconds(remote)));
     put(row, 6, format_hhmm(whole_seconds(work + breaks + remote)));
     if (err != LXW_NO_ERROR)
-        return fail(lxw_strerror(err));
+        return tl::unexpected(lxw_strerror(err));
 
     err = workbook_close(book.wb);
     book.wb = nullptr;
     if (err != LXW_NO_ERROR)
-        return fail(lxw_strerror(err));
+        return tl::unexpected(lxw_strerror(err));
     if (auto done = file->commit(); !done)
-        return fail(done.error().message);
+        return tl::unexpected(done.error().message);
     return {};
 }
 
