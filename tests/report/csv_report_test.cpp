@@ -220,10 +220,12 @@ TEST_F(ReportFile, TheOpenerInheritsNoFileOfTheProgram)
     // Of the files in our folder it holds only its own: its script and its listing.
     std::istringstream lines(fds);
     std::string line;
-    while (std::getline(lines, line))
-        if (line.find(dir.path().string()) != std::string::npos)
+    while (std::getline(lines, line)) {
+        if (line.find(dir.path().string()) != std::string::npos) {
             EXPECT_TRUE(line.find(bin.string()) != std::string::npos || line.find(listing) != std::string::npos)
                 << line;
+        }
+    }
 }
 
 } // namespace
