@@ -307,9 +307,9 @@ CommandResult handle(WorkerState &s, DeleteEvent &cmd)
             read->reset();
             log->info("Event source: {}", source);
             std::optional<SQLite::Statement> origin, remove, corrections, twin;
-            // Brings the recorder event `id` back together with dropping its hand-made
-            // corrections, so the two are never shown and counted together. With a "USB"
-            // twin already standing for the reading, the event goes instead.
+            // Brings the recorder event `id` back and drops its hand-made corrections, so the
+            // two are never shown and counted together. When a "USB" twin already stands for
+            // the reading, the event goes instead.
             const auto restore = [&](std::int64_t id) {
                 corrections->reset();
                 corrections->bind(1, id);
