@@ -130,7 +130,10 @@ bool failed_on_lock(SQLite::Database &db, const LockWait &wait)
 }
 
 // Holds back the messages of the command being served: a command stopped by
-// another program's lock says that, once, instead of its own texts.
+// another program's lock says that, once, instead of its own texts. Otherwise
+// they are posted once the loop head has read the register again, so that a
+// register that can no longer be read is told only by the message that the
+// worker cannot go on.
 class HeldMessages final : public DbEvents {
 public:
     explicit HeldMessages(std::shared_ptr<DbEvents> window)
@@ -150,18 +153,25 @@ public:
         held_.push_back(std::move(text));
         return true;
     }
-    // Posts the held messages, or only `instead` when it is given.
-    bool release(const std::optional<std::string> &instead)
+    // Keeps only `text` of what the command said.
+    void replace(std::string text)
+    {
+        held_.clear();
+        held_.push_back(std::move(text));
+    }
+    void drop() { held_.clear(); }
+    // Posts the held messages.
+    bool release()
     {
         auto held = std::move(held_);
         held_.clear();
-        if (instead)
-            return window_->user_error(*instead);
         for (auto &text : held)
             if (!window_->user_error(std::move(text)))
                 return false;
         return true;
     }
+    // Posts the held messages, then `text`: they came first.
+    bool tell_now(std::string text) { return release() && window_->user_error(std::move(text)); }
 
 private:
     std::shared_ptr<DbEvents> window_;
@@ -221,8 +231,8 @@ const char *action_name(const DbCommand &command)
 // Runs `step` until it gets past a lock that another program holds on tlg.db;
 // the user is told once, and commands sent meanwhile wait in the queue. Any
 // other failure is returned as it is.
-template <typename Step>
-tl::expected<void, std::string> while_locked(WorkerState &s, LockWait &wait, DbEvents &window, Step step)
+template <typename Step, typename Tell>
+tl::expected<void, std::string> while_locked(WorkerState &s, LockWait &wait, Tell tell, Step step)
 {
     bool told = false;
     while (true) {
@@ -234,8 +244,8 @@ tl::expected<void, std::string> while_locked(WorkerState &s, LockWait &wait, DbE
             told = true;
             tlg::logging::get(tlg::logging::db)
                 ->warn("DB: the database is locked by another program, waiting for it: {}", done.error());
-            if (!window.user_error("Baza danych jest zablokowana przez inny program. Program czeka, aż zostanie "
-                                   "zwolniona; polecenia wydane w tym czasie zostaną wykonane później."))
+            if (!tell("Baza danych jest zablokowana przez inny program. Program czeka, aż zostanie "
+                      "zwolniona; polecenia wydane w tym czasie zostaną wykonane później."))
                 return tl::unexpected(std::string(ui_closed));
         }
         std::this_thread::sleep_for(std::min(wait.limit, std::chrono::milliseconds(500)));
@@ -249,6 +259,8 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
     const auto log = tlg::logging::get(tlg::logging::db);
     LockWait lock { config.busy_timeout };
     auto messages = std::make_shared<HeldMessages>(config.events);
+    // A lock notice comes after whatever the last command said.
+    const auto tell = [&](std::string text) { return messages->tell_now(std::move(text)); };
     WorkerState s;
     s.events = messages;
     s.reports = config.reports;
@@ -262,12 +274,12 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
     }
     s.connection = std::move(*connection);
     sqlite3_busy_handler(s.db().getHandle(), wait_for_lock, &lock);
-    if (auto schema = while_locked(s, lock, *config.events, [&] { return create_schema(s.db()); }); !schema) {
+    if (auto schema = while_locked(s, lock, tell, [&] { return create_schema(s.db()); }); !schema) {
         print_diagnostic(schema.error());
         return tl::unexpected(schema.error());
     }
 
-    auto first_load = while_locked(s, lock, *config.events, [&]() -> tl::expected<void, std::string> {
+    auto first_load = while_locked(s, lock, tell, [&]() -> tl::expected<void, std::string> {
         auto records = load_records(s.db());
         if (!records)
             return tl::unexpected(records.error());
@@ -287,7 +299,7 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
     if (!s.publish_snapshot())
         return tl::unexpected(std::string(ui_closed));
     std::vector<DeviceEntry> devices;
-    auto devices_loaded = while_locked(s, lock, *config.events, [&]() -> tl::expected<void, std::string> {
+    auto devices_loaded = while_locked(s, lock, tell, [&]() -> tl::expected<void, std::string> {
         auto loaded = load_devices(s.db());
         if (!loaded)
             return tl::unexpected(loaded.error());
@@ -299,10 +311,14 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
     (void)s.events->devices(std::move(devices));
 
     while (true) {
-        if (auto reloaded = while_locked(s, lock, *config.events, [&] { return reload_all(s); }); !reloaded) {
+        if (auto reloaded = while_locked(s, lock, tell, [&] { return reload_all(s); }); !reloaded) {
+            // The last command's messages go with it: one fault, one message.
+            messages->drop();
             print_diagnostic(reloaded.error());
             return tl::unexpected(reloaded.error());
         }
+        if (!messages->release())
+            return tl::unexpected(std::string(ui_closed));
         if (!s.publish_snapshot())
             return tl::unexpected(std::string(ui_closed));
 
@@ -316,9 +332,10 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
         auto result = dispatch(s, *command);
         if (!result && result.error().fatal)
             return tl::unexpected(std::string(ui_closed));
-        std::optional<std::string> instead;
+        std::optional<std::string> instead; // said in place of the command's own messages
         // A command whose change is stored says so itself; the loop head waits for the lock to show it.
-        if (!s.change_stored && (lock.gave_up || (!result && failed_on_lock(s.db(), lock)))) {
+        const bool locked = !s.change_stored && (lock.gave_up || (!result && failed_on_lock(s.db(), lock)));
+        if (locked) {
             log->error("DB: a command was not carried out, the database is locked by another program{}",
                 result ? std::string() : ": " + result.error().diagnostic);
             const char *name = action_name(*command);
@@ -332,7 +349,11 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
             instead = fmt::format("Nie wykonano polecenia{}{}. Błąd bazy danych: {}.", name ? ": " : "",
                 name ? name : "", *result.error().database_error);
         }
-        if (!messages->release(instead))
+        if (instead)
+            messages->replace(std::move(*instead));
+        // Told at once, as the loop head may wait long for the lock. Anything else waits for
+        // the loop head, which may find that the register can no longer be read.
+        if (locked && !messages->release())
             return tl::unexpected(std::string(ui_closed));
         if (!result)
             print_diagnostic(result.error().diagnostic);

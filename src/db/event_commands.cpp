@@ -58,6 +58,28 @@ void set_origin(SQLite::Database &db, const char *origin, std::int64_t id)
     q.exec();
 }
 
+// Downloads of older versions could store a reading the user had deleted or
+// corrected once more, as "USB" beside its "DELETED" row. The twin of row `id`
+// is that other row: equal on the events key but for the origin, which is `source`.
+constexpr const char *twin_sql
+    = "SELECT t.id FROM events e JOIN events t ON t.card_id = e.card_id AND t.occurred_at = e.occurred_at "
+      "AND t.event_type = e.event_type AND t.event_marker = e.event_marker "
+      "WHERE e.id = ?1 AND t.event_source = ?2 AND t.id != e.id LIMIT 1";
+constexpr const char *remove_corrections_sql
+    = "DELETE FROM events WHERE based_on_event_id = ?1 AND event_source = 'APP'";
+
+std::optional<std::int64_t> find_twin(SQLite::Statement &twin, std::int64_t id, const char *source)
+{
+    twin.reset();
+    twin.bind(1, id);
+    twin.bind(2, source);
+    std::optional<std::int64_t> found;
+    if (twin.executeStep())
+        found = twin.getColumn(0).getInt64();
+    twin.reset();
+    return found;
+}
+
 // Prepares `sql` into `slot`; false when the statement cannot be prepared.
 bool try_prepare(std::optional<SQLite::Statement> &slot, SQLite::Database &db, const char *sql)
 {
@@ -218,8 +240,17 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
             if (same_event(*old, card, worker, cmd))
                 return {}; // saved unchanged: nothing to store and nothing to say
             if (old->source == "USB") {
-                set_origin(s.db(), "DELETED", old->id);
-                link = old->id;
+                SQLite::Statement twin(s.db(), twin_sql);
+                if (const auto deleted = find_twin(twin, old->id, "DELETED")) {
+                    // Its twin already stands retired: this row goes, and the correction takes the
+                    // place of any earlier one of the twin, so the reading is counted once.
+                    exec_with_id(s.db(), remove_corrections_sql, *deleted);
+                    exec_with_id(s.db(), "DELETE FROM events WHERE id = ?1", old->id);
+                    link = deleted;
+                } else {
+                    set_origin(s.db(), "DELETED", old->id);
+                    link = old->id;
+                }
             } else if (old->source == "APP") {
                 exec_with_id(s.db(), "DELETE FROM events WHERE id = ?1", old->id);
                 link = old->link;
@@ -275,33 +306,53 @@ CommandResult handle(WorkerState &s, DeleteEvent &cmd)
                 link = read->getColumn(1).getInt64();
             read->reset();
             log->info("Event source: {}", source);
-            std::optional<SQLite::Statement> origin, remove;
-            if (source == "USB") {
-                if (!try_prepare(origin, s.db(), set_origin_sql))
-                    return abandon("INVALID QUERY 2");
-                origin->bind(1, "DELETED");
-                origin->bind(2, cmd.event_id);
-                origin->exec();
-            } else if (source == "DELETED") {
-                // Restoring a recorder event also drops the hand-made correction of it,
-                // so the two are never shown and counted together.
-                if (!try_prepare(origin, s.db(), set_origin_sql)
-                    || !try_prepare(
-                        remove, s.db(), "DELETE FROM events WHERE based_on_event_id = ?1 AND event_source = 'APP'"))
-                    return abandon("INVALID QUERY 4");
+            std::optional<SQLite::Statement> origin, remove, corrections, twin;
+            // Brings the recorder event `id` back and drops its hand-made corrections, so the
+            // two are never shown and counted together. When a "USB" twin already stands for
+            // the reading, the event goes instead.
+            const auto restore = [&](std::int64_t id) {
+                corrections->reset();
+                corrections->bind(1, id);
+                corrections->exec();
+                if (find_twin(*twin, id, "USB")) {
+                    remove->reset();
+                    remove->bind(1, id);
+                    remove->exec();
+                    return;
+                }
+                origin->reset();
                 origin->bind(1, "USB");
-                origin->bind(2, cmd.event_id);
+                origin->bind(2, id);
                 origin->exec();
-                remove->bind(1, cmd.event_id);
-                remove->exec();
-            } else if (source == "APP") {
-                if (!try_prepare(origin, s.db(), set_origin_sql) || !try_prepare(remove, s.db(), remove_sql))
-                    return abandon("INVALID QUERY 3");
-                if (link) {
-                    origin->bind(1, "USB");
-                    origin->bind(2, *link);
+            };
+            if (source == "USB") {
+                if (!try_prepare(origin, s.db(), set_origin_sql) || !try_prepare(remove, s.db(), remove_sql)
+                    || !try_prepare(twin, s.db(), twin_sql))
+                    return abandon("INVALID QUERY 2");
+                // A "DELETED" twin already records the deletion.
+                if (find_twin(*twin, cmd.event_id, "DELETED")) {
+                    remove->bind(1, cmd.event_id);
+                    remove->exec();
+                } else {
+                    origin->bind(1, "DELETED");
+                    origin->bind(2, cmd.event_id);
                     origin->exec();
                 }
+            } else if (source == "DELETED") {
+                if (!try_prepare(origin, s.db(), set_origin_sql) || !try_prepare(remove, s.db(), remove_sql)
+                    || !try_prepare(corrections, s.db(), remove_corrections_sql)
+                    || !try_prepare(twin, s.db(), twin_sql))
+                    return abandon("INVALID QUERY 4");
+                restore(cmd.event_id);
+            } else if (source == "APP") {
+                if (!try_prepare(origin, s.db(), set_origin_sql) || !try_prepare(remove, s.db(), remove_sql)
+                    || !try_prepare(corrections, s.db(), remove_corrections_sql)
+                    || !try_prepare(twin, s.db(), twin_sql))
+                    return abandon("INVALID QUERY 3");
+                // The event it corrected comes back, as a restore brings it.
+                if (link)
+                    restore(*link);
+                remove->reset();
                 remove->bind(1, cmd.event_id);
                 remove->exec();
             }

@@ -25,8 +25,13 @@ CommandResult handle(WorkerState &s, GenerateReportTable &cmd)
         return {};
     auto entries = s.reports->worker_report_data(s.db(), cmd.worker_name, cmd.device_type, cmd.date_from, cmd.date_to);
     if (!entries) {
-        tlg::logging::get(tlg::logging::db)->info("GenerateReportTable error (ignored): {}", entries.error());
-        return {};
+        // A name that is no worker's leaves the preview as it was, without a word.
+        if (entries.error() == report_name_not_two_words || entries.error() == report_no_such_worker) {
+            tlg::logging::get(tlg::logging::db)->info("GenerateReportTable error (ignored): {}", entries.error());
+            return {};
+        }
+        // The register could not be read; a lock is told by the loop, as for every command.
+        return tl::unexpected(CommandFailure { false, entries.error(), entries.error() });
     }
     if (!s.events->report_table(std::move(*entries), cmd.worker_name))
         return ui_gone();

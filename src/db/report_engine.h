@@ -19,6 +19,12 @@ class Database;
 
 namespace db {
 
+// The two failures of worker_report_data that are the name's, not the database's:
+// a name of fewer than two words, and a name no worker has. Any other failure
+// text is the database's own message.
+inline constexpr const char *report_name_not_two_words = "Invalid worker name format";
+inline constexpr const char *report_no_such_worker = "Query returned no rows";
+
 class ReportEngine {
 public:
     virtual ~ReportEngine() = default;

@@ -9,6 +9,7 @@
 #include "common/logging.h"
 #include "common/text.h"
 #include "db/loaders.h"
+#include "db/report_engine.h"
 
 namespace report {
 namespace {
@@ -103,13 +104,13 @@ tl::expected<std::int64_t, std::string> find_worker(SQLite::Statement &query, co
 {
     const auto parts = tlg::split_display_name(worker_name);
     if (parts.words < 2)
-        return tl::unexpected(std::string("Invalid worker name format"));
+        return tl::unexpected(std::string(db::report_name_not_two_words));
     try {
         query.reset();
         query.bind(1, parts.first);
         query.bind(2, parts.last);
         if (!query.executeStep())
-            return tl::unexpected(std::string("Query returned no rows"));
+            return tl::unexpected(std::string(db::report_no_such_worker));
         return query.getColumn(0).getInt64();
     } catch (const std::exception &e) {
         return tl::unexpected(std::string(e.what()));

@@ -135,6 +135,14 @@ protected:
         // Rows: 1 the recorder's start (now "DELETED"), 2 the recorder's stop, 3 the correction.
         t.run(db::EditEvent { 1, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:00:00Z", "Start" });
     }
+    static void with_twin(LockBetweenStatements &t)
+    {
+        with_correction(t);
+        // Row 4: the corrected reading stored again by a download of an older version.
+        t.raw().exec(
+            "INSERT INTO events (card_id, device_id, occurred_at, event_type, event_marker, event_source) "
+            "SELECT card_id, device_id, occurred_at, event_type, event_marker, 'USB' FROM events WHERE id = 1");
+    }
 };
 
 TEST_F(LockBetweenStatements, EventCommands)
@@ -147,6 +155,11 @@ TEST_F(LockBetweenStatements, EventCommands)
     check("correcting a correction", with_correction,
         db::EditEvent { 3, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:05:00Z", "Start" },
         "poprawienie zdarzenia");
+    check("correcting the recorder row of a twin pair", with_twin,
+        db::EditEvent { 4, "Jan Kowalski", "00000000AB", "RFID", "2024-03-05T08:05:00Z", "Start" },
+        "poprawienie zdarzenia");
+    check("restoring the deleted row of a twin pair", with_twin, db::DeleteEvent { 1 }, "usunięcie zdarzenia");
+    check("deleting the correction of a twin pair", with_twin, db::DeleteEvent { 3 }, "usunięcie zdarzenia");
     check("storing a download", register_with_download,
         db::SaveDeviceEvents { 720,
             { { "2024-03-06T07:00:00Z", "Start", "RFID", "00000000AB" },
