@@ -35,6 +35,17 @@ std::optional<std::int64_t> lookup_worker(SQLite::Database &db, const std::strin
     return q.getColumn(0).getInt64();
 }
 
+// Whether worker `id` has the first two words of display name `name` as its names.
+bool worker_named(SQLite::Database &db, std::int64_t id, const std::string &name)
+{
+    const auto parts = tlg::split_display_name(name);
+    SQLite::Statement q(db, "SELECT 1 FROM workers WHERE id = ?1 AND first_name = ?2 AND last_name = ?3");
+    q.bind(1, id);
+    q.bind(2, parts.first);
+    q.bind(3, parts.last);
+    return q.executeStep();
+}
+
 void bind_opt(SQLite::Statement &q, int index, const std::optional<std::int64_t> &value)
 {
     if (value)
@@ -196,7 +207,7 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
     try {
         SQLite::Transaction transaction(s.db(), SQLite::TransactionBehavior::IMMEDIATE);
         const auto card = lookup_card(s.db(), cmd.token);
-        const auto worker = lookup_worker(s.db(), cmd.worker_name);
+        auto worker = lookup_worker(s.db(), cmd.worker_name);
 
         // Prepared before anything changes, so that one which cannot be prepared changes nothing.
         std::optional<SQLite::Statement> insert;
@@ -237,6 +248,10 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
         std::optional<std::int64_t> link;
         if (old) {
             log->info("got event {} with source {}", old->id, old->source);
+            // The name sent is the one the row shows; of two workers who share it, the
+            // row's own stays its worker.
+            if (old->worker && old->worker != worker && worker_named(s.db(), *old->worker, cmd.worker_name))
+                worker = old->worker;
             if (same_event(*old, card, worker, cmd))
                 return {}; // saved unchanged: nothing to store and nothing to say
             if (old->source == "USB") {

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "db_fixture.h"
@@ -247,6 +248,33 @@ TEST_F(EventCommands, ARealChangeOfAHandEnteredEventReplacesIt)
         EXPECT_EQ(after[0].occurred_at, c.at);
         EXPECT_EQ(after[0].marker, c.marker);
         EXPECT_EQ(after[0].source, "APP");
+    }
+}
+
+// The dialog sends the name the row shows; a namesake registered earlier must
+// not take the row over, whether the save changes it or not.
+TEST_F(EventCommands, ACorrectionWithoutCardStaysWithItsWorkerWhenANamesakeCameFirst)
+{
+    run(db::AddWorker { "Jan", "Kowalski", "Kierowca", "Transport" });
+    const auto own = raw().execAndGet("SELECT MAX(id) FROM workers").getInt64();
+    ASSERT_NE(own, 1);
+    raw().exec(fmt::format("INSERT INTO events (card_id, worker_id, occurred_at, event_type, event_marker, "
+                           "event_source) VALUES (NULL, {}, '2024-03-05T16:00:00Z', 'RFID', 'Stop', 'APP')",
+        own));
+    struct Case {
+        const char *what, *at;
+        bool stored;
+    } cases[]
+        = { { "saved unchanged", "2024-03-05T16:00:00Z", false }, { "a new minute", "2024-03-05T16:07:00Z", true } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto id = rows().at(0).id;
+        EXPECT_FALSE(told(run(db::EditEvent { id, "Jan Kowalski", "", "RFID", c.at, "Stop" })));
+        const auto after = rows();
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0].id != id, c.stored);
+        EXPECT_EQ(after[0].occurred_at, c.at);
+        EXPECT_EQ(raw().execAndGet("SELECT worker_id FROM events").getInt64(), own);
     }
 }
 
