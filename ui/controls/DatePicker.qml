@@ -16,6 +16,9 @@ import AppWindow
 // another picker may be open beside it. Modal or not, it never dims the
 // window. A click on the picker acts on the picker alone. Keys: arrows move
 // by a day or a week, Page Up / Page Down by a month, Enter accepts.
+// Closed while it has the keyboard, it hands the keyboard back to the item
+// that had it when the picker opened (its opener), even while another
+// picker stays open: the next Tab goes on from there.
 Popup {
     id: picker
     objectName: "date_picker"
@@ -33,6 +36,20 @@ Popup {
 
     signal accepted(int day, int month, int year)
     signal canceled()
+
+    // Where the keyboard was when the picker opened; null once that item is gone.
+    property Item focus_before: null
+    // Whether the keyboard was in the picker at its OK or Cancel. A picker
+    // closed otherwise (a new one opened from another button, the page
+    // going) leaves the keyboard where the user has put it.
+    property bool hands_focus_back: false
+    onAboutToShow: focus_before = parent && parent.Window.window ? parent.Window.activeFocusItem : null
+    onClosed: {
+        const item = focus_before
+        focus_before = null
+        if (item !== null && hands_focus_back)
+            item.forceActiveFocus()
+    }
 
     // Chooses a date; the grid turns to its month. Out-of-range days are
     // carried into the next or the previous month.
@@ -52,8 +69,14 @@ Popup {
         const last_day = new Date(first.getFullYear(), first.getMonth() + 1, 0).getDate()
         choose(Math.min(picker.day, last_day), first.getMonth() + 1, first.getFullYear())
     }
-    function accept() { picker.accepted(picker.day, picker.month, picker.year) }
-    function cancel() { picker.canceled() }
+    function accept() {
+        hands_focus_back = activeFocus
+        picker.accepted(picker.day, picker.month, picker.year)
+    }
+    function cancel() {
+        hands_focus_back = activeFocus
+        picker.canceled()
+    }
 
     x: 0
     y: 0

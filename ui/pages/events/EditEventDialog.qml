@@ -34,6 +34,11 @@ CardDialog {
     property string minute_text: EventsData.edit_minute
     property bool hour_error: false
     property bool minute_error: false
+    // What the fields showed at opening. A save that finds them all so
+    // changes nothing: it closes and sends nothing, so nothing is looked up
+    // again from the shown texts (a card shown as "--", a name two workers
+    // share) and a locked register is not waited for.
+    property var opened_values: []
     // Refused by the last confirm, each until its own field changes.
     property bool hour_refused: false
     property bool minute_refused: false
@@ -55,6 +60,7 @@ CardDialog {
     }
 
     Component.onCompleted: {
+        opened_values = Form.shown_values(dialog)
         const rows = EventsData.events
         const index = EventsData.selected_event_index
         if (!rows || !rows.has_row(index))
@@ -75,6 +81,10 @@ CardDialog {
         date_refused = checked.date_refused
         if (!checked.ok || !has_event)
             return
+        if (Form.same_values(Form.shown_values(dialog), opened_values)) {
+            close()
+            return
+        }
         const stamp = EventsData.format_event_datetime(year_index, month_index, day, checked.hour, checked.minute)
         EventsData.edit_event(row_worker, row_token, row_id, row_kind, row_origin, stamp, selected_kind)
         close()

@@ -66,3 +66,13 @@ function check(form, valid_date) {
     result.ok = true
     return result
 }
+
+// What the edit dialog's fields show: the kind, the picked day, month and
+// year, and the two time texts as they stand (so "8" is not "08").
+function shown_values(form) {
+    return [form.selected_kind, form.day, form.month_index, form.year_index, form.hour_text, form.minute_text]
+}
+
+function same_values(a, b) {
+    return a.length === b.length && a.every((value, i) => value === b[i])
+}

@@ -1,5 +1,7 @@
 #include "events_rig.h"
 
+#include <SQLiteCpp/Statement.h>
+
 #include "db/db_command.h"
 
 EventsRig::EventsRig(UiGlobals &globals)
@@ -27,4 +29,40 @@ void EventsRig::notice(const QString &text)
 {
     notices_.append(text);
     emit notices_changed();
+}
+
+QStringList EventsRig::stored_events() const
+{
+    SQLite::Database db(shell_.db_path().toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement q(db,
+        "SELECT id, worker_id, card_id, occurred_at, event_type, event_marker, event_source, based_on_event_id "
+        "FROM events ORDER BY id");
+    QStringList rows;
+    while (q.executeStep()) {
+        QStringList fields;
+        for (int c = 0; c < q.getColumnCount(); ++c)
+            fields.append(QString::fromStdString(q.getColumn(c).getString()));
+        rows.append(fields.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
+bool EventsRig::hold_write_lock()
+{
+    try {
+        auto other = std::make_unique<SQLite::Database>(shell_.db_path().toStdString(), SQLite::OPEN_READWRITE);
+        other->exec("BEGIN IMMEDIATE");
+        lock_holder_ = std::move(other);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void EventsRig::release_write_lock()
+{
+    if (!lock_holder_)
+        return;
+    lock_holder_->exec("ROLLBACK");
+    lock_holder_.reset();
 }

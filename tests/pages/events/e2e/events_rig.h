@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
+
+#include <SQLiteCpp/Database.h>
 
 #include "shell_rig.h"
 
@@ -24,12 +27,22 @@ public:
     // kind, token].
     Q_INVOKABLE void record_download(const QString &mac, int model, const QVariantList &rows);
 
+    // The events table as tlg.db holds it, read on a connection of its own:
+    // one text per row, oldest id first, "id|worker|card|occurred_at|type|
+    // marker|origin|based_on" (an empty field for NULL).
+    Q_INVOKABLE QStringList stored_events() const;
+    // Another program takes the register's write lock and keeps it until
+    // release_write_lock(); false when it could not take it.
+    Q_INVOKABLE bool hold_write_lock();
+    Q_INVOKABLE void release_write_lock();
+
 signals:
     void notices_changed();
 
 private:
     void notice(const QString &text);
     QStringList notices_;
+    std::unique_ptr<SQLite::Database> lock_holder_;
     // Last, so the worker has stopped before the notices go.
     ShellRig shell_;
 };

@@ -24,6 +24,7 @@ TestCase {
         { id: 30, worker: "Anna Nowak", token: "", at: "2024-03-07T08:05:00Z", marker: "Start", source: "APP",
           model: -1 },
         { id: 29, worker: "Jan Kowalski", token: "04A1B2C3D4", at: "2024-03-01T06:00:00Z", marker: "Remote" },
+        { id: 28, worker: "Anna Nowak", token: "04A1B2C3D5", at: "2024-03-02T12:00:00Z", marker: "Break" },
     ]
 
     function child(item, name) {
@@ -116,9 +117,53 @@ TestCase {
         compare(item(dialog, "hour_frame").field.text, "08")
         compare(item(dialog, "minute_frame").field.text, "05")
         compare(item(dialog, "confirm_button").text, "Zapisz zdarzenie")
-        compare(save(dialog), [["edit_event", "Anna Nowak", "--", "30", "Wejście", "Dodane ręcznie",
-                                "2024-03-07T08:05:00Z", "Wejście"]])
+        // saved as it opened: nothing to correct, so nothing is sent
+        compare(save(dialog), [])
         compare(page.edit_event_popup, null)
+        // a change sends the row's texts and the new time stamp
+        const again = open_on(30)
+        type_into(item(again, "minute_frame"), "06")
+        compare(save(again), [["edit_event", "Anna Nowak", "--", "30", "Wejście", "Dodane ręcznie",
+                               "2024-03-07T08:06:00Z", "Wejście"]])
+        compare(page.edit_event_popup, null)
+    }
+
+    // A save sends the correction only when a field shows something else
+    // than at opening; back to what it showed counts as untouched.
+    function test_what_a_save_sends_data() {
+        return [
+            { tag: "nothing touched", id: 29, steps: [], sent: null },
+            { tag: "the shown kind picked", id: 28, steps: [["kind", "Przerwa"]], sent: null },
+            { tag: "the shown date picked", id: 29, steps: [["day", "1"], ["month", "Marzec"], ["year", "2024"]],
+              sent: null },
+            { tag: "another date picked and back", id: 29,
+              steps: [["day", "9"], ["month", "Maj"], ["year", "2030"], ["day", "1"], ["month", "Marzec"],
+                      ["year", "2024"]], sent: null },
+            { tag: "the time typed and restored", id: 29,
+              steps: [["hour", "07"], ["minute", "30"], ["hour", "06"], ["minute", "00"]], sent: null },
+            // the same moment in another text: sent, for the database to decide
+            { tag: "the hour in one digit", id: 29, steps: [["hour", "6"]],
+              sent: ["2024-03-01T06:00:00Z", "Praca zdalna"] },
+            { tag: "another kind", id: 28, steps: [["kind", "Stop"]], sent: ["2024-03-02T12:00:00Z", "Stop"] },
+            { tag: "the kind and the time changed, the time restored", id: 28,
+              steps: [["kind", "Start"], ["hour", "13"], ["hour", "12"]], sent: ["2024-03-02T12:00:00Z", "Start"] },
+            { tag: "the year only", id: 29, steps: [["year", "2025"]],
+              sent: ["2025-03-01T06:00:00Z", "Praca zdalna"] },
+        ]
+    }
+    function test_what_a_save_sends(data) {
+        const dialog = open_on(data.id)
+        for (const [field, value] of data.steps) {
+            if (field === "hour" || field === "minute")
+                type_into(item(dialog, field + "_frame"), value)
+            else
+                pick(item(dialog, field + "_picker"), value)
+        }
+        const sent = save(dialog)
+        compare(page.edit_event_popup, null)
+        compare(sent.map(c => c.slice(6)), data.sent ? [data.sent] : [])
+        if (data.sent)
+            compare(sent[0][3], String(data.id))
     }
 
     function test_day_picker_shows_the_event_day_data() {
@@ -243,8 +288,9 @@ TestCase {
         probe.load_events(events.slice(1), ["Jan Kowalski", "Anna Nowak"])
         EventsData.selected_event_index = 0
         compare(item(dialog, "worker_field").text, "Jan Kowalski")
+        type_into(item(dialog, "hour_frame"), "21")
         compare(save(dialog), [["edit_event", "Jan Kowalski", "04A1B2C3D4", "31", "Wyjście", "Rejestrator - USB",
-                                "2024-03-31T22:15:00Z", "Wyjście"]])
+                                "2024-03-31T21:15:00Z", "Wyjście"]])
     }
 
     function test_a_row_gone_before_opening_sends_nothing() {
