@@ -269,9 +269,19 @@ void BM_snapshot_lands(benchmark::State &state)
 }
 BENCHMARK(BM_snapshot_lands)->Name("BM_snapshot_lands/whole_year")->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// What the event loop does between two steps: every event posted, the
+// deletions asked for with them.
+void posted_events()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // From the workers page, a click on "Zdarzenia": the page is built with the
-// rows it had and drawn, the shell resets the period to the current month and
-// asks for a refresh, whose snapshot then lands.
+// rows it had, the shell resets the period to the current month and asks for
+// a refresh; what the click posted runs before the page's first frame is
+// drawn; then the snapshot lands. Each repetition is one switch from a
+// workers page shown for a while; the figure is their median.
 void BM_choose_events_page(benchmark::State &state)
 {
     Office &o = office();
@@ -279,14 +289,22 @@ void BM_choose_events_page(benchmark::State &state)
     for (auto _ : state) {
         o.choose_page(Page::Workers);
         o.frame();
+        posted_events();
+        o.frame();
         turns.run("click", [&] { o.choose_page(Page::Events); });
+        turns.run("posted", [&] { posted_events(); });
         turns.run("frame", [&] { o.frame(); });
         turns.snapshot_turns(o);
         turns.end_iteration();
     }
     state.counters["rows"] = o.rows();
 }
-BENCHMARK(BM_choose_events_page)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_choose_events_page)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // With the whole of 2025 shown (all kinds), one filter picked: its handler,
 // then the snapshot.

@@ -101,6 +101,48 @@ TestCase {
         verify(second.objectName !== "first workers page")
     }
 
+    // The page left is out of the window at once (hidden, no window to take
+    // input from, not found in it) and is deleted only after the window has
+    // drawn the new page's first frame.
+    property QtObject old_page: null
+    function test_a_page_left_goes_after_the_next_frame() {
+        const win = open_window()
+        old_page = find(win, "workers_container").item
+        verify(old_page !== null)
+        const at_frames = []
+        const record = () => at_frames.push(old_page !== null)
+        win.afterRendering.connect(record)
+        mouseClick(find(win, "nav_tokens"))
+        verify(!old_page.visible)
+        compare(old_page.parent, null)
+        compare(old_page.Window.window, null)
+        compare(shown_containers(win), ["tokens_container"])
+        waitForRendering(win.contentItem)
+        tryVerify(() => old_page === null, 3000, "deleted after the frame")
+        win.afterRendering.disconnect(record)
+        verify(at_frames.length > 0)
+        verify(at_frames[0], "still there while the new page's first frame was drawn")
+    }
+
+    // Away and back before any frame: a new instance, the one before gone
+    // with the frame, the page between never shown.
+    function test_a_quick_switch_back_gives_a_fresh_page() {
+        const win = open_window()
+        old_page = find(win, "workers_container").item
+        WindowData.current_page = Page.Tokens
+        WindowData.current_page = Page.Workers
+        const again = find(win, "workers_container").item
+        verify(again !== null)
+        verify(again !== old_page)
+        verify(again.visible)
+        verify(!old_page.visible)
+        compare(old_page.parent, null)
+        compare(shown_containers(win), ["workers_container"])
+        waitForRendering(win.contentItem)
+        tryVerify(() => old_page === null, 3000)
+        verify(find(win, "workers_container").item === again)
+    }
+
     function test_column_and_page_geometry() {
         const win = open_window()
         compare(win.width, 1200)

@@ -47,6 +47,41 @@ TestCase {
         }
     }
 
+    Component {
+        id: fresh_table
+        SortableTable {
+            width: 400
+            height: 300
+            columns: [{ title: "Pracownik", width: 200 }, { title: "Karta", width: 200 }]
+        }
+    }
+
+    // A new table builds its first cells in the turn after it was made, not
+    // in the one that made it...
+    function test_first_cells_come_in_the_next_turn() {
+        const t = createTemporaryObject(fresh_table, test_case, { model: rows })
+        compare(t.view.itemAtCell(Qt.point(0, 0)), null)
+        wait(0)
+        const first = t.view.itemAtCell(Qt.point(0, 0))
+        verify(first !== null)
+        compare(first.text, "Pracownik 0")
+    }
+
+    // ...yet a frame drawn before that turn already shows them.
+    function test_a_frame_before_the_next_turn_shows_the_cells() {
+        const t = createTemporaryObject(fresh_table, test_case, { model: rows })
+        const image = grabImage(t)
+        const first = t.view.itemAtCell(Qt.point(0, 0))
+        verify(first !== null)
+        compare(first.text, "Pracownik 0")
+        const at = first.mapToItem(t, 0, 0)
+        let drawn = 0
+        for (let x = 6; x < 100; ++x)
+            for (let y = 2; y < first.height - 2; ++y)
+                drawn += Qt.colorEqual(image.pixel(at.x + x, at.y + y), first.color) ? 0 : 1
+        verify(drawn > 20, "the first cell's text is in the frame")
+    }
+
     function init() {
         failOnWarning(/.?/)
         if (rows.count === 0)

@@ -20,6 +20,16 @@ Loader {
     visible: active
     source: WindowData.page_source(page)
 
+    // The page dropped is out of the window with its handlers stopped at
+    // once, and deleted once the next frame is drawn.
+    property QtObject shown_page: null
+    PageRetirement { id: retirement }
+    onItemChanged: {
+        if (shown_page !== null && shown_page !== item)
+            retirement.retire(shown_page, container)
+        shown_page = item
+    }
+
     onStatusChanged: {
         if (status === Loader.Error)
             WindowData.page_failed(source, "the page's QML has errors (see the messages above)")

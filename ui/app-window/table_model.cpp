@@ -135,6 +135,16 @@ QString TableModel::cell(int row, int column) const
     return rows_.at(row).at(column);
 }
 
+int TableModel::line_count(int row) const
+{
+    if (!has_row(row))
+        return 0;
+    qsizetype most = 0;
+    for (int c = 0; c < columns_; ++c)
+        most = std::max(most, cell(row, c).count(QLatin1Char('\n')));
+    return static_cast<int>(most) + 1;
+}
+
 int TableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : row_count();

@@ -73,6 +73,9 @@ public:
     Q_INVOKABLE QStringList row_cells(int row) const;
     // One cell; empty when the row or the cell does not exist.
     Q_INVOKABLE QString cell(int row, int column) const;
+    // The most lines a cell of `row` has (1 for a row of one-line cells, 0
+    // when there is no such row); a row is drawn as tall as that.
+    Q_INVOKABLE int line_count(int row) const;
     // True when `row` is a row of this model.
     Q_INVOKABLE bool has_row(int row) const { return row >= 0 && row < row_count(); }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Controls
 
 // A table of text cells under a sortable header. The owner keeps the current
 // row: the table shows `current_row` and reports the user's choice through
@@ -22,6 +23,13 @@ Item {
     readonly property alias header: header
     readonly property int row_count: view.rows
 
+    // The cells' colours, read once here rather than in every cell.
+    readonly property color base_colour: palette.base
+    readonly property color alternate_colour: palette.alternateBase
+    readonly property color highlight_colour: palette.highlight
+    readonly property color text_colour: palette.text
+    readonly property color highlighted_text_colour: palette.highlightedText
+
     signal row_chosen(int row)
     signal sort_requested(int column, bool ascending)
 
@@ -41,8 +49,11 @@ Item {
         if (!m || typeof m.cell !== "function")
             return -1
         let lines = 1
-        for (let c = 0; c < columns.length; ++c)
-            lines = Math.max(lines, m.cell(row, c).split("\n").length)
+        if (typeof m.line_count === "function")
+            lines = Math.max(lines, m.line_count(row))
+        else
+            for (let c = 0; c < columns.length; ++c)
+                lines = Math.max(lines, m.cell(row, c).split("\n").length)
         return Math.ceil(lines * metrics.height) + 8
     }
     // True when an open popup lies at this window point, above the table:
@@ -127,29 +138,10 @@ Item {
             event.accepted = true
         }
 
-        delegate: Rectangle {
-            id: cell
-            required property int row
-            required property int column
-            required property var display
-            readonly property bool current: row === table.current_row
-            readonly property bool truncated: cell_text.truncated
-            readonly property string text: cell_text.text
-            implicitWidth: 200
-            implicitHeight: cell_text.implicitHeight + 8
-            color: current ? table.palette.highlight : (row % 2 ? table.palette.alternateBase : table.palette.base)
-
-            Text {
-                id: cell_text
-                x: 6
-                width: parent.width - 12
-                anchors.verticalCenter: parent.verticalCenter
-                text: cell.display === undefined ? "" : cell.display
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: cell.current ? table.palette.highlightedText : table.palette.text
-            }
-        }
+        // A new table lays out its first cells in a turn of its own, not in
+        // the one that made it: a page chosen builds all the rest in that one.
+        delegate: first_cells.arrived ? cell_component : null
+        onDelegateChanged: forceLayout()
 
         // One pointer watcher, one tap handler and one tooltip serve every
         // cell: handlers in each cell make replacing the rows markedly slower.
@@ -173,6 +165,40 @@ Item {
                     return
                 view.forceActiveFocus()
                 table.choose(view.cell_under(point.position).y)
+            }
+        }
+    }
+
+    NextTurn { id: first_cells }
+
+    Component {
+        id: cell_component
+        Rectangle {
+            id: cell
+            required property int row
+            required property int column
+            required property var display
+            readonly property bool current: row === table.current_row
+            readonly property alias truncated: cell_text.truncated
+            readonly property alias text: cell_text.text
+            // At its column's width from the start, so its text is laid out
+            // once, not again when the view sizes the cell.
+            implicitWidth: column < table.columns.length ? table.columns[column].width : 0
+            implicitHeight: cell_text.implicitHeight + 8
+            color: current ? table.highlight_colour : (row % 2 ? table.alternate_colour : table.base_colour)
+
+            Text {
+                id: cell_text
+                anchors.fill: parent
+                anchors.leftMargin: 6
+                anchors.rightMargin: 6
+                verticalAlignment: Text.AlignVCenter
+                text: cell.display === undefined ? "" : cell.display
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                // Latin text needs no shaping engine; every cell pays for it.
+                font.preferShaping: false
+                color: cell.current ? table.highlighted_text_colour : table.text_colour
             }
         }
     }

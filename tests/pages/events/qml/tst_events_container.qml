@@ -178,6 +178,24 @@ TestCase {
         compare(WindowData.current_page, Page.Workers)
     }
 
+    // The page left takes its popup off the screen in the same step, before
+    // any frame, though the page itself goes after the next one.
+    function test_a_popup_closes_with_the_switch_data() {
+        return [
+            { tag: "add dialog", open: "open_add_event_dialog" },
+            { tag: "start date picker", open: "open_start_date_picker" },
+        ]
+    }
+    function test_a_popup_closes_with_the_switch(data) {
+        const shown = show_events()
+        const popup = shown[data.open]()
+        tryCompare(popup, "opened", true)
+        WindowData.current_page = Page.Workers
+        verify(!popup.visible)
+        verify(shows_nothing(window.Overlay.overlay))
+        compare(page(), null)
+    }
+
     function test_both_looks_after_a_page_switch_data() {
         return [
             { tag: "to dark", first: false, second: true },
