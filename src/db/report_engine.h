@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@ class Database;
 }
 
 namespace db {
+
+// The files of one request, each written and opened as report_file_writer
+// does it, their viewers started as one batch: dropping it ends the batch.
+class ReportFileBatch {
+public:
+    virtual ~ReportFileBatch() = default;
+    virtual tl::expected<void, std::string> write(const std::string &worker_name,
+        const std::vector<report::ReportEntry> &entries, const ReportOptions &options, tlg::Date from, tlg::Date to)
+        = 0;
+};
 
 class ReportEngine {
 public:
@@ -36,6 +47,8 @@ public:
     virtual tl::expected<void, std::string> report_file_writer(const std::string &worker_name,
         const std::vector<report::ReportEntry> &entries, const ReportOptions &options, tlg::Date from, tlg::Date to)
         = 0;
+    // A new batch for the files of one request.
+    virtual std::unique_ptr<ReportFileBatch> report_file_batch() = 0;
 };
 
 } // namespace db
