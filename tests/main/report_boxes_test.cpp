@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -77,7 +78,7 @@ TEST_F(ProgramTest, SeparateReportsThatCannotBeOpenedAreToldInOneBox)
     poll.start();
     // Should the message never come, the program still ends.
     QTimer::singleShot(30000, [] {
-        if (QQuickWindow *window = test::main_window())
+        for (QWindow *window : QGuiApplication::topLevelWindows())
             window->close();
     });
     shell::AppOptions options;
@@ -85,9 +86,10 @@ TEST_F(ProgramTest, SeparateReportsThatCannotBeOpenedAreToldInOneBox)
     const int status = shell::run_app(options);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(step, done);
-    EXPECT_EQ(told,
-        QStringList {
-            QStringLiteral("Raporty zapisano w folderze %1, ale nie udało się otworzyć 3 z nich.").arg(folder) });
+    EXPECT_EQ(told.join('\n').toStdString(),
+        QStringLiteral("Raporty zapisano w folderze %1, ale nie udało się otworzyć 3 z nich.")
+            .arg(folder)
+            .toStdString());
     EXPECT_EQ(waiting_behind, 0) << "no other box waits behind it";
     for (const QString &file : QDir(folder).entryList(QDir::Files))
         EXPECT_TRUE(file.endsWith(".xlsx")) << file.toStdString();

@@ -75,10 +75,17 @@ TestCase {
             { tag: "Return", key: Qt.Key_Return },
             { tag: "Escape", key: Qt.Key_Escape },
             { tag: "Space", key: Qt.Key_Space },
+            { tag: "over a dialog", key: Qt.Key_Return, in_dialog: true },
         ]
     }
     function test_keys_reach_the_box_only(data) {
-        const field = find(win.contentItem, "filter_field")
+        let field = find(win.contentItem, "filter_field")
+        if (data.in_dialog) {
+            mouseClick(find(win.contentItem, "add_button"))
+            const dialog = find(win.contentItem, "workers_page").add_dialog
+            tryCompare(dialog, "opened", true)
+            field = find(dialog.contentItem, "first_name_field")
+        }
         mouseClick(field)
         verify(field.activeFocus)
         tell("Raport zapisano w pliku /tmp/r.pdf, ale nie udało się go otworzyć.")
@@ -123,7 +130,6 @@ TestCase {
         WindowData.show_update_popup()
         const update = win.update_slot.popup
         tryCompare(update, "opened", true)
-        verify(box.z > update.z)
         const later = find(update.contentItem, "update_dismiss_button")
         // Its button lies below the box's card, on the window.
         const at = later.mapToItem(box.background, later.width / 2, later.height / 2)
@@ -132,11 +138,25 @@ TestCase {
         verify(win.update_slot.shown, "the dialog under the box took no click")
         tryVerify(() => find(box.contentItem, "message_box_ok").activeFocus, 1000, "the box keeps the keyboard")
 
-        keyClick(Qt.Key_Return)
+        // The dialog's card lies all around the box: the click reaches the box only when it is on top.
+        ok()
         verify(!box.visible)
-        verify(win.update_slot.shown, "the key went to the box only")
+        verify(win.update_slot.shown, "the click went to the box only")
         mouseClick(later)
         verify(!win.update_slot.shown)
+    }
+
+    // A card read at a recorder opens its dialog, which asks for the keyboard.
+    function test_box_keeps_the_keyboard_from_a_dialog_opened_after_it() {
+        tell("Nie wybrano żadnego pracownika.")
+        WindowData.show_new_token("04A1B2C3D4")
+        const dialog = win.new_token_slot.popup
+        tryCompare(dialog, "opened", true)
+        tryVerify(() => find(box.contentItem, "message_box_ok").activeFocus, 1000, "the box keeps the keyboard")
+        keyClick(Qt.Key_Space)
+        verify(!box.visible)
+        verify(win.new_token_slot.shown, "the key went to the box only")
+        compare(call_log.calls, [])
     }
 
     function test_box_is_centred_and_wraps_a_long_text() {

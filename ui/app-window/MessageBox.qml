@@ -7,14 +7,11 @@ import QtQuick.Layouts
 // modal popup of the window itself: centred over it, above every other popup
 // and dialog, and nothing behind it takes a click or a key while it is shown;
 // when the window closes, it goes with it. OK, Enter, Escape or Space closes
-// it; the keyboard focus then goes back to where it was.
+// it; the toolkit then hands the keyboard focus back to where it was.
 Popup {
     id: box
     objectName: "message_box"
     readonly property alias text: message.text
-
-    // Where the focus was when the box opened; null once that item is gone.
-    property Item focus_before: null
 
     anchors.centerIn: Overlay.overlay
     width: Math.min(Math.max(360, message.implicitWidth + 2 * padding), 560)
@@ -82,9 +79,6 @@ Popup {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Escape) {
                     event.accepted = true
                     Messages.dismiss()
-                } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
-                    // The button is the box's only stop: Tab never leaves for the page.
-                    event.accepted = true
                 }
             }
         }
@@ -100,28 +94,5 @@ Popup {
         const item = parent ? parent.Window.activeFocusItem : null
         if (opened && item !== null && item !== ok_button)
             ok_button.forceActiveFocus()
-    }
-    function holds(item) {
-        for (let i = item; i !== null; i = i.parent)
-            if (i === contentItem.parent)
-                return true
-        return false
-    }
-
-    // The next message closes the box and opens it again: the focus goes
-    // back only once the last one is closed.
-    onAboutToShow: {
-        const item = parent && parent.Window.window ? parent.Window.activeFocusItem : null
-        if (focus_before === null && item !== null && !holds(item))
-            focus_before = item
-    }
-    onOpened: ok_button.forceActiveFocus()
-    onClosed: {
-        if (Messages.shown !== "")
-            return
-        const item = focus_before
-        focus_before = null
-        if (item !== null)
-            item.forceActiveFocus()
     }
 }
