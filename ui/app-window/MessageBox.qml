@@ -11,7 +11,6 @@ import QtQuick.Layouts
 Popup {
     id: box
     objectName: "message_box"
-    readonly property alias text: message.text
 
     anchors.centerIn: Overlay.overlay
     width: Math.min(Math.max(360, message.implicitWidth + 2 * padding), 560)
