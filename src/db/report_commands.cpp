@@ -115,7 +115,8 @@ std::string unused_path(const std::string &path, const std::set<std::string> &ta
 } // namespace
 
 // Each worker's file as GenerateReport writes it; a failed one is told and the next follows.
-// Two workers whose names make the same file name never overwrite each other.
+// Two workers whose names make the same file name never overwrite each other. The files
+// are one batch, so viewers that cannot open them are told of once, not once per file.
 CommandResult handle(WorkerState &s, GenerateSeparateReports &cmd)
 {
     if (engine_missing(s, "GenerateSeparateReports"))
@@ -126,6 +127,7 @@ CommandResult handle(WorkerState &s, GenerateSeparateReports &cmd)
     std::set<std::string> written;
     std::size_t next = 0;
     bool gone = false;
+    const auto files = s.reports->report_file_batch();
     s.reports->workers_report_data(
         s.db(), names, cmd.device_type, cmd.date_from, cmd.date_to, [&](const std::string &name, auto entries) {
             const SeparateReport &target = cmd.reports[next++];
@@ -138,7 +140,7 @@ CommandResult handle(WorkerState &s, GenerateSeparateReports &cmd)
             }
             ReportOptions options = cmd.options;
             options.path = unused_path(target.path, written);
-            auto file = s.reports->report_file_writer(name, *entries, options, cmd.date_from, cmd.date_to);
+            auto file = files->write(name, *entries, options, cmd.date_from, cmd.date_to);
             if (!file) {
                 std::fprintf(stderr, "errror %s\n", file.error().c_str());
                 gone = !s.events->user_error(fmt::format("Nie udało się wygenerować raportu: {}", file.error()));

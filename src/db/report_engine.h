@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,16 @@ namespace db {
 inline constexpr const char *report_name_not_two_words = "Invalid worker name format";
 inline constexpr const char *report_no_such_worker = "Query returned no rows";
 
+// The files of one request, each written and opened as report_file_writer
+// does it, their viewers started as one batch: dropping it ends the batch.
+class ReportFileBatch {
+public:
+    virtual ~ReportFileBatch() = default;
+    virtual tl::expected<void, std::string> write(const std::string &worker_name,
+        const std::vector<report::ReportEntry> &entries, const ReportOptions &options, tlg::Date from, tlg::Date to)
+        = 0;
+};
+
 class ReportEngine {
 public:
     virtual ~ReportEngine() = default;
@@ -42,6 +53,8 @@ public:
     virtual tl::expected<void, std::string> report_file_writer(const std::string &worker_name,
         const std::vector<report::ReportEntry> &entries, const ReportOptions &options, tlg::Date from, tlg::Date to)
         = 0;
+    // A new batch for the files of one request.
+    virtual std::unique_ptr<ReportFileBatch> report_file_batch() = 0;
 };
 
 } // namespace db

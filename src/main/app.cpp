@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPointer>
+#include <QWidget>
 #include <QWindow>
 
 #include "app_update_data.h"
@@ -36,11 +36,14 @@ std::shared_ptr<spdlog::logger> log()
     return tlg::logging::get(tlg::logging::shell);
 }
 
-void show_error_box(const QString &text)
+// Every message goes to the window's own box: modal to it, above it, and
+// gone with it when the window closes and the program ends.
+ErrorNotice message_box_of(MainWindow *window)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Temporion"), text);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    return [window = QPointer<MainWindow>(window)](const QString &text) {
+        if (window)
+            window->show_message(text);
+    };
 }
 
 QString qs(const std::string &s)
@@ -96,7 +99,7 @@ struct QtMessagesToLog {
 
 // The event loop has ended and the workers are waited for next, up to
 // several seconds: nothing of the program may stay on screen meanwhile,
-// frozen (a message box left open over the window included).
+// frozen.
 void hide_every_window()
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -126,8 +129,8 @@ tl::expected<void, std::string> run_parts(const AppOptions &options)
     const Ui ui = ui_of(*window);
     const UiRef ref = weak_ui(window.get());
     const TodayFn today = options.today ? options.today : TodayFn(&tlg::today_utc);
-    HandlerServices services { ref, options.files ? options.files : make_dialog_file_chooser(), today, &show_error_box,
-        options.work_dir };
+    HandlerServices services { ref, options.files ? options.files : make_dialog_file_chooser(), today,
+        message_box_of(window.get()), options.work_dir };
     const QString settings_path = QDir(options.work_dir).filePath(QString::fromLatin1(settings_file_name));
 
     // A worker that cannot start ends start-up; those started already stop as at exit.

@@ -42,6 +42,14 @@ public:
         const std::vector<ReportEntry> &entries, const db::ReportOptions &options, tlg::Date from,
         tlg::Date to) override
     {
+        return write(worker_name, entries, options, from, to, options_.opener);
+    }
+
+    std::unique_ptr<db::ReportFileBatch> report_file_batch() override;
+
+    tl::expected<void, std::string> write(const std::string &worker_name, const std::vector<ReportEntry> &entries,
+        const db::ReportOptions &options, tlg::Date from, tlg::Date to, const Opener &opener) const
+    {
         ReportRequest r;
         r.worker_name = worker_name;
         r.path = options.path;
@@ -52,12 +60,36 @@ public:
         r.to = to;
         // The setting is unsigned minutes; a negative one counts no break at all.
         r.break_time = options.break_time < 0 ? 0u : static_cast<std::uint32_t>(options.break_time);
-        return write_report_file(r, entries, options_.opener, options_.typesetting);
+        return write_report_file(r, entries, opener, options_.typesetting);
     }
 
 private:
     EngineOptions options_;
 };
+
+// Lives no longer than the command that made it, so the engine outlives it.
+class FileBatch final : public db::ReportFileBatch {
+public:
+    FileBatch(const Engine &engine, Opener opener)
+        : engine_(engine)
+        , opener_(std::move(opener))
+    {
+    }
+    tl::expected<void, std::string> write(const std::string &worker_name, const std::vector<ReportEntry> &entries,
+        const db::ReportOptions &options, tlg::Date from, tlg::Date to) override
+    {
+        return engine_.write(worker_name, entries, options, from, to, opener_);
+    }
+
+private:
+    const Engine &engine_;
+    Opener opener_;
+};
+
+std::unique_ptr<db::ReportFileBatch> Engine::report_file_batch()
+{
+    return std::make_unique<FileBatch>(*this, options_.batch_opener ? options_.batch_opener() : options_.opener);
+}
 
 } // namespace
 

@@ -17,6 +17,11 @@ namespace report {
 
 // Opens a finished report for the user; must not wait for the viewer.
 using Opener = std::function<void(const std::string &path)>;
+// Makes the opener of one request's files (the separate reports of one
+// command): it is called for each file as it is written, and dropped with
+// every copy once the request has written its last, so how its viewers
+// ended can be told once for all of them.
+using BatchOpener = std::function<Opener()>;
 // The current time in UTC; entries still open when computed end at it.
 using Clock = std::function<DateTime()>;
 
@@ -29,6 +34,7 @@ struct TypesettingOptions {
 
 struct EngineOptions {
     Opener opener; // empty: spawn xdg-open with the path as one argument
+    BatchOpener batch_opener; // empty: each file of a request is opened by `opener`
     Clock clock; // empty: the system clock
     TypesettingOptions typesetting;
 };

@@ -4,13 +4,11 @@
 #include <set>
 
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QQmlContext>
@@ -74,10 +72,7 @@ QString js_string(const QString &text)
 // What a message box the program shows says, when one is shown.
 QString shown_message_box()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
-            return box->text();
-    return {};
+    return test::shown_message(test::main_window());
 }
 
 void send_key(QQuickWindow *window, int key, Qt::KeyboardModifiers modifiers, const QString &text)

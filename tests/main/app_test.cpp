@@ -3,8 +3,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMessageBox>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -28,6 +26,7 @@
 #include "main_window.h"
 #include "main_window_lookup.h"
 #include "page.h"
+#include "program_fixture.h"
 #include "reports_data.h"
 #include "settings_data.h"
 #include "shell_fixture.h"
@@ -41,38 +40,8 @@
 
 namespace {
 
-// Loading QML must not produce a single warning.
-QStringList qml_warnings;
-void record_message(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        qml_warnings << text;
-}
-
-class WindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::ensure_app();
-        qml_warnings.clear();
-        previous_ = qInstallMessageHandler(record_message);
-    }
-    void TearDown() override
-    {
-        qInstallMessageHandler(previous_);
-        EXPECT_TRUE(qml_warnings.isEmpty()) << qml_warnings.join('\n').toStdString();
-    }
-    // Runs the event loop until `done` holds or the time is up.
-    static bool spin_until(const std::function<bool()> &done, int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
-    QtMessageHandler previous_ = nullptr;
-};
+using test::ProgramTest;
+using test::WindowTest;
 
 TEST_F(WindowTest, AddedWorkerArrivesFromTheDatabase)
 {
@@ -106,28 +75,6 @@ TEST_F(WindowTest, AddedWorkerArrivesFromTheDatabase)
     thread.join();
     gate->close();
 }
-
-class ProgramTest : public WindowTest {
-protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        old_dir_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    }
-    void TearDown() override
-    {
-        QDir::setCurrent(old_dir_);
-        WindowTest::TearDown();
-    }
-    QByteArray read(const QString &name)
-    {
-        QFile f(QDir(dir_.path()).filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    QTemporaryDir dir_;
-    QString old_dir_;
-};
 
 TEST_F(ProgramTest, RunsAndEndsAfterTheDatabaseFinishedItsQueue)
 {
@@ -338,7 +285,7 @@ struct ExitCase {
     // The user closes the window; otherwise the event loop is ended as an
     // applied update ends it (its exit posts the loop's end).
     bool closes_window;
-    // A message box stays open over the window (a refused report).
+    // A message box is shown over the window (a refused report).
     bool with_message_box;
 };
 
@@ -358,8 +305,8 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
     auto stuck = std::make_shared<StuckCall>();
     std::atomic<bool> exit_started { false };
     QQuickWindow *window = nullptr;
-    QPointer<QMessageBox> box;
-    bool window_seen = true, box_seen = true, seen_during_wait = false;
+    QPointer<QQuickItem> box;
+    bool window_seen = true, box_seen = true, seen_during_wait = false, rescued = false, had_box = false;
     // Once the UI thread has left its event loop (a posted call stays
     // unanswered) and the worker is still held, the exit is waiting: look,
     // then let the worker go. Every wait is bounded, so a fault fails the test.
@@ -377,7 +324,7 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
         }
         seen_during_wait = exit_started && !stuck->is_released();
         window_seen = window && window->isVisible();
-        box_seen = box && box->isVisible();
+        box_seen = box && box->isVisible() && box->window() && box->window()->isVisible();
         stuck->release();
     });
 
@@ -394,9 +341,8 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
         auto &g = UiGlobals::instance();
         if (c.with_message_box) {
             g.reports_data()->generate_joint_report(QStringLiteral("Raport zbiorczy"), nullptr, true);
-            for (auto *w : QApplication::topLevelWidgets())
-                if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
-                    box = b;
+            box = test::shown_item_named(window->contentItem(), QStringLiteral("message_box_text"));
+            had_box = box && box->window() == window;
         }
         // Sent just before the exit: must still reach tlg.db.
         g.workers_data()->add_worker("Anna", "Nowak", "", "");
@@ -407,15 +353,21 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
             QCoreApplication::exit(0);
     });
     poll.start();
+    // Should the program wait for its boxes, this ends it, so the test fails instead of hanging.
+    QTimer::singleShot(25000, [&] {
+        rescued = true;
+        QApplication::closeAllWindows();
+        for (auto *w : QGuiApplication::topLevelWindows())
+            w->close();
+    });
     const int status = shell::run_app(options);
     stuck->release();
     watcher.join();
-    const bool had_box = !box.isNull();
-    delete box.data();
 
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(window != nullptr) << "the window was shown";
-    EXPECT_EQ(had_box, c.with_message_box);
+    EXPECT_EQ(had_box, c.with_message_box) << "a box of the window itself";
+    EXPECT_FALSE(rescued) << "the program ended without anyone closing its message box";
     EXPECT_TRUE(seen_during_wait) << "looked while exit was still waiting for the held worker";
     EXPECT_FALSE(window_seen) << "the window is hidden before exit waits";
     EXPECT_FALSE(box_seen) << "the message box is hidden before exit waits";
@@ -430,7 +382,8 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
 
 INSTANTIATE_TEST_SUITE_P(Exit, ExitTest,
     ::testing::Values(ExitCase { "WindowClosed", true, false }, ExitCase { "UpdateApplied", false, false },
-        ExitCase { "UpdateAppliedOverAMessageBox", false, true }),
+        ExitCase { "UpdateAppliedOverAMessageBox", false, true },
+        ExitCase { "WindowClosedOverAMessageBox", true, true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, LogFileThatCannotBeCreatedStopsStartUp)
@@ -442,40 +395,12 @@ TEST_F(ProgramTest, LogFileThatCannotBeCreatedStopsStartUp)
     EXPECT_FALSE(QFile::exists("tlg.db"));
 }
 
-// The item named `name` in the tree under `item`, or null.
-QQuickItem *item_named(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name && item->isVisible())
-        return item;
-    for (auto *child : item->childItems())
-        if (auto *found = item_named(child, name))
-            return found;
-    return nullptr;
-}
-
-// A left click at `at` in the window, as the user makes it.
-void click(QQuickWindow *window, QPointF at)
-{
-    const QPointF global = window->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &release);
-}
-
 // "Generuj raport" on a machine whose opener finds no viewer: the report is
 // written, and the user is told where it is instead of seeing nothing happen.
 TEST_F(ProgramTest, ReportThatCannotBeOpenedIsToldWithItsPath)
 {
     ASSERT_TRUE(shell::save_settings(db::Settings { false, "Firma", "", "", "", true, true, 15 }, "settings.json"));
-    const QString bin = QDir(dir_.path()).filePath("bin");
-    ASSERT_TRUE(QDir().mkpath(bin));
-    test::write_file((bin + "/xdg-open").toStdString(), "#!/bin/sh\nexit 3\n");
-    ASSERT_TRUE(QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QByteArray old_path = qgetenv("PATH");
-    qputenv("PATH", bin.toLocal8Bit());
+    fail_every_opener();
 
     const QString report = QDir(dir_.path()).filePath("raport.csv");
     auto files = std::make_shared<test::ScriptedChooser>();
@@ -497,22 +422,17 @@ TEST_F(ProgramTest, ReportThatCannotBeOpenedIsToldWithItsPath)
             g.reports_data()->set_report_worker_name("Anna Nowak");
             step = 2;
         } else if (step == 2 && window) {
-            QQuickItem *button = item_named(window->contentItem(), "generate_button");
+            QQuickItem *button = test::shown_item_named(window->contentItem(), "generate_button");
             if (!button)
                 return;
-            click(window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+            test::click(window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
             step = 3;
         } else if (step == 3) {
-            for (auto *w : QApplication::topLevelWidgets())
-                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
-                    told = box->text();
+            told = test::shown_message(window);
             if (told.isEmpty())
                 return;
             poll.stop();
-            for (auto *w : QApplication::topLevelWidgets())
-                w->close();
-            for (auto *w : QGuiApplication::topLevelWindows())
-                w->close();
+            window->close();
         }
     });
     poll.start();
@@ -524,7 +444,6 @@ TEST_F(ProgramTest, ReportThatCannotBeOpenedIsToldWithItsPath)
     shell::AppOptions options;
     options.files = files;
     const int status = shell::run_app(options);
-    qputenv("PATH", old_path);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(step, 3);
     EXPECT_EQ(told.toStdString(),

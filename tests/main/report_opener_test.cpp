@@ -1,10 +1,12 @@
 // A written report that cannot be opened is told to the user with its path;
-// one that opens is not. Stand-ins for xdg-open on the path play the machine.
+// one that opens is not; the files of one batch are told of once. Stand-ins
+// for xdg-open on the path play the machine.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +41,19 @@ protected:
         std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
     }
     std::string ran() const { return (bin.parent_path() / "ran").string(); }
+    // A stand-in that notes each path it got in ran() and fails for those
+    // with "zle" in their name; one with "wolny" in it ends a second later.
+    void choosy_stand_in()
+    {
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\ncase \"$1\" in *wolny*) /bin/sleep 1;; esac\necho \"$1\" >> "
+                                        << ran() << "\ncase \"$1\" in *zle*) exit 3;; esac\nexit 0\n";
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    }
+    std::size_t ran_count() const
+    {
+        const std::string text = test::read_file(ran());
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
     // Runs the UI thread's queue until `done` holds or the time is up.
     static bool spin_until(const std::function<bool()> &done, int ms = 10000)
     {
@@ -107,6 +122,78 @@ TEST_F(ReportOpenerTest, NothingIsToldOnceTheWindowIsGone)
     alive.reset();
     spin_until([] { return false; }, 200);
     EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(ReportOpenerTest, TheFilesOfOneBatchAreToldOfOnce)
+{
+    struct Case {
+        const char *name;
+        bool opener_on_path;
+        std::vector<std::string> files;
+        std::vector<std::string> told; // with the folder and the failed file's path in place of {folder}, {path}
+    };
+    const auto many = [](int n) {
+        return "Raporty zapisano w folderze {folder}, ale nie udało się otworzyć " + std::to_string(n) + " z nich.";
+    };
+    const std::string one = "Raport zapisano w pliku {path}, ale nie udało się go otworzyć.";
+    const Case cases[] = {
+        { "every file fails", true, { "a_zle.xlsx", "b_zle.xlsx", "c_zle.xlsx" }, { many(3) } },
+        { "some fail", true, { "a_zle.xlsx", "b.xlsx", "c_zle.xlsx", "d.xlsx" }, { many(2) } },
+        { "a slow failure is waited for", true, { "a_zle.xlsx", "b_wolny_zle.xlsx" }, { many(2) } },
+        { "one file fails", true, { "a_zle.xlsx", "b.xlsx" }, { one } },
+        { "a batch of one", true, { "a_zle.xlsx" }, { one } },
+        { "none fails", true, { "a.xlsx", "b.xlsx" }, {} },
+        { "no opener at all", false, { "a.xlsx", "b.xlsx" }, { many(2) } },
+    };
+    const QString folder = dir.filePath("raporty");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.clear();
+        std::filesystem::remove(bin / "xdg-open");
+        std::filesystem::remove(ran());
+        if (c.opener_on_path)
+            choosy_stand_in();
+        std::string failed_first;
+        {
+            const auto open = shell::with_report_opener({}, gate, services.ui, services.notice).batch_opener();
+            for (const auto &file : c.files) {
+                const std::string path = (folder + "/" + QString::fromStdString(file)).toStdString();
+                if (failed_first.empty() && (file.find("zle") != std::string::npos || !c.opener_on_path))
+                    failed_first = path;
+                open(path);
+            }
+        } // the batch is closed, as at the end of its command
+        if (c.opener_on_path)
+            ASSERT_TRUE(spin_until([&] { return ran_count() == c.files.size(); })) << "every file went to the opener";
+        // Anything told is told right after the last opener ended; wait a little past it.
+        spin_until([&] { return !notices.empty(); }, c.told.empty() ? 500 : 10000);
+        spin_until([] { return false; }, 200);
+        std::vector<std::string> expected, got;
+        for (const auto &t : c.told)
+            expected.push_back(QString::fromStdString(t)
+                                   .replace("{folder}", folder)
+                                   .replace("{path}", QString::fromStdString(failed_first))
+                                   .toStdString());
+        for (const auto &n : notices)
+            got.push_back(n.toStdString());
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST_F(ReportOpenerTest, NothingIsToldWhileTheBatchIsOpen)
+{
+    choosy_stand_in();
+    auto open = shell::with_report_opener({}, gate, services.ui, services.notice).batch_opener();
+    open(dir.filePath("a_zle.pdf").toStdString());
+    open(dir.filePath("b_zle.pdf").toStdString());
+    ASSERT_TRUE(spin_until([&] { return ran_count() == 2; }));
+    spin_until([] { return false; }, 300);
+    EXPECT_TRUE(notices.empty()) << "more files of the batch may follow";
+    open = nullptr;
+    ASSERT_TRUE(spin_until([&] { return !notices.empty(); }));
+    EXPECT_EQ(notices,
+        std::vector<QString> {
+            QStringLiteral("Raporty zapisano w folderze %1, ale nie udało się otworzyć 2 z nich.").arg(dir.path()) });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The engine as the database worker runs it: commands in, files and posts out.
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,17 @@ protected:
     void SetUp() override
     {
         DbWorkerTest::SetUp();
+        start(report::make_report_engine(engine_options()));
+        raw().exec(
+            "INSERT INTO workers (first_name, last_name, position, department) VALUES ('Jan', 'Kowalski', '', '')");
+        raw().exec("INSERT INTO devices (mac, alias, model_number) VALUES ('00:11:22:33:44:55', '', 720)");
+        raw().exec("INSERT INTO cards (token, worker_id) VALUES ('AABBCCDD', 1)");
+        raw().exec("INSERT INTO events (card_id, device_id, occurred_at, event_type, event_marker, event_source) "
+                   "VALUES (1, 1, '2025-05-05T08:00:00Z', 'RFID', 'Start', 'USB'), "
+                   "(1, 1, '2025-05-05T16:00:00Z', 'RFID', 'Stop', 'USB')");
+    }
+    virtual report::EngineOptions engine_options()
+    {
         report::EngineOptions options;
         options.opener = [this](const std::string &path) {
             std::lock_guard lock(mutex);
@@ -29,14 +41,7 @@ protected:
         };
         options.clock = [] { return test::at("2025-06-10T14:23:45Z"); };
         options.typesetting.root_dir = dir.path().string();
-        start(report::make_report_engine(options));
-        raw().exec(
-            "INSERT INTO workers (first_name, last_name, position, department) VALUES ('Jan', 'Kowalski', '', '')");
-        raw().exec("INSERT INTO devices (mac, alias, model_number) VALUES ('00:11:22:33:44:55', '', 720)");
-        raw().exec("INSERT INTO cards (token, worker_id) VALUES ('AABBCCDD', 1)");
-        raw().exec("INSERT INTO events (card_id, device_id, occurred_at, event_type, event_marker, event_source) "
-                   "VALUES (1, 1, '2025-05-05T08:00:00Z', 'RFID', 'Start', 'USB'), "
-                   "(1, 1, '2025-05-05T16:00:00Z', 'RFID', 'Stop', 'USB')");
+        return options;
     }
     db::GenerateReport report_command(const std::string &file)
     {
@@ -167,6 +172,66 @@ TEST_F(EngineOnDbWorker, SeparateReportsNeverOverwriteAFileTheyWrote)
     EXPECT_FALSE(std::filesystem::exists(path("BrakKtos_250501_250531.csv")));
     EXPECT_EQ(opened_paths(),
         (std::vector<std::string> { path("JanKowalski_250501_250531.csv"), path("JanKowalski_250501_250531_2.csv") }));
+}
+
+// A batch opener as the shell gives one: each batch notes the files it opens
+// and when it is dropped, which is when its failures can be told.
+class BatchesOnDbWorker : public EngineOnDbWorker {
+protected:
+    struct Dropped {
+        std::function<void()> note;
+        ~Dropped() { note(); }
+    };
+    report::EngineOptions engine_options() override
+    {
+        auto options = EngineOnDbWorker::engine_options();
+        options.batch_opener = [this] {
+            const std::string batch = std::to_string(++batches);
+            auto dropped = std::make_shared<Dropped>();
+            dropped->note = [this, batch] { note("batch " + batch + " closed"); };
+            return report::Opener([this, batch, dropped](const std::string &path) {
+                note("batch " + batch + " opens " + std::filesystem::path(path).filename().string());
+            });
+        };
+        return options;
+    }
+    void note(std::string line)
+    {
+        std::lock_guard lock(mutex);
+        notes.push_back(std::move(line));
+    }
+    std::vector<std::string> batch_notes()
+    {
+        std::lock_guard lock(mutex);
+        return notes;
+    }
+    int batches = 0;
+    std::vector<std::string> notes;
+};
+
+TEST_F(BatchesOnDbWorker, SeparateReportsOfOneCommandAreOneBatch)
+{
+    raw().exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('Anna', 'Nowak', '', '')");
+    const auto path = [&](const std::string &file) { return (dir.path() / file).string(); };
+    db::GenerateSeparateReports c;
+    c.reports = { { "Jan Kowalski", path("jan.csv") }, { "Brak Ktos", path("brak.csv") },
+        { "Anna Nowak", path("anna.csv") } };
+    c.date_from = { 1, 5, 2025 };
+    c.date_to = { 31, 5, 2025 };
+    c.device_type = 720;
+    run(c);
+    EXPECT_EQ(batch_notes(),
+        (std::vector<std::string> { "batch 1 opens jan.csv", "batch 1 opens anna.csv", "batch 1 closed" }))
+        << "closed once the command has written its last file";
+
+    // A single report is no batch; the next command is a batch of its own.
+    EXPECT_TRUE(run(report_command("sam.csv")).empty());
+    EXPECT_EQ(opened_paths(), std::vector<std::string> { path("sam.csv") });
+    c.reports = { { "Jan Kowalski", path("jan2.csv") } };
+    run(c);
+    EXPECT_EQ(batch_notes(),
+        (std::vector<std::string> { "batch 1 opens jan.csv", "batch 1 opens anna.csv", "batch 1 closed",
+            "batch 2 opens jan2.csv", "batch 2 closed" }));
 }
 
 TEST(SafeFileName, OneHarmlessNamePart)

@@ -1,7 +1,7 @@
 // Grabs the main window as PNG files, in the light and the dark look:
 //   tlg_ui_screenshot <folder> [popup]
-// popup: download, update, update_done (the download finished) or new_token
-// opens that popup before the grab.
+// popup: download, update, update_done (the download finished), new_token or
+// message (the message box over the update popup) opens that before the grab.
 // Run it under Xvfb for the GL scene graph.
 
 #include <QApplication>
@@ -34,7 +34,8 @@ int main(int argc, char **argv)
         w.invoke_show_download_dialog();
     else if (popup == QLatin1String("new_token"))
         w.invoke_show_new_token(QStringLiteral("04A1B2C3D4"));
-    else if (popup == QLatin1String("update") || popup == QLatin1String("update_done")) {
+    else if (popup == QLatin1String("update") || popup == QLatin1String("update_done")
+        || popup == QLatin1String("message")) {
         w.app_update_data()->set_new_version(QStringLiteral("4.1.0"));
         w.app_update_data()->set_update_size(52428800);
         w.app_update_data()->set_release_notes(
@@ -44,6 +45,9 @@ int main(int argc, char **argv)
         w.app_update_data()->set_downloaded(done);
         w.app_update_data()->set_download_progress(done ? 100 : 42);
         w.invoke_show_update_popup();
+        if (popup == QLatin1String("message"))
+            w.show_message(QStringLiteral("Raporty zapisano w folderze /home/biuro/raporty/2025-05, ale nie udało się "
+                                          "otworzyć 8 z nich."));
     }
     int status = 0;
     const QString suffix = popup.isEmpty() ? QString() : QLatin1Char('_') + popup;

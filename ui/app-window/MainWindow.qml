@@ -38,6 +38,7 @@ ApplicationWindow {
     readonly property alias new_token_slot: new_token_slot
     readonly property alias assign_new_token_slot: assign_new_token_slot
     readonly property alias update_slot: update_slot
+    readonly property alias message_box: message_box
 
     RowLayout {
         id: main_row
@@ -94,6 +95,9 @@ ApplicationWindow {
         parent_item: root.contentItem
         component: Component { UpdateDialog {} }
     }
+
+    // What the program tells the user, one message at a time, above everything else.
+    MessageBox { id: message_box }
 
     // The root callbacks' popup steps; the timer steps are WindowData's own.
     Connections {

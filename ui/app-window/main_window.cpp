@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include "message_queue.h"
 #include "theme.h"
 #include "window_data.h"
 
@@ -150,4 +151,9 @@ void MainWindow::invoke_resume_polling()
 void MainWindow::invoke_show_update_popup()
 {
     window_data()->show_update_popup();
+}
+
+void MainWindow::show_message(const QString &text)
+{
+    messages()->tell(text);
 }

@@ -40,6 +40,7 @@ public:
     WorkersData *workers_data() const { return globals_->workers_data(); }
     WindowData *window_data() const { return globals_->window_data(); }
     Theme *theme() const { return globals_->theme(); }
+    MessageQueue *messages() const { return globals_->messages(); }
 
     QQuickWindow *window() const;
     QQmlApplicationEngine *engine() const { return engine_.get(); }
@@ -64,6 +65,10 @@ public:
     void invoke_open_assign_new_token_dialog();
     void invoke_resume_polling();
     void invoke_show_update_popup();
+
+    // Tells the user `text` in the window's message box, after those shown
+    // or waiting before it; the same text again is told once.
+    void show_message(const QString &text);
 
 private:
     MainWindow();

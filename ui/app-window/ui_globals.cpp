@@ -7,6 +7,7 @@
 #include "devices_data.h"
 #include "events_data.h"
 #include "firmware_data.h"
+#include "message_queue.h"
 #include "reports_data.h"
 #include "settings_data.h"
 #include "theme.h"
@@ -33,6 +34,7 @@ UiGlobals::UiGlobals()
     workers_ = std::make_unique<WorkersData>(nullptr);
     theme_ = std::make_unique<Theme>(nullptr);
     window_ = std::make_unique<WindowData>(device_link_.get(), nullptr);
+    messages_ = std::make_unique<MessageQueue>(nullptr);
     live = this;
 }
 

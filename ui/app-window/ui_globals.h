@@ -1,6 +1,6 @@
 #pragma once
-// The nine UI globals of one window, plus the window's own state and the
-// colour scheme. Created in the fixed order DevicesData, EventsData,
+// The nine UI globals of one window, plus the window's own state, the
+// colour scheme and the messages waiting for the user. Created in the fixed order DevicesData, EventsData,
 // FirmwareData, ReportsData, SettingsData, TokensData, AppUpdateData,
 // DeviceLinkData, WorkersData; QML's singletons hand out these instances.
 // One set exists at a time (the window's, or a test's).
@@ -12,6 +12,7 @@ class DeviceLinkData;
 class DevicesData;
 class EventsData;
 class FirmwareData;
+class MessageQueue;
 class ReportsData;
 class SettingsData;
 class Theme;
@@ -42,6 +43,7 @@ public:
     WorkersData *workers_data() const { return workers_.get(); }
     WindowData *window_data() const { return window_.get(); }
     Theme *theme() const { return theme_.get(); }
+    MessageQueue *messages() const { return messages_.get(); }
 
 private:
     std::unique_ptr<DevicesData> devices_;
@@ -55,4 +57,5 @@ private:
     std::unique_ptr<WorkersData> workers_;
     std::unique_ptr<Theme> theme_;
     std::unique_ptr<WindowData> window_;
+    std::unique_ptr<MessageQueue> messages_;
 };

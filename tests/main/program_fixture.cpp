@@ -1,0 +1,90 @@
+#include "program_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QQuickWindow>
+
+#include "shell_fixture.h"
+#include "test_files.h"
+
+namespace test {
+namespace {
+
+// Loading QML must not produce a single warning.
+QStringList qml_warnings;
+void record_message(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        qml_warnings << text;
+}
+
+} // namespace
+
+void WindowTest::SetUp()
+{
+    ensure_app();
+    qml_warnings.clear();
+    previous_ = qInstallMessageHandler(record_message);
+}
+
+void WindowTest::TearDown()
+{
+    qInstallMessageHandler(previous_);
+    EXPECT_TRUE(qml_warnings.isEmpty()) << qml_warnings.join('\n').toStdString();
+}
+
+bool WindowTest::spin_until(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void ProgramTest::SetUp()
+{
+    WindowTest::SetUp();
+    old_dir_ = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+}
+
+void ProgramTest::TearDown()
+{
+    if (path_changed_)
+        qputenv("PATH", old_path_);
+    QDir::setCurrent(old_dir_);
+    WindowTest::TearDown();
+}
+
+QByteArray ProgramTest::read(const QString &name)
+{
+    QFile f(QDir(dir_.path()).filePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void ProgramTest::fail_every_opener()
+{
+    const QString bin = QDir(dir_.path()).filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    write_file((bin + "/xdg-open").toStdString(), "#!/bin/sh\nexit 3\n");
+    ASSERT_TRUE(QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (!path_changed_)
+        old_path_ = qgetenv("PATH");
+    path_changed_ = true;
+    qputenv("PATH", bin.toLocal8Bit());
+}
+
+void click(QQuickWindow *window, QPointF at)
+{
+    const QPointF global = window->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+}
+
+} // namespace test

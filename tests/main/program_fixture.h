@@ -1,0 +1,51 @@
+#pragma once
+// The whole program in process: fixtures that fail on any Qt or QML warning,
+// run it in a fresh working folder, and click its window as the user does.
+
+#include <functional>
+
+#include <QByteArray>
+#include <QPointF>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+class QQuickWindow;
+
+namespace test {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Runs the event loop until `done` holds or the time is up.
+    static bool spin_until(const std::function<bool()> &done, int ms = 20000);
+
+private:
+    QtMessageHandler previous_ = nullptr;
+};
+
+class ProgramTest : public WindowTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QByteArray read(const QString &name);
+    // Puts a stand-in for the system opener first on PATH that ends with an
+    // error for every file, as on a machine with no viewer for the type;
+    // the old PATH comes back at TearDown.
+    void fail_every_opener();
+
+    QTemporaryDir dir_;
+    QString old_dir_;
+
+private:
+    QByteArray old_path_;
+    bool path_changed_ = false;
+};
+
+// A left click at `at` in the window, as the user makes it.
+void click(QQuickWindow *window, QPointF at);
+
+} // namespace test
