@@ -163,8 +163,9 @@ TEST_F(ReportOpenerTest, TheFilesOfOneBatchAreToldOfOnce)
                 open(path);
             }
         } // the batch is closed, as at the end of its command
-        if (c.opener_on_path)
+        if (c.opener_on_path) {
             ASSERT_TRUE(spin_until([&] { return ran_count() == c.files.size(); })) << "every file went to the opener";
+        }
         // Anything told is told right after the last opener ended; wait a little past it.
         spin_until([&] { return !notices.empty(); }, c.told.empty() ? 500 : 10000);
         spin_until([] { return false; }, 200);
