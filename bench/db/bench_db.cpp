@@ -98,7 +98,13 @@ void BM_LoopIteration(benchmark::State &state)
     tx.reset();
     thread.join();
 }
-BENCHMARK(BM_LoopIteration)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+// Beside the shell's three queries, each as the median of its repetitions.
+BENCHMARK(BM_LoopIteration)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The three queries of the reload alone, in process.
 void BM_ReloadQueries(benchmark::State &state)
@@ -111,6 +117,7 @@ void BM_ReloadQueries(benchmark::State &state)
 }
 BENCHMARK(BM_ReloadQueries)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The same three queries in the sqlite3 shell, its output thrown away.
 void BM_ShellReloadQueries(benchmark::State &state)
 {
     const auto path = make_database("loop.db", events);
@@ -119,14 +126,16 @@ void BM_ShellReloadQueries(benchmark::State &state)
                           "LEFT JOIN cards c ON w.id = c.worker_id;\n"
                           "SELECT c.id, c.token, c.worker_id, w.first_name, w.last_name FROM cards c LEFT JOIN "
                           "workers w ON c.worker_id = w.id;\n"
-                          "SELECT e.id, e.card_id, c.worker_id, e.occurred_at, e.event_type, e.event_marker, "
-                          "e.event_source, w.first_name, w.last_name, c.token, d.model_number FROM events e LEFT "
-                          "JOIN cards c ON e.card_id = c.id LEFT JOIN workers w ON c.worker_id = w.id LEFT JOIN "
-                          "devices d ON e.device_id = d.id ORDER BY occurred_at DESC;\n";
+                       << db::events_query << ";\n";
     for (auto _ : state)
         state.SetIterationTime(shell_seconds(path.string(), sql));
 }
-BENCHMARK(BM_ShellReloadQueries)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ShellReloadQueries)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 std::vector<tlg::DeviceEventRow> download_rows()
 {

@@ -18,7 +18,7 @@
 
 class CountingSink : public db::DbEvents {
 public:
-    bool snapshot(db::Snapshot s) override
+    bool snapshot(const db::Snapshot &s) override
     {
         benchmark::DoNotOptimize(s.events.data());
         count(snapshots);

@@ -137,9 +137,14 @@ bool is_valid_utf8(std::string_view s)
 std::string display_name(std::string_view first, std::string_view last)
 {
     std::string name;
-    name.reserve(first.size() + last.size() + 1);
-    name.append(first).append(" ").append(last);
+    assign_display_name(name, first, last);
     return name;
+}
+
+void assign_display_name(std::string &name, std::string_view first, std::string_view last)
+{
+    name.reserve(first.size() + last.size() + 1);
+    name.assign(first).append(" ").append(last);
 }
 
 std::string quoted(std::string_view text)

@@ -28,6 +28,8 @@ bool is_valid_utf8(std::string_view text);
 
 // "first last", nothing trimmed.
 std::string display_name(std::string_view first, std::string_view last);
+// display_name into `name`, which keeps its storage when it is large enough.
+void assign_display_name(std::string &name, std::string_view first, std::string_view last);
 
 // The text between double quotes, with '"', '\\' and control characters escaped.
 std::string quoted(std::string_view text);

@@ -14,7 +14,9 @@ namespace db {
 class DbEvents {
 public:
     virtual ~DbEvents() = default;
-    virtual bool snapshot(Snapshot snapshot) = 0;
+    // Called on the worker's thread; the lists are the worker's own, valid
+    // only during the call, so that no copy of them is made on the way.
+    virtual bool snapshot(const Snapshot &snapshot) = 0;
     virtual bool devices(std::vector<DeviceEntry> devices) = 0;
     virtual bool worker_tokens(std::vector<std::string> tokens) = 0;
     virtual bool report_table(std::vector<report::ReportEntry> entries, std::string worker_name) = 0;

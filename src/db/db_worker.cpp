@@ -18,19 +18,25 @@ namespace db {
 
 CommandResult WorkerState::publish_snapshot()
 {
-    if (!events->snapshot(Snapshot { names, workers, cards, event_records }))
+    if (!events->snapshot(cache))
         return ui_gone();
     return {};
 }
 
+tl::expected<void, std::string> WorkerState::load_lists()
+{
+    Records loaded { {}, {}, std::move(event_records) };
+    auto done = load_records_into(db(), loaded);
+    workers = std::move(loaded.workers);
+    cards = std::move(loaded.cards);
+    event_records = std::move(loaded.events);
+    return done;
+}
+
 CommandResult WorkerState::reload_records()
 {
-    auto records = load_records(db());
-    if (!records)
-        return abandon(records.error());
-    workers = std::move(records->workers);
-    cards = std::move(records->cards);
-    event_records = std::move(records->events);
+    if (auto loaded = load_lists(); !loaded)
+        return abandon(loaded.error());
     return {};
 }
 
@@ -64,7 +70,7 @@ void print_diagnostic(const std::string &text)
         std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-// Loop head: names, token map and the three lists, replaced whole.
+// Loop head: names and token map replaced whole, the three lists reloaded.
 tl::expected<void, std::string> reload_all(WorkerState &s)
 {
     auto names = load_worker_names(s.db());
@@ -73,14 +79,10 @@ tl::expected<void, std::string> reload_all(WorkerState &s)
     auto tokens = load_tokens_by_worker_name(s.db());
     if (!tokens)
         return tl::unexpected(tokens.error());
-    auto records = load_records(s.db());
-    if (!records)
-        return tl::unexpected(records.error());
+    if (auto loaded = s.load_lists(); !loaded)
+        return loaded;
     s.names = std::move(*names);
     s.tokens_by_worker_name = std::move(*tokens);
-    s.workers = std::move(records->workers);
-    s.cards = std::move(records->cards);
-    s.event_records = std::move(records->events);
     return {};
 }
 
@@ -140,7 +142,7 @@ public:
         : window_(std::move(window))
     {
     }
-    bool snapshot(Snapshot snapshot) override { return window_->snapshot(std::move(snapshot)); }
+    bool snapshot(const Snapshot &snapshot) override { return window_->snapshot(snapshot); }
     bool devices(std::vector<DeviceEntry> devices) override { return window_->devices(std::move(devices)); }
     bool worker_tokens(std::vector<std::string> tokens) override { return window_->worker_tokens(std::move(tokens)); }
     bool report_table(std::vector<report::ReportEntry> entries, std::string worker_name) override

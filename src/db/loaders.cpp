@@ -55,34 +55,51 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
 };
 
+// The kind of each value is asked once: the loaders ask it of every column of every row.
+[[noreturn]] void wrong_kind(Query &q, int i, int kind, const char *wanted)
+{
+    throw ColumnError(fmt::format(
+        "Invalid column type {} at index {}, name \"{}\"", kind == SQLITE_NULL ? "Null" : wanted, i, q.name(i)));
+}
+
+std::int64_t int_of(Query &q, int i, int kind)
+{
+    if (kind != SQLITE_INTEGER)
+        wrong_kind(q, i, kind, "non-integer");
+    return q.int64(i);
+}
+
+std::string_view text_view_of(Query &q, int i, int kind)
+{
+    if (kind != SQLITE_TEXT)
+        wrong_kind(q, i, kind, "non-text");
+    return q.text_view(i);
+}
+
 std::int64_t req_int(Query &q, int i)
 {
-    if (q.type(i) != SQLITE_INTEGER)
-        throw ColumnError(fmt::format("Invalid column type {} at index {}, name \"{}\"",
-            q.type(i) == SQLITE_NULL ? "Null" : "non-integer", i, q.name(i)));
-    return q.int64(i);
+    return int_of(q, i, q.type(i));
 }
 
 std::string_view req_text_view(Query &q, int i)
 {
-    if (q.type(i) != SQLITE_TEXT)
-        throw ColumnError(fmt::format("Invalid column type {} at index {}, name \"{}\"",
-            q.type(i) == SQLITE_NULL ? "Null" : "non-text", i, q.name(i)));
-    return q.text_view(i);
+    return text_view_of(q, i, q.type(i));
 }
 
 std::optional<std::string_view> opt_text_view(Query &q, int i)
 {
-    if (q.type(i) == SQLITE_NULL)
+    const int kind = q.type(i);
+    if (kind == SQLITE_NULL)
         return std::nullopt;
-    return req_text_view(q, i);
+    return text_view_of(q, i, kind);
 }
 
 std::optional<std::int64_t> opt_int(Query &q, int i)
 {
-    if (q.type(i) == SQLITE_NULL)
+    const int kind = q.type(i);
+    if (kind == SQLITE_NULL)
         return std::nullopt;
-    return req_int(q, i);
+    return int_of(q, i, kind);
 }
 
 std::string req_text(Query &q, int i)
@@ -92,9 +109,10 @@ std::string req_text(Query &q, int i)
 
 std::optional<std::string> opt_text(Query &q, int i)
 {
-    if (q.type(i) == SQLITE_NULL)
+    const auto text = opt_text_view(q, i);
+    if (!text)
         return std::nullopt;
-    return req_text(q, i);
+    return std::string(*text);
 }
 
 template <typename F> auto guarded(F &&body) -> tl::expected<decltype(body()), std::string>
@@ -176,28 +194,34 @@ EventRowView read_event_row(Query &q)
     return e;
 }
 
-std::vector<EventRecord> load_event_rows(SQLite::Database &connection)
+// The events query's rows into `events`, record by record over the ones it
+// holds: a reload of an unchanged register reuses their storage and their
+// texts', so it takes no fresh memory for them.
+void read_events_into(SQLite::Database &connection, std::vector<EventRecord> &events)
 {
     Query q(connection, events_query);
-    std::vector<EventRecord> events;
+    std::size_t count = 0;
     while (q.step()) {
         const EventRowView v = read_event_row(q);
-        EventRecord e;
+        if (count == events.size())
+            events.emplace_back();
+        EventRecord &e = events[count++];
         e.id = v.id;
         e.card_id = v.card_id;
         e.worker_id = v.worker_id;
-        e.occurred_at = v.occurred_at;
-        e.event_type = v.event_type;
-        e.event_marker = v.event_marker;
-        e.event_source = v.event_source.value_or(std::string_view());
+        e.occurred_at.assign(v.occurred_at);
+        e.event_type.assign(v.event_type);
+        e.event_marker.assign(v.event_marker);
+        e.event_source.assign(v.event_source.value_or(std::string_view()));
         if (v.first_name && v.last_name)
-            e.worker_name = tlg::display_name(*v.first_name, *v.last_name);
-        e.token = v.token.value_or(std::string_view());
+            tlg::assign_display_name(e.worker_name, *v.first_name, *v.last_name);
+        else
+            e.worker_name.clear();
+        e.token.assign(v.token.value_or(std::string_view()));
         e.model_number = static_cast<std::int32_t>(v.model_number.value_or(-1));
         e.named_worker_id = v.named_worker_id;
-        events.push_back(std::move(e));
     }
-    return events;
+    events.resize(count);
 }
 
 } // namespace
@@ -215,18 +239,32 @@ tl::expected<std::vector<std::string>, std::string> load_worker_names(SQLite::Da
 
 tl::expected<Records, std::string> load_records(SQLite::Database &connection)
 {
-    return guarded([&] {
-        Records r;
-        r.workers = load_workers(connection);
-        r.cards = load_cards(connection);
-        r.events = load_event_rows(connection);
-        return r;
-    });
+    Records r;
+    if (auto loaded = load_records_into(connection, r); !loaded)
+        return tl::unexpected(std::move(loaded.error()));
+    return r;
+}
+
+tl::expected<void, std::string> load_records_into(SQLite::Database &connection, Records &records)
+{
+    try {
+        records.workers = load_workers(connection);
+        records.cards = load_cards(connection);
+        read_events_into(connection, records.events);
+    } catch (const std::exception &e) {
+        records = Records {};
+        return tl::unexpected(std::string(e.what()));
+    }
+    return {};
 }
 
 tl::expected<std::vector<EventRecord>, std::string> load_events(SQLite::Database &connection)
 {
-    return guarded([&] { return load_event_rows(connection); });
+    return guarded([&] {
+        std::vector<EventRecord> events;
+        read_events_into(connection, events);
+        return events;
+    });
 }
 
 tl::expected<void, std::string> for_each_event_row(

@@ -49,6 +49,10 @@ struct EventRowView {
 // Fails only when the database fails; the worker treats that as fatal.
 tl::expected<std::vector<std::string>, std::string> load_worker_names(SQLite::Database &connection);
 tl::expected<Records, std::string> load_records(SQLite::Database &connection);
+// load_records into `records`, over the events it holds: their list and texts are reused,
+// so reloading a register of as many events takes no fresh memory for them. On failure
+// `records` is left empty.
+tl::expected<void, std::string> load_records_into(SQLite::Database &connection, Records &records);
 tl::expected<std::vector<EventRecord>, std::string> load_events(SQLite::Database &connection);
 // The rows load_events reads, in its order and with its failures, without making records of them.
 tl::expected<void, std::string> for_each_event_row(

@@ -62,14 +62,22 @@ inline tl::unexpected<CommandFailure> database_failure(const std::exception &e, 
 }
 
 struct WorkerState {
+    WorkerState() = default;
+    // The list names below refer into `cache`.
+    WorkerState(const WorkerState &) = delete;
+    WorkerState &operator=(const WorkerState &) = delete;
+
     std::unique_ptr<SQLite::Database> connection;
     std::shared_ptr<DbEvents> events;
     std::shared_ptr<ReportEngine> reports;
-    std::vector<std::string> names;
+    // The cached lists, held as the snapshot they are published as: the sink
+    // reads them where they are, and each reload reuses the events' storage.
+    Snapshot cache;
+    std::vector<std::string> &names = cache.names;
     TokensByName tokens_by_worker_name;
-    std::vector<Worker> workers;
-    std::vector<Card> cards;
-    std::vector<EventRecord> event_records;
+    std::vector<Worker> &workers = cache.workers;
+    std::vector<Card> &cards = cache.cards;
+    std::vector<EventRecord> &event_records = cache.events;
     // How picked files are read; empty means the system's read(2).
     tlg::ReadCall file_read;
     // Set by a command once its change is committed: a lock met after that (by the
@@ -78,10 +86,13 @@ struct WorkerState {
 
     SQLite::Database &db() { return *connection; }
 
-    // Posts the cached lists as one snapshot (copies).
+    // Posts the cached lists as one snapshot.
     CommandResult publish_snapshot();
-    // load_records into the cache; failure abandons the command.
+    // load_records_into the cache; failure abandons the command (and leaves the
+    // lists empty, to be filled by the loop head's reload before they are shown).
     CommandResult reload_records();
+    // The same reload, for the loop head.
+    tl::expected<void, std::string> load_lists();
     CommandResult reload_names();
     // Reloads the recorders and posts them.
     CommandResult publish_devices();

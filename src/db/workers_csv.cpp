@@ -440,19 +440,17 @@ CommandResult handle(WorkerState &s, ImportWorkers &cmd)
         if (auto fault = names_fault(line.first_name, line.last_name, line.line))
             return refuse(
                 s, fmt::format("Import workers error: line {}: a name is blank or not one word", line.line), *fault);
-    const auto names_before = s.names;
     try {
         add_legacy_workers(s.db(), *lines);
         s.change_stored = true;
     } catch (const std::exception &e) {
         return import_failed(s, e);
     }
-    // One reload and one snapshot for the whole file, however long it is.
+    // One reload and one snapshot for the whole file, however long it is; its
+    // names are still the ones before the import, until the loop head's reload.
     if (auto r = s.reload_records(); !r)
         return r;
-    if (!s.events->snapshot(Snapshot { names_before, s.workers, s.cards, s.event_records }))
-        return ui_gone();
-    return {};
+    return s.publish_snapshot();
 }
 
 } // namespace db

@@ -240,14 +240,14 @@ bool DbSink::post(std::function<void(const Ui &)> fn)
     });
 }
 
-bool DbSink::snapshot(db::Snapshot snapshot)
+bool DbSink::snapshot(const db::Snapshot &snapshot)
 {
-    // The event table is made here, on the worker's thread, and the records
-    // freed here; the UI thread only picks the rows its filters show, and
-    // its table model shares the table's texts.
+    // The event table is made here, on the worker's thread, from the worker's
+    // own records, which never reach the UI thread; that only picks the rows
+    // its filters show, and its table model shares the table's texts.
     auto events = std::make_shared<SnapshotEvents>(snapshot_events(snapshot));
-    std::vector<db::EventRecord>().swap(snapshot.events);
-    auto payload = std::make_shared<const db::Snapshot>(std::move(snapshot));
+    auto payload
+        = std::make_shared<const db::Snapshot>(db::Snapshot { snapshot.names, snapshot.workers, snapshot.cards, {} });
     return post([payload, events](const Ui &ui) { apply_snapshot(ui, *payload, std::move(*events)); });
 }
 

@@ -57,7 +57,7 @@ using ErrorNotice = std::function<void(const QString &text)>;
 class DbSink final : public db::DbEvents {
 public:
     DbSink(std::shared_ptr<UiGate> gate, UiRef ui, ErrorNotice notice);
-    bool snapshot(db::Snapshot snapshot) override;
+    bool snapshot(const db::Snapshot &snapshot) override;
     bool devices(std::vector<db::DeviceEntry> devices) override;
     bool worker_tokens(std::vector<std::string> tokens) override;
     bool report_table(std::vector<report::ReportEntry> entries, std::string worker_name) override;

@@ -43,7 +43,7 @@ inline std::vector<std::string> user_errors(const std::vector<Note> &notes)
 
 class RecordingSink : public db::DbEvents {
 public:
-    bool snapshot(db::Snapshot s) override { return add(SnapshotNote { std::move(s) }); }
+    bool snapshot(const db::Snapshot &s) override { return add(SnapshotNote { s }); }
     bool devices(std::vector<db::DeviceEntry> d) override { return add(DevicesNote { std::move(d) }); }
     bool worker_tokens(std::vector<std::string> t) override { return add(TokensNote { std::move(t) }); }
     bool report_table(std::vector<report::ReportEntry> e, std::string name) override
