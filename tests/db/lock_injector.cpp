@@ -1,61 +1,19 @@
 #include "lock_injector.h"
 
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
 namespace test {
-namespace {
-
-std::mutex active_mutex;
-LockInjector *active = nullptr;
-
-bool same_file(const char *a, const std::string &b)
-{
-    std::error_code ec;
-    return a && *a && std::filesystem::equivalent(a, b, ec);
-}
-
-} // namespace
-
-int lock_injector_trace(unsigned, void *context, void *statement, void *)
-{
-    static_cast<LockInjector *>(context)->on_statement(static_cast<sqlite3_stmt *>(statement));
-    return 0;
-}
-
-// Runs for every connection the process opens, on the opening thread.
-int lock_injector_entry(sqlite3 *db, const char **, const struct sqlite3_api_routines *)
-{
-    std::lock_guard guard(active_mutex);
-    if (!active)
-        return SQLITE_OK;
-    std::lock_guard lock(active->mutex_);
-    if (active->watched_ || std::this_thread::get_id() == active->test_thread_
-        || !same_file(sqlite3_db_filename(db, "main"), active->path_))
-        return SQLITE_OK;
-    active->watched_ = db;
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, lock_injector_trace, active);
-    return SQLITE_OK;
-}
 
 LockInjector::LockInjector(std::string path)
-    : path_(std::move(path))
-    , test_thread_(std::this_thread::get_id())
+    : path_(path)
+    , watch_(std::move(path), [this](sqlite3 *, sqlite3_stmt *statement) { on_statement(statement); })
 {
-    static const bool registered
-        = sqlite3_auto_extension(reinterpret_cast<void (*)()>(&lock_injector_entry)) == SQLITE_OK;
-    if (!registered)
-        throw std::runtime_error("cannot register the connection hook");
-    std::lock_guard guard(active_mutex);
-    active = this;
 }
 
 LockInjector::~LockInjector()
 {
     release();
-    std::lock_guard guard(active_mutex);
-    active = nullptr;
 }
 
 void LockInjector::arm(std::optional<std::size_t> strike_at)
@@ -88,8 +46,7 @@ bool LockInjector::holds_lock()
 
 bool LockInjector::watching()
 {
-    std::lock_guard lock(mutex_);
-    return watched_ != nullptr;
+    return watch_.watching();
 }
 
 void LockInjector::release()

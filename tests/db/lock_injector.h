@@ -9,10 +9,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
+
+#include "connection_watch.h"
 
 namespace test {
 
@@ -41,18 +42,16 @@ public:
     bool watching();
 
 private:
-    friend int lock_injector_trace(unsigned, void *, void *, void *);
-    friend int lock_injector_entry(sqlite3 *, const char **, const struct sqlite3_api_routines *);
     void on_statement(sqlite3_stmt *statement);
 
     std::string path_;
-    std::thread::id test_thread_;
     std::mutex mutex_;
-    sqlite3 *watched_ = nullptr;
     sqlite3 *other_ = nullptr;
     std::vector<TracedStatement> seen_;
     std::optional<std::size_t> strike_at_;
     bool holds_ = false;
+    // Last, so that it is set up once the rest is and goes first.
+    ConnectionWatch watch_;
 };
 
 } // namespace test

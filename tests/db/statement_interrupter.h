@@ -7,9 +7,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <sqlite3.h>
+
+#include "connection_watch.h"
 
 namespace test {
 
@@ -18,7 +19,6 @@ public:
     // Watches the next connection to `path` opened on another thread than this one;
     // that connection must be closed (the worker stopped) before this object goes.
     explicit StatementInterrupter(std::string path);
-    ~StatementInterrupter();
     StatementInterrupter(const StatementInterrupter &) = delete;
     StatementInterrupter &operator=(const StatementInterrupter &) = delete;
 
@@ -29,16 +29,13 @@ public:
     std::optional<std::string> interrupted();
 
 private:
-    friend int statement_interrupter_trace(unsigned, void *, void *, void *);
-    friend int statement_interrupter_entry(sqlite3 *, const char **, const struct sqlite3_api_routines *);
-    void on_statement(sqlite3_stmt *statement);
+    void on_statement(sqlite3 *connection, sqlite3_stmt *statement);
 
-    std::string path_;
-    std::thread::id test_thread_;
     std::mutex mutex_;
-    sqlite3 *watched_ = nullptr;
     bool armed_ = false;
     std::optional<std::string> interrupted_;
+    // Last, so that it is set up once the rest is and goes first.
+    ConnectionWatch watch_;
 };
 
 } // namespace test
