@@ -437,14 +437,7 @@ TEST_F(ProgramTest, ReportThatCannotBeOpenedIsToldWithItsPath)
     });
     poll.start();
     // Should the message never come, the program still ends.
-    QTimer::singleShot(20000, [] {
-        for (auto *w : QGuiApplication::topLevelWindows())
-            w->close();
-    });
-    shell::AppOptions options;
-    options.files = files;
-    const int status = shell::run_app(options);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_program(files, 20000), 0);
     EXPECT_EQ(step, 3);
     EXPECT_EQ(told.toStdString(),
         QStringLiteral("Raport zapisano w pliku %1, ale nie udało się go otworzyć.").arg(report).toStdString());

@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickWindow>
+#include <QTimer>
+#include <QWindow>
 
+#include "main/app.h"
 #include "shell_fixture.h"
 #include "test_files.h"
 
@@ -76,6 +80,17 @@ void ProgramTest::fail_every_opener()
         old_path_ = qgetenv("PATH");
     path_changed_ = true;
     qputenv("PATH", bin.toLocal8Bit());
+}
+
+int ProgramTest::run_program(std::shared_ptr<shell::FileChooser> files, int rescue_ms)
+{
+    QTimer::singleShot(rescue_ms, [] {
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            window->close();
+    });
+    shell::AppOptions options;
+    options.files = std::move(files);
+    return shell::run_app(options);
 }
 
 void click(QQuickWindow *window, QPointF at)

@@ -3,6 +3,7 @@
 // run it in a fresh working folder, and click its window as the user does.
 
 #include <functional>
+#include <memory>
 
 #include <QByteArray>
 #include <QPointF>
@@ -13,6 +14,10 @@
 #include <gtest/gtest.h>
 
 class QQuickWindow;
+
+namespace shell {
+class FileChooser;
+}
 
 namespace test {
 
@@ -36,6 +41,10 @@ protected:
     // error for every file, as on a machine with no viewer for the type;
     // the old PATH comes back at TearDown.
     void fail_every_opener();
+    // Runs the whole program with `files` as its file dialogs until its window
+    // closes; should the test never close it, every window is closed after
+    // `rescue_ms`, so the test fails instead of hanging. The program's status.
+    static int run_program(std::shared_ptr<shell::FileChooser> files, int rescue_ms);
 
     QTemporaryDir dir_;
     QString old_dir_;

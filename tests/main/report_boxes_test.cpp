@@ -77,14 +77,7 @@ TEST_F(ProgramTest, SeparateReportsThatCannotBeOpenedAreToldInOneBox)
     });
     poll.start();
     // Should the message never come, the program still ends.
-    QTimer::singleShot(30000, [] {
-        for (QWindow *window : QGuiApplication::topLevelWindows())
-            window->close();
-    });
-    shell::AppOptions options;
-    options.files = files;
-    const int status = shell::run_app(options);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_program(files, 30000), 0);
     EXPECT_EQ(step, done);
     EXPECT_EQ(told.join('\n').toStdString(),
         QStringLiteral("Raporty zapisano w folderze %1, ale nie udało się otworzyć 3 z nich.")
