@@ -282,15 +282,11 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
     }
 
     auto first_load = while_locked(s, lock, tell, [&]() -> tl::expected<void, std::string> {
-        auto records = load_records(s.db());
-        if (!records)
-            return tl::unexpected(records.error());
+        if (auto loaded = s.load_lists(); !loaded)
+            return loaded;
         auto names = load_worker_names(s.db());
         if (!names)
             return tl::unexpected(names.error());
-        s.workers = std::move(records->workers);
-        s.cards = std::move(records->cards);
-        s.event_records = std::move(records->events);
         s.names = std::move(*names);
         return {};
     });
