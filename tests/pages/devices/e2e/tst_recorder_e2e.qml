@@ -26,9 +26,22 @@ TestCase {
         target: FirmwareData
         function onStatus_textChanged() { test_case.seen.push(["status", FirmwareData.status_text]) }
     }
+    // A connection registers its recorder first, so the list the database
+    // sends back, which makes every card anew, follows the connection.
+    property bool list_pending: false
     Connections {
         target: DevicesData.devices
-        function onModelReset() { test_case.published += 1 }
+        function onModelReset() {
+            test_case.published += 1
+            test_case.list_pending = false
+        }
+    }
+    Connections {
+        target: DevicesData
+        function onConnected_macChanged() {
+            if (DevicesData.connected_mac !== "")
+                test_case.list_pending = true
+        }
     }
 
     // Records every text the card's progress sections show, as they show it.
@@ -70,8 +83,10 @@ TestCase {
         verify(found !== null, name)
         return found
     }
+    // The card returned is the one the list after the connection made.
     function wait_connected(address) {
-        tryVerify(() => row_of(address) !== null && row_of(address).connected, patience, address + " connected")
+        tryVerify(() => row_of(address) !== null && row_of(address).connected && !list_pending, patience,
+                  address + " connected")
         // The firmware check that every connection starts has come back.
         tryVerify(() => !FirmwareData.checking, patience)
         return row_of(address)
@@ -309,7 +324,7 @@ TestCase {
         const again = wait_connected(mac)
         compare(FirmwareData.status_text, "")
         compare(child(again, "firmware_status").item, null)
-        tryVerify(() => child(child(again, "firmware_line").item, "update_available").item !== null, patience)
+        tryVerify(() => child(child(row_of(mac), "firmware_line").item, "update_available").item !== null, patience)
         compare(rig.stored_events(), 306)
     }
 
