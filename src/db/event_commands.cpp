@@ -76,6 +76,7 @@ constexpr const char *twin_sql
     = "SELECT t.id FROM events e JOIN events t ON t.card_id = e.card_id AND t.occurred_at = e.occurred_at "
       "AND t.event_type = e.event_type AND t.event_marker = e.event_marker "
       "WHERE e.id = ?1 AND t.event_source = ?2 AND t.id != e.id LIMIT 1";
+constexpr const char *remove_event_sql = "DELETE FROM events WHERE id = ?1";
 constexpr const char *remove_corrections_sql
     = "DELETE FROM events WHERE based_on_event_id = ?1 AND event_source = 'APP'";
 
@@ -260,14 +261,14 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
                     // Its twin already stands retired: this row goes, and the correction takes the
                     // place of any earlier one of the twin, so the reading is counted once.
                     exec_with_id(s.db(), remove_corrections_sql, *deleted);
-                    exec_with_id(s.db(), "DELETE FROM events WHERE id = ?1", old->id);
+                    exec_with_id(s.db(), remove_event_sql, old->id);
                     link = deleted;
                 } else {
                     set_origin(s.db(), "DELETED", old->id);
                     link = old->id;
                 }
             } else if (old->source == "APP") {
-                exec_with_id(s.db(), "DELETE FROM events WHERE id = ?1", old->id);
+                exec_with_id(s.db(), remove_event_sql, old->id);
                 link = old->link;
             }
         }
@@ -299,7 +300,6 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
 CommandResult handle(WorkerState &s, DeleteEvent &cmd)
 {
     constexpr const char *set_origin_sql = "UPDATE events SET event_source = ?1 WHERE id = ?2";
-    constexpr const char *remove_sql = "DELETE FROM events WHERE id = ?1";
     const auto log = tlg::logging::get(tlg::logging::db);
     log->info("Deleting event with ID: {}", cmd.event_id);
     log->info("Deleting event with DB id: {}", cmd.event_id);
@@ -341,7 +341,7 @@ CommandResult handle(WorkerState &s, DeleteEvent &cmd)
                 origin->exec();
             };
             if (source == "USB") {
-                if (!try_prepare(origin, s.db(), set_origin_sql) || !try_prepare(remove, s.db(), remove_sql)
+                if (!try_prepare(origin, s.db(), set_origin_sql) || !try_prepare(remove, s.db(), remove_event_sql)
                     || !try_prepare(twin, s.db(), twin_sql))
                     return abandon("INVALID QUERY 2");
                 // A "DELETED" twin already records the deletion.
@@ -354,13 +354,13 @@ CommandResult handle(WorkerState &s, DeleteEvent &cmd)
                     origin->exec();
                 }
             } else if (source == "DELETED") {
-                if (!try_prepare(origin, s.db(), set_origin_sql) || !try_prepare(remove, s.db(), remove_sql)
+                if (!try_prepare(origin, s.db(), set_origin_sql) || !try_prepare(remove, s.db(), remove_event_sql)
                     || !try_prepare(corrections, s.db(), remove_corrections_sql)
                     || !try_prepare(twin, s.db(), twin_sql))
                     return abandon("INVALID QUERY 4");
                 restore(cmd.event_id);
             } else if (source == "APP") {
-                if (!try_prepare(origin, s.db(), set_origin_sql) || !try_prepare(remove, s.db(), remove_sql)
+                if (!try_prepare(origin, s.db(), set_origin_sql) || !try_prepare(remove, s.db(), remove_event_sql)
                     || !try_prepare(corrections, s.db(), remove_corrections_sql)
                     || !try_prepare(twin, s.db(), twin_sql))
                     return abandon("INVALID QUERY 3");
