@@ -90,11 +90,7 @@ TEST_F(ProgramTest, RunsAndEndsAfterTheDatabaseFinishedItsQueue)
     int page = -1;
     QString company;
     QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!UiGlobals::exists())
-            return;
-        auto &g = UiGlobals::instance();
+    test::poll_program(poll, [&](UiGlobals &g) {
         if (g.workers_data()->workers()->row_count() != 0)
             return; // no snapshot yet
         poll.stop();
@@ -108,7 +104,6 @@ TEST_F(ProgramTest, RunsAndEndsAfterTheDatabaseFinishedItsQueue)
         for (auto *w : QGuiApplication::topLevelWindows())
             w->close();
     });
-    poll.start();
     shell::AppOptions options;
     options.files = std::make_shared<test::ScriptedChooser>();
     const int status = shell::run_app(options);
@@ -330,15 +325,13 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
 
     auto options = options_with_stuck_recorder(stuck, std::chrono::milliseconds(20000));
     QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!stuck->is_entered() || !UiGlobals::exists())
+    test::poll_program(poll, [&](UiGlobals &g) {
+        if (!stuck->is_entered())
             return;
         poll.stop();
         for (auto *w : QGuiApplication::topLevelWindows())
             if (auto *q = qobject_cast<QQuickWindow *>(w))
                 window = q;
-        auto &g = UiGlobals::instance();
         if (c.with_message_box) {
             g.reports_data()->generate_joint_report(QStringLiteral("Raport zbiorczy"), nullptr, true);
             box = test::shown_item_named(window->contentItem(), QStringLiteral("message_box_text"));
@@ -352,7 +345,6 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
         else
             QCoreApplication::exit(0);
     });
-    poll.start();
     // Should the program wait for its boxes, this ends it, so the test fails instead of hanging.
     QTimer::singleShot(25000, [&] {
         rescued = true;
@@ -408,11 +400,7 @@ TEST_F(ProgramTest, ReportThatCannotBeOpenedIsToldWithItsPath)
     int step = 0;
     QString told;
     QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!UiGlobals::exists())
-            return;
-        auto &g = UiGlobals::instance();
+    test::poll_program(poll, [&](UiGlobals &g) {
         QQuickWindow *window = test::main_window();
         if (step == 0) {
             g.workers_data()->add_worker("Anna", "Nowak", "", "");
@@ -425,7 +413,7 @@ TEST_F(ProgramTest, ReportThatCannotBeOpenedIsToldWithItsPath)
             QQuickItem *button = test::shown_item_named(window->contentItem(), "generate_button");
             if (!button)
                 return;
-            test::click(window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+            test::click(button);
             step = 3;
         } else if (step == 3) {
             told = test::shown_message(window);
@@ -435,7 +423,6 @@ TEST_F(ProgramTest, ReportThatCannotBeOpenedIsToldWithItsPath)
             window->close();
         }
     });
-    poll.start();
     // Should the message never come, the program still ends.
     EXPECT_EQ(run_program(files, 20000), 0);
     EXPECT_EQ(step, 3);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWindow>
@@ -13,6 +14,7 @@
 #include "main/app.h"
 #include "shell_fixture.h"
 #include "test_files.h"
+#include "ui_globals.h"
 
 namespace test {
 namespace {
@@ -93,8 +95,20 @@ int ProgramTest::run_program(std::shared_ptr<shell::FileChooser> files, int resc
     return shell::run_app(options);
 }
 
-void click(QQuickWindow *window, QPointF at)
+void poll_program(QTimer &poll, std::function<void(UiGlobals &)> step)
 {
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [step = std::move(step)] {
+        if (UiGlobals::exists())
+            step(UiGlobals::instance());
+    });
+    poll.start();
+}
+
+void click(QQuickItem *item)
+{
+    QQuickWindow *window = item->window();
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     const QPointF global = window->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &press);

@@ -6,14 +6,15 @@
 #include <memory>
 
 #include <QByteArray>
-#include <QPointF>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
 
-class QQuickWindow;
+class QQuickItem;
+class QTimer;
+class UiGlobals;
 
 namespace shell {
 class FileChooser;
@@ -54,7 +55,11 @@ private:
     bool path_changed_ = false;
 };
 
-// A left click at `at` in the window, as the user makes it.
-void click(QQuickWindow *window, QPointF at);
+// Calls `step` every 20 ms while the program runs, once its UI globals
+// exist; `poll` is the caller's, so that a step can stop it.
+void poll_program(QTimer &poll, std::function<void(UiGlobals &)> step);
+
+// A left click at the centre of `item`, in its window, as the user makes it.
+void click(QQuickItem *item);
 
 } // namespace test

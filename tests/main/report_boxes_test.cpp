@@ -39,11 +39,7 @@ TEST_F(ProgramTest, SeparateReportsThatCannotBeOpenedAreToldInOneBox)
     QStringList told;
     int waiting_behind = -1;
     QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!UiGlobals::exists())
-            return;
-        auto &g = UiGlobals::instance();
+    test::poll_program(poll, [&](UiGlobals &g) {
         QQuickWindow *window = test::main_window();
         if (step == adding) {
             for (const QString &name : workers)
@@ -63,7 +59,7 @@ TEST_F(ProgramTest, SeparateReportsThatCannotBeOpenedAreToldInOneBox)
             waiting_behind = g.messages()->waiting();
             QQuickItem *ok = test::shown_item_named(window->contentItem(), QStringLiteral("message_box_ok"));
             ASSERT_TRUE(ok);
-            test::click(window, ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)));
+            test::click(ok);
             step = closing_box;
             // Anything told after the box would show within this time.
             QTimer::singleShot(1000, [&] { step = done; });
@@ -75,7 +71,6 @@ TEST_F(ProgramTest, SeparateReportsThatCannotBeOpenedAreToldInOneBox)
             window->close();
         }
     });
-    poll.start();
     // Should the message never come, the program still ends.
     EXPECT_EQ(run_program(files, 30000), 0);
     EXPECT_EQ(step, done);
