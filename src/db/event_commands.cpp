@@ -14,13 +14,26 @@
 namespace db {
 namespace {
 
-std::optional<std::int64_t> lookup_card(SQLite::Database &db, const std::string &token)
+struct CardRow {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> worker;
+};
+
+std::optional<CardRow> lookup_card(SQLite::Database &db, const std::string &token)
 {
-    SQLite::Statement q(db, "SELECT id FROM cards WHERE token = ?1 LIMIT 1");
+    SQLite::Statement q(db, "SELECT id, worker_id FROM cards WHERE token = ?1 LIMIT 1");
     q.bind(1, token);
     if (!q.executeStep())
         return std::nullopt;
-    return q.getColumn(0).getInt64();
+    CardRow card { q.getColumn(0).getInt64(), std::nullopt };
+    if (!q.getColumn(1).isNull())
+        card.worker = q.getColumn(1).getInt64();
+    return card;
+}
+
+std::optional<std::int64_t> card_id(const std::optional<CardRow> &card)
+{
+    return card ? std::optional(card->id) : std::nullopt;
 }
 
 // Display names here resolve with missing words as empty texts.
@@ -44,6 +57,21 @@ bool worker_named(SQLite::Database &db, std::int64_t id, const std::string &name
     q.bind(2, parts.first);
     q.bind(3, parts.last);
     return q.executeStep();
+}
+
+// The worker a row with `card` and display name `name` belongs to. Of
+// namesakes, the card's own worker: the first found by the name would take the
+// row with it when deleted, and the card's worker would lose its reading.
+struct RowWorker {
+    std::optional<std::int64_t> id;
+    bool by_card = false;
+};
+
+RowWorker row_worker(SQLite::Database &db, const std::optional<CardRow> &card, const std::string &name)
+{
+    if (card && card->worker && worker_named(db, *card->worker, name))
+        return { card->worker, true };
+    return { lookup_worker(db, name), false };
 }
 
 void bind_opt(SQLite::Statement &q, int index, const std::optional<std::int64_t> &value)
@@ -133,11 +161,11 @@ CommandResult handle(WorkerState &s, AddEvent &cmd)
         cmd.occurred_at);
     try {
         const auto card = lookup_card(s.db(), cmd.token);
-        const auto worker = lookup_worker(s.db(), cmd.worker_name);
+        const auto worker = row_worker(s.db(), card, cmd.worker_name).id;
         SQLite::Statement q(s.db(),
             "INSERT INTO events (card_id, worker_id, occurred_at, event_type, event_marker, "
             "event_source) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        bind_opt(q, 1, card);
+        bind_opt(q, 1, card_id(card));
         bind_opt(q, 2, worker);
         q.bind(3, cmd.occurred_at);
         q.bind(4, cmd.event_type);
@@ -207,8 +235,10 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
     const auto log = tlg::logging::get(tlg::logging::db);
     try {
         SQLite::Transaction transaction(s.db(), SQLite::TransactionBehavior::IMMEDIATE);
-        const auto card = lookup_card(s.db(), cmd.token);
-        auto worker = lookup_worker(s.db(), cmd.worker_name);
+        const auto card_row = lookup_card(s.db(), cmd.token);
+        const auto card = card_id(card_row);
+        const auto named = row_worker(s.db(), card_row, cmd.worker_name);
+        auto worker = named.id;
 
         // Prepared before anything changes, so that one which cannot be prepared changes nothing.
         std::optional<SQLite::Statement> insert;
@@ -250,8 +280,9 @@ CommandResult handle(WorkerState &s, EditEvent &cmd)
         if (old) {
             log->info("got event {} with source {}", old->id, old->source);
             // The name sent is the one the row shows; of two workers who share it, the
-            // row's own stays its worker.
-            if (old->worker && old->worker != worker && worker_named(s.db(), *old->worker, cmd.worker_name))
+            // row's own stays its worker, unless the card already told whose it is.
+            if (!named.by_card && old->worker && old->worker != worker
+                && worker_named(s.db(), *old->worker, cmd.worker_name))
                 worker = old->worker;
             if (same_event(*old, card, worker, cmd))
                 return {}; // saved unchanged: nothing to store and nothing to say

@@ -254,6 +254,9 @@ EventTable::EventTable(const std::vector<db::EventRecord> &events)
         keys_.push_back(key);
         entries_.push_back(entry);
     }
+    shaped_texts_.reserve(texts_.size());
+    for (const QString &text : texts_)
+        shaped_texts_.push_back(needs_shaping(text));
 }
 
 QString EventTable::cell(std::size_t row, int column) const
@@ -274,6 +277,25 @@ QString EventTable::cell(std::size_t row, int column) const
         return QString::number(e.id);
     default:
         return {};
+    }
+}
+
+bool EventTable::shaped(std::size_t row, int column) const
+{
+    const Entry &e = entries_[row];
+    switch (column) {
+    case 0:
+        return shaped_texts_[name_text_[keys_[row].worker]];
+    case 1:
+        return shaped_texts_[e.token];
+    case 2:
+        return shaped_texts_[e.when]; // the minute is ASCII
+    case 3:
+        return shaped_texts_[e.kind];
+    case 4:
+        return shaped_texts_[e.source];
+    default:
+        return false; // the id
     }
 }
 

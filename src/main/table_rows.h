@@ -59,6 +59,8 @@ public:
     int column_count() const override { return 6; }
     // Cell `column` of event_row(events[row]).
     QString cell(std::size_t row, int column) const override;
+    // Decided once per distinct text when the table is made.
+    bool shaped(std::size_t row, int column) const override;
     QStringList row(std::size_t row) const;
     // The rows build_event_rows would keep, as indexes, in order.
     std::vector<std::uint32_t> select(const EventFilters &filters) const;
@@ -85,6 +87,7 @@ private:
     std::vector<Key> keys_;
     std::vector<Entry> entries_;
     std::vector<QString> texts_;
+    std::vector<bool> shaped_texts_; // needs_shaping of texts_[i]
     std::vector<std::string> raw_names_; // as stored, for the worker filter
     std::vector<std::uint32_t> name_text_; // raw_names_[i] shown as texts_[name_text_[i]]
     QString last_event_text_;

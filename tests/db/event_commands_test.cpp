@@ -278,6 +278,68 @@ TEST_F(EventCommands, ACorrectionWithoutCardStaysWithItsWorkerWhenANamesakeCameF
     }
 }
 
+// Two workers share a first and last name; the second has a card of her own.
+// A correction of a reading of that card, and an entry made with it, are hers.
+TEST_F(EventCommands, ANamesakesCardKeepsItsRowsWhenTheFirstIsDeleted)
+{
+    run(db::AddWorker { "Jan", "Kowalski", "Kierowca", "Transport" });
+    const auto second = raw().execAndGet("SELECT MAX(id) FROM workers").getInt64();
+    ASSERT_NE(second, 1);
+    raw().exec(fmt::format("INSERT INTO cards (token, worker_id) VALUES ('00000000CD', {})", second));
+    download({ { "2024-03-05T07:58:00Z", "Start", "RFID", "00000000CD" } });
+    const auto reading = rows().at(0).id;
+    EXPECT_FALSE(
+        told(run(db::EditEvent { reading, "Jan Kowalski", "00000000CD", "RFID", "2024-03-05T08:00:00Z", "Start" })));
+    EXPECT_FALSE(told(run(db::AddEvent { "Stop", "Jan Kowalski", "00000000CD", "RFID", "2024-03-05T16:00:00Z" })));
+    ASSERT_EQ(sources(), "DELETED,APP,APP");
+    EXPECT_EQ(raw().execAndGet("SELECT COUNT(*) FROM events WHERE worker_id = 1").getInt(), 0);
+    EXPECT_EQ(raw().execAndGet(fmt::format("SELECT COUNT(*) FROM events WHERE worker_id = {}", second)).getInt(), 2);
+    for (const auto &e : state().events) {
+        EXPECT_NE(e.named_worker_id, std::optional<std::int64_t>(1)) << e.id;
+        EXPECT_EQ(e.worker_id, second) << e.id;
+    }
+
+    // A correction of the entry again stays hers, also saved unchanged.
+    const auto entry = rows().at(2).id;
+    EXPECT_FALSE(
+        told(run(db::EditEvent { entry, "Jan Kowalski", "00000000CD", "RFID", "2024-03-05T16:00:00Z", "Stop" })));
+    EXPECT_FALSE(
+        told(run(db::EditEvent { entry, "Jan Kowalski", "00000000CD", "RFID", "2024-03-05T16:05:00Z", "Stop" })));
+    EXPECT_EQ(raw().execAndGet("SELECT COUNT(*) FROM events WHERE worker_id = 1").getInt(), 0);
+
+    run(db::DeleteWorker { "Jan Kowalski", "", "" });
+    EXPECT_EQ(raw().execAndGet("SELECT COUNT(*) FROM workers WHERE id = 1").getInt(), 0);
+    EXPECT_EQ(sources(), "DELETED,APP,APP");
+    const auto left = state().events;
+    ASSERT_EQ(left.size(), 3u);
+    for (const auto &e : left)
+        EXPECT_EQ(e.worker_id, second) << e.id;
+}
+
+// A card whose worker bears another name does not decide; nor does a card with no worker.
+TEST_F(EventCommands, ACardDecidesTheWorkerOnlyWhenItsWorkerBearsTheNameSent)
+{
+    run(db::AddWorker { "Ewa", "Nowak", "", "" });
+    raw().exec("INSERT INTO cards (token, worker_id) VALUES ('00000000EF', NULL)");
+    struct Case {
+        const char *token, *name;
+        std::optional<std::int64_t> worker;
+    } cases[] = {
+        { "00000000AB", "Ewa Nowak", 2 }, // Jan's card with Ewa's name: the name's worker
+        { "00000000EF", "Jan Kowalski", 1 },
+        { "00000000AB", "Jan Kowalski", 1 },
+        { "00000000AB", "Anna Zielińska", std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.token) + " " + c.name);
+        raw().exec("DELETE FROM events");
+        EXPECT_FALSE(told(run(db::AddEvent { "Start", c.name, c.token, "RFID", "2024-03-05T08:00:00Z" })));
+        SQLite::Statement q(raw(), "SELECT worker_id FROM events");
+        ASSERT_TRUE(q.executeStep());
+        EXPECT_EQ(q.getColumn(0).isNull() ? std::nullopt : std::optional(q.getColumn(0).getInt64()), c.worker);
+    }
+}
+
 TEST_F(EventCommands, AFailedCorrectionChangesNothing)
 {
     download({ start_row, stop_row });

@@ -194,15 +194,25 @@ TEST(EventTable, RowsAndPicksAreThoseOfTheEvents)
     events.back().token.clear();
     // A stored name that is not valid UTF-8 matches no filter text.
     events.push_back(ev(205, "2024-03-12T08:00:00Z", "RFID", "Break", "Jan \xC5"));
+    // Names that need the shaping engine: a combining dot, a joining script.
+    events.push_back(ev(206, "2024-03-12T09:00:00Z", "RFID", "Start",
+        "Z\xCC\x87"
+        "aneta Kowalska"));
+    events.push_back(ev(207, "2024-03-12T09:00:00Z", "RFID", "Start", "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF"));
 
     const shell::EventTable table(events);
     ASSERT_EQ(table.row_count(), events.size());
     EXPECT_EQ(table.column_count(), 6);
     for (std::size_t i = 0; i < events.size(); ++i) {
         ASSERT_EQ(table.row(i), shell::event_row(events[i])) << events[i].id;
-        for (int c = 0; c < 6; ++c)
+        for (int c = 0; c < 6; ++c) {
             EXPECT_EQ(table.cell(i, c), shell::event_row(events[i]).at(c));
+            EXPECT_EQ(table.shaped(i, c), needs_shaping(table.cell(i, c))) << events[i].id << " cell " << c;
+        }
     }
+    EXPECT_TRUE(table.shaped(events.size() - 2, 0));
+    EXPECT_TRUE(table.shaped(events.size() - 1, 0));
+    EXPECT_FALSE(table.shaped(1, 0)) << "Łukasz Żak";
     EXPECT_EQ(table.last_event_text(), shell::last_event_text(events));
 
     const EventFilters filters[] = {

@@ -98,6 +98,41 @@ TEST_F(WorkerDeleteCounts, EachRowSaysWhatItsDeleteRemoves)
     }
 }
 
+// A reading of a namesake's card corrected, and an entry made with that card:
+// what the dialog says of the first goes without them, and so does the delete.
+TEST_F(WorkerDeleteCounts, ANamesakesCardRowsAreNotCountedForTheFirst)
+{
+    start();
+    run(db::AddWorker { "Anna", "Nowak", "Magazynier", "Logistyka" });
+    run(db::AddWorker { "Anna", "Nowak", "Kierowca", "Transport" });
+    run(db::AddDevice { "AA:BB", 720 });
+    raw().exec("INSERT INTO cards (token, worker_id) VALUES ('A1', 1), ('B1', 2)");
+    run(db::SaveDeviceEvents { 720,
+        { { "2026-12-01T08:00:00Z", "Start", "RFID", "A1" }, { "2026-12-01T08:01:00Z", "Start", "RFID", "B1" } },
+        "AA:BB" });
+    const std::int64_t reading
+        = raw()
+              .execAndGet("SELECT e.id FROM events e JOIN cards c ON c.id = e.card_id WHERE c.token = 'B1'")
+              .getInt64();
+    run(db::EditEvent { reading, "Anna Nowak", "B1", "RFID", "2026-12-01T08:05:00Z", "Start" });
+    run(db::AddEvent { "Stop", "Anna Nowak", "B1", "RFID", "2026-12-01T16:00:00Z" });
+    ASSERT_EQ(count("events"), 4);
+
+    const db::Snapshot loaded = state();
+    const WorkerDeleteCountsByRow counts = shell::worker_delete_counts(loaded.workers, loaded.cards, loaded.events);
+    EXPECT_EQ(
+        counts.value(QStringList { "Anna Nowak", "Magazynier", "Logistyka" }), (::WorkerDeleteCounts { 1, 1, 1 }));
+    EXPECT_EQ(counts.value(QStringList { "Anna Nowak", "Kierowca", "Transport" }), (::WorkerDeleteCounts { 1, 1, 3 }));
+
+    run(db::DeleteWorker { "Anna Nowak", "Magazynier", "Logistyka" });
+    EXPECT_EQ(count("events"), 3);
+    EXPECT_EQ(raw()
+                  .execAndGet("SELECT COUNT(*) FROM events WHERE worker_id = 2 OR card_id = "
+                              "(SELECT id FROM cards WHERE token = 'B1')")
+                  .getInt(),
+        3);
+}
+
 TEST_F(WorkerDeleteCounts, EmptyRegisterCountsNothing)
 {
     EXPECT_TRUE(shell::worker_delete_counts({}, {}, {}).isEmpty());

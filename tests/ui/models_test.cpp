@@ -136,6 +136,44 @@ TEST(TableModels, RaggedRowsReadAsTextCells)
     EXPECT_EQ(initial.rows(), QList<QStringList> { QStringList {} });
 }
 
+// The fast path draws precomposed Latin text right; anything else is shaped.
+TEST(TableModels, TextThatNeedsTheShapingEngineIsToldApart)
+{
+    struct Case {
+        const char *what;
+        QString text;
+        bool shaped;
+    } cases[] = {
+        { "precomposed Polish", QStringLiteral("Łukasz Żółć-Źrebiec, Gdańsk"), false },
+        { "digits, punctuation, symbols", QStringLiteral("04A1B2C3D4 — 12,5 % „tak” … 3 €"), false },
+        { "a day cell", QStringLiteral("ŚR 2026-12-02 08:00"), false },
+        { "lines of tokens", QStringLiteral("04A1B2C3D4\n04A1B2C3D5"), false },
+        { "empty", QString(), false },
+        { "Vietnamese precomposed", QStringLiteral("Nguyễn Thị"), false },
+        { "a combining dot", QStringLiteral("Z\u0307aneta"), true },
+        { "a combining acute", QStringLiteral("O\u0301la"), true },
+        { "Arabic", QStringLiteral("محمد عبدالله"), true },
+        { "Hebrew", QStringLiteral("דוד"), true },
+        { "Devanagari", QStringLiteral("हिन्दी"), true },
+        { "Cyrillic", QStringLiteral("Иван"), true },
+        { "an emoji", QStringLiteral("Anna 👍"), true },
+        { "a zero-width joiner", QStringLiteral("a\u200Db"), true },
+        { "a direction mark", QStringLiteral("a\u200Fb"), true },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(needs_shaping(c.text), c.shaped) << c.what;
+
+    TableModel t({ { "Jan", "Z\u0307aneta" }, { "محمد" }, {} });
+    EXPECT_FALSE(t.shaped(0, 0));
+    EXPECT_TRUE(t.shaped(0, 1));
+    EXPECT_TRUE(t.data(t.index(1, 0), TableModel::ShapedRole).toBool());
+    EXPECT_FALSE(t.shaped(1, 1)) << "a short row has no such cell";
+    EXPECT_FALSE(t.shaped(3, 0));
+    EXPECT_FALSE(t.shaped(0, -1));
+    EXPECT_EQ(t.roleNames().value(TableModel::ShapedRole), "shaped");
+    EXPECT_FALSE(TableModel(QList<QStringList> { { "Jan", "Anna" } }).shaped(0, 1));
+}
+
 // Cells "r<row>c<column>" of a grid shared by the models that show some of its rows.
 class Grid final : public TableCells {
 public:
@@ -153,6 +191,7 @@ TEST(TableModels, SharedCellsShowTheChosenRowsInTheirOrder)
     EXPECT_EQ(t.rows(),
         (QList<QStringList> { { "r3c0", "r3c1", "r3c2" }, { "r1c0", "r1c1", "r1c2" }, { "r1c0", "r1c1", "r1c2" } }));
     EXPECT_EQ(t.data(t.index(1, 2), Qt::DisplayRole).toString(), "r1c2");
+    EXPECT_FALSE(t.shaped(1, 2));
     EXPECT_EQ(t.cell(0, 3), QString());
     EXPECT_EQ(t.cell(3, 0), QString());
     EXPECT_EQ(t.cell(0, -1), QString());

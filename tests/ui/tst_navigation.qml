@@ -124,6 +124,24 @@ TestCase {
         verify(at_frames[0], "still there while the new page's first frame was drawn")
     }
 
+    // The page left waits for the frame, but nothing in it acts any more: its
+    // Connections see the globals' signals no longer.
+    function test_a_page_left_no_longer_acts() {
+        WindowData.current_page = Page.Reports
+        const win = open_window()
+        old_page = find(win, "reports_container").item
+        verify(old_page !== null)
+        call_log.show_report_workers(["Jan Kowalski", "Anna Nowak"])
+        const revision = old_page.names_revision
+        verify(revision > 0, "the shown page follows the names")
+        mouseClick(find(win, "nav_workers"))
+        verify(old_page !== null, "not deleted before the frame")
+        call_log.show_report_workers(["Jan Kowalski", "Ewa Bąk"])
+        compare(old_page.names_revision, revision)
+        waitForRendering(win.contentItem)
+        tryVerify(() => old_page === null, 3000)
+    }
+
     // Away and back before any frame: a new instance, the one before gone
     // with the frame, the page between never shown.
     function test_a_quick_switch_back_gives_a_fresh_page() {

@@ -196,7 +196,9 @@ TestCase {
         const table = find(page, "preview_table")
         tab_to(find(table, "table_view"))
         const frame = find(table, "table_frame")
-        at_least_3_to_1("table focus edge", frame.border.color, frame.color)
+        // The frame lies over the rows: it is seen against both row colours.
+        at_least_3_to_1("table focus edge", frame.border.color, table.palette.base)
+        at_least_3_to_1("table focus edge on an other row", frame.border.color, table.palette.alternateBase)
     }
 
     function test_shown_page_entry_is_plainly_marked() {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import AppWindow
 import Controls
 
 // The shared table's one tap handler and hover watcher find the cell under
@@ -56,6 +57,77 @@ TestCase {
         }
     }
 
+    Component {
+        id: names_table
+        SortableTable {
+            width: 400
+            height: 150
+            columns: [{ title: "Pracownik", width: 250 }, { title: "Stanowisko", width: 150 }]
+        }
+    }
+    // A cell's text as a text of the same font draws it with the shaping engine.
+    Component {
+        id: shaped_cell
+        Rectangle {
+            property alias text: label.text
+            property alias text_colour: label.color
+            Text {
+                id: label
+                anchors.fill: parent
+                anchors.leftMargin: 6
+                anchors.rightMargin: 6
+                verticalAlignment: Text.AlignVCenter
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    // Letters stored with combining marks, as some systems write them, and a
+    // script that joins its letters are drawn as a shaped text draws them;
+    // names of precomposed letters keep the fast path.
+    // Pixels that differ between two places of one image, inside the edge
+    // the table's frame may cover.
+    function differing_pixels(image, a, b, width, height) {
+        let n = 0
+        for (let y = 3; y < Math.floor(height) - 3; ++y)
+            for (let x = 3; x < Math.floor(width) - 3; ++x)
+                n += Qt.colorEqual(image.pixel(Math.floor(a.x) + x, Math.floor(a.y) + y),
+                    image.pixel(Math.floor(b.x) + x, Math.floor(b.y) + y)) ? 0 : 1
+        return n
+    }
+    function test_every_name_is_drawn_as_shaped_text_data() {
+        return [
+            { tag: "Z with a combining dot", name: "Z\u0307aneta Kowalska", fast: false },
+            { tag: "O with a combining acute", name: "O\u0301lga Nowak", fast: false },
+            { tag: "z with a combining acute", name: "Józef Z\u0301dz\u0301bło", fast: false },
+            { tag: "Arabic", name: "محمد عبدالله", fast: false },
+            { tag: "precomposed Polish", name: "Łukasz Żółć-Źrebiec", fast: true },
+        ]
+    }
+    function test_every_name_is_drawn_as_shaped_text(data) {
+        call_log.show_workers([[data.name, "Magazynier"], ["Anna Nowak", data.name]])
+        const t = createTemporaryObject(names_table, test_case, { model: WorkersData.visible_workers })
+        tryVerify(() => t.view.itemAtCell(Qt.point(1, 1)) !== null)
+        for (const at of [Qt.point(0, 0), Qt.point(1, 1)]) {
+            const cell = t.view.itemAtCell(at)
+            compare(cell.text, data.name, "stored as it was")
+            compare(cell.shaped, !data.fast)
+            if (data.fast)
+                continue
+            const place = cell.mapToItem(test_case, 0, 0)
+            const reference = createTemporaryObject(shaped_cell, test_case, { x: place.x, y: place.y + 160,
+                width: cell.width, height: cell.height, color: cell.color, text: data.name,
+                text_colour: t.text_colour })
+            waitForRendering(reference)
+            // The test window is grabbed whole: grabImage takes an item's
+            // place in its parent as a place in the window.
+            const image = grabImage(test_case)
+            compare(differing_pixels(image, place, reference.mapToItem(test_case, 0, 0), cell.width, cell.height), 0,
+                "cell " + at.x + "," + at.y + " drawn as the shaped text")
+        }
+    }
+
     // A new table builds its first cells in the turn after it was made, not
     // in the one that made it...
     function test_first_cells_come_in_the_next_turn() {
@@ -86,7 +158,7 @@ TestCase {
         failOnWarning(/.?/)
         if (rows.count === 0)
             for (let i = 0; i < 300; ++i)
-                rows.append({ display: "Pracownik " + i })
+                rows.append({ display: "Pracownik " + i, shaped: false })
         table.current_row = -1
         table.view.contentY = 0
         tryVerify(() => cell(0) !== null)

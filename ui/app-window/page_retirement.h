@@ -1,9 +1,12 @@
 #pragma once
 // Keeps a page its container has dropped until the window has drawn the next
-// frame, then deletes it. The container has already taken the page out of
-// the window and stopped its bindings and handlers; here its popups are
-// closed at once. Deleting a large page takes several milliseconds, which
-// then no longer come between the newly chosen page and its first frame.
+// frame, then deletes it. The container's Loader has already taken the page
+// out of the window, hidden it and cleared its QML context, so none of its
+// bindings or signal handlers (those of its Connections included) runs again;
+// its C++ parts (a table view following its model) go on until it is
+// deleted. Here its popups are closed at once. Deleting a large page takes
+// several milliseconds, which then no longer come between the newly chosen
+// page and its first frame.
 
 #include <QList>
 #include <QObject>

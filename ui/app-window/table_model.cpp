@@ -3,6 +3,28 @@
 #include <algorithm>
 #include <utility>
 
+bool needs_shaping(QStringView text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        // Latin letters precomposed, digits, punctuation, spacing modifiers.
+        if (u < 0x0300)
+            continue;
+        // Latin Extended Additional: precomposed letters too.
+        if (u >= 0x1E00 && u <= 0x1EFF)
+            continue;
+        // Dashes, quotes, bullets, the ellipsis, primes; not the joiners,
+        // the direction marks or the separators around them.
+        if ((u >= 0x2010 && u <= 0x2027) || (u >= 0x2030 && u <= 0x205E))
+            continue;
+        // Currency signs.
+        if (u >= 0x20A0 && u <= 0x20C0)
+            continue;
+        return true;
+    }
+    return false;
+}
+
 TableModel::TableModel(QObject *parent)
     : TableModel(QList<QStringList> { QStringList {} }, parent)
 {
@@ -21,6 +43,18 @@ TableModel::TableModel(QList<QStringList> rows, int sort_column, bool sort_ascen
 {
     for (const QStringList &row : rows_)
         columns_ = std::max(columns_, static_cast<int>(row.size()));
+    // Decided once per text here, not for every cell a view lays out.
+    for (qsizetype r = 0; r < rows_.size(); ++r) {
+        const QStringList &row = rows_.at(r);
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (!needs_shaping(row.at(c)))
+                continue;
+            if (shaped_.empty())
+                shaped_.resize(static_cast<std::size_t>(rows_.size()) * static_cast<std::size_t>(columns_));
+            shaped_[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c)]
+                = true;
+        }
+    }
 }
 
 TableModel::TableModel(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown, QObject *parent)
@@ -32,6 +66,7 @@ TableModel::TableModel(std::shared_ptr<const TableCells> cells, std::vector<std:
 void TableModel::assign(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown)
 {
     rows_.clear();
+    shaped_.clear();
     sort_column_ = -1;
     sort_ascending_ = true;
     cells_ = std::move(cells);
@@ -135,6 +170,18 @@ QString TableModel::cell(int row, int column) const
     return rows_.at(row).at(column);
 }
 
+bool TableModel::shaped(int row, int column) const
+{
+    if (!has_row(row) || column < 0 || column >= columns_)
+        return false;
+    if (cells_)
+        return cells_->shaped(shown_[static_cast<std::size_t>(row)], column);
+    if (shaped_.empty())
+        return false;
+    return shaped_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_)
+        + static_cast<std::size_t>(column)];
+}
+
 int TableModel::line_count(int row) const
 {
     if (!has_row(row))
@@ -157,12 +204,16 @@ int TableModel::columnCount(const QModelIndex &parent) const
 
 QVariant TableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid())
         return {};
-    return cell(index.row(), index.column());
+    if (role == Qt::DisplayRole)
+        return cell(index.row(), index.column());
+    if (role == ShapedRole)
+        return shaped(index.row(), index.column());
+    return {};
 }
 
 QHash<int, QByteArray> TableModel::roleNames() const
 {
-    return { { Qt::DisplayRole, "display" } };
+    return { { Qt::DisplayRole, "display" }, { ShapedRole, "shaped" } };
 }

@@ -15,11 +15,18 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
+#include <QStringView>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// Whether `text` needs the shaping engine to be drawn right: anything but
+// precomposed Latin letters, digits, punctuation and a few symbols (a
+// combining mark, a script that joins or reorders its letters, an emoji).
+// The rest is drawn on a fast path that only loses kerning.
+bool needs_shaping(QStringView text);
 
 // Rows whose cells are made when asked for, held once and shared, never
 // changed, by every model that shows some of them: a large table then costs
@@ -31,6 +38,8 @@ public:
     virtual int column_count() const = 0;
     // Cell `column` of row `row`, both in range.
     virtual QString cell(std::size_t row, int column) const = 0;
+    // needs_shaping() of that cell; rows that decide it once override this.
+    virtual bool shaped(std::size_t row, int column) const { return needs_shaping(cell(row, column)); }
 };
 
 class TableModel : public QAbstractTableModel {
@@ -73,6 +82,9 @@ public:
     Q_INVOKABLE QStringList row_cells(int row) const;
     // One cell; empty when the row or the cell does not exist.
     Q_INVOKABLE QString cell(int row, int column) const;
+    // Whether that cell's text needs shaping (needs_shaping), decided when the
+    // rows are made; false when the cell does not exist.
+    Q_INVOKABLE bool shaped(int row, int column) const;
     // The most lines a cell of `row` has (1 for a row of one-line cells, 0
     // when there is no such row); a row is drawn as tall as that.
     Q_INVOKABLE int line_count(int row) const;
@@ -84,6 +96,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // The roles a table's cell reads: the text, and whether it needs shaping.
+    enum Role { ShapedRole = Qt::UserRole + 1 };
+
 signals:
     // After replace().
     void rows_replaced();
@@ -91,6 +106,9 @@ signals:
 private:
     void assign(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
     QList<QStringList> rows_;
+    // For rows_: needs_shaping of cell (r, c) at r * columns_ + c; empty when
+    // no cell needs it.
+    std::vector<bool> shaped_;
     std::shared_ptr<const TableCells> cells_;
     std::vector<std::uint32_t> shown_;
     int columns_ = 0;

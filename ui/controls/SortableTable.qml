@@ -82,12 +82,8 @@ Item {
     FontMetrics { id: metrics }
 
     Rectangle {
-        objectName: "table_frame"
         anchors.fill: parent
         color: table.palette.base
-        // The keyboard's place is shown on the table's edge.
-        border.width: view.activeFocus ? 2 : 1
-        border.color: view.activeFocus ? table.palette.highlight : table.palette.mid
     }
 
     SortableHeader {
@@ -169,6 +165,17 @@ Item {
         }
     }
 
+    // Drawn above the header and the cells, which would hide it: the
+    // keyboard's place is shown on the table's edge. The cells' text keeps
+    // clear of it by its margins.
+    Rectangle {
+        objectName: "table_frame"
+        anchors.fill: parent
+        color: "transparent"
+        border.width: view.activeFocus ? 2 : 1
+        border.color: view.activeFocus ? table.palette.highlight : table.palette.mid
+    }
+
     NextTurn { id: first_cells }
 
     Component {
@@ -178,6 +185,9 @@ Item {
             required property int row
             required property int column
             required property var display
+            // Whether the text needs the shaping engine, decided where the
+            // rows were made (TableModel's "shaped" role).
+            required property bool shaped
             readonly property bool current: row === table.current_row
             readonly property alias truncated: cell_text.truncated
             readonly property alias text: cell_text.text
@@ -196,8 +206,9 @@ Item {
                 text: cell.display === undefined ? "" : cell.display
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                // Latin text needs no shaping engine; every cell pays for it.
-                font.preferShaping: false
+                // Precomposed Latin text draws right without the shaping
+                // engine, which every cell would pay for; other text needs it.
+                font.preferShaping: cell.shaped
                 color: cell.current ? table.highlighted_text_colour : table.text_colour
             }
         }

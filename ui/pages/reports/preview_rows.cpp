@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "table_model.h"
+
 PreviewRows::PreviewRows(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -73,5 +75,5 @@ QVariant PreviewRows::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PreviewRows::roleNames() const
 {
-    return { { Qt::DisplayRole, "display" } };
+    return { { Qt::DisplayRole, "display" }, { TableModel::ShapedRole, "shaped" } };
 }

@@ -454,6 +454,20 @@ TestCase {
         tryVerify(() => cell_text(view, 0, 1) === "PN 2024-01-01 08:00:00")
     }
 
+    // The preview passes on which of its texts need the shaping engine.
+    function test_preview_names_that_need_shaping() {
+        probe.load_rows([["Z\u0307aneta Kowalska", "PT 2024-01-05 08:00:00", "PT 2024-01-05 16:00:00", "08:00:00",
+            "Work", ""], ["محمد عبدالله", "PN 2024-01-08 07:00:00", "PN 2024-01-08 07:20:00", "00:20:00", "Break", ""]])
+        const page = make_page(800, 600)
+        const view = child(page, "table_view")
+        tryVerify(() => cell_text(view, 1, 0) !== null)
+        for (const row of [0, 1]) {
+            verify(view.itemAtCell(Qt.point(0, row)).shaped, "name of row " + row)
+            verify(!view.itemAtCell(Qt.point(1, row)).shaped, "start of row " + row)
+        }
+        compare(cell_text(view, 0, 0), "Z\u0307aneta Kowalska")
+    }
+
     function test_table_by_keyboard() {
         probe.load_generated_preview(30)
         const page = make_page(800, 600)

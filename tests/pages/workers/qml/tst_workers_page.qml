@@ -339,6 +339,60 @@ TestCase {
         verify(!view.activeFocus)
     }
 
+    // Tab onto a short table: its frame shows on the edge beside the rows,
+    // over the cells, in both looks, and the cells' text is drawn as before.
+    function test_the_focused_table_shows_it_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_the_focused_table_shows_it(data) {
+        probe.use_dark(data.dark)
+        const page = make_page()
+        const table = child(page, "workers_table")
+        const view = child(page, "table_view")
+        tryVerify(() => cell_item(page, 2, 3) !== null)
+        const row = cell_item(page, 1, 0)
+        const text = row.children[0]
+        const at = row.mapToItem(test_case, 0, 0)
+        const edge = table.mapToItem(test_case, 0, 0)
+        const y = Math.floor(at.y + row.height / 2)
+        // The page sits in the test window, so the window is grabbed whole.
+        const pixels = (image) => ({
+            left: image.pixel(Math.floor(edge.x) + 1, y),
+            right: image.pixel(Math.floor(edge.x + table.width) - 2, y),
+            text: text_pixels(image, text.mapToItem(test_case, 0, 0), text.width, text.height)
+        })
+        mouseClick(child(page, "filter_field"))
+        verify(!view.activeFocus)
+        waitForRendering(table)
+        const before = pixels(grabImage(test_case))
+        const highlight = probe.scheme_colour(data.dark, "highlight")
+        compare(table.palette.highlight, highlight)
+        verify(!Qt.colorEqual(before.left, highlight), "no frame without the focus: " + before.left)
+
+        for (let i = 0; i < 10 && !view.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(view.activeFocus)
+        compare(WorkersData.selected_worker_index, -1)
+        waitForRendering(table)
+        const focused = pixels(grabImage(test_case))
+        verify(Qt.colorEqual(focused.left, highlight), "left edge beside a row: " + focused.left)
+        verify(Qt.colorEqual(focused.right, highlight), "right edge beside a row: " + focused.right)
+        compare(focused.text, before.text, "the cell's text is not covered")
+
+        keyClick(Qt.Key_Tab)
+        verify(!view.activeFocus)
+        waitForRendering(table)
+        verify(!Qt.colorEqual(pixels(grabImage(test_case)).left, highlight))
+    }
+    // The colours of a text's pixels, as one string to compare.
+    function text_pixels(image, at, width, height) {
+        let out = []
+        for (let y = 0; y < Math.floor(height); ++y)
+            for (let x = 0; x < Math.floor(width); ++x)
+                out.push(image.pixel(Math.floor(at.x) + x, Math.floor(at.y) + y).toString())
+        return out.join(" ")
+    }
+
     function test_cut_cell_shows_its_text_in_a_tooltip() {
         const long_name = "Bartłomiej Wielkopolski-Grzybowski-Zawadzki"
         probe.load_rows([[long_name, "Kierowca", "Transport", ""], w2])
