@@ -282,9 +282,8 @@ void posted_events()
 // a refresh; what the click posted runs before the page's first frame is
 // drawn; then the snapshot lands. Each repetition is one switch from a
 // workers page shown for a while; the figure is their median.
-void BM_choose_events_page(benchmark::State &state)
+void choose_events_page_turns(Office &o, benchmark::State &state)
 {
-    Office &o = office();
     Turns turns(state);
     for (auto _ : state) {
         o.choose_page(Page::Workers);
@@ -299,7 +298,43 @@ void BM_choose_events_page(benchmark::State &state)
     }
     state.counters["rows"] = o.rows();
 }
+void BM_choose_events_page(benchmark::State &state)
+{
+    choose_events_page_turns(office(), state);
+}
 BENCHMARK(BM_choose_events_page)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same click in an office whose every name needs the shaping engine
+// (its letters stored with combining marks, as files from some systems
+// carry them): the name cells take the shaped path.
+void BM_choose_events_page_shaped_names(benchmark::State &state)
+{
+    Office &o = office();
+    const db::Snapshot plain = o.snapshot;
+    const std::string mark = "Z\xCC\x87"; // "Ż" as a letter and a combining dot
+    for (auto &w : o.snapshot.workers)
+        w.first_name = mark + w.first_name;
+    for (auto &n : o.snapshot.names)
+        n = mark + n;
+    for (auto &e : o.snapshot.events) {
+        if (!e.worker_name.empty())
+            e.worker_name = mark + e.worker_name;
+    }
+    o.choose_page(Page::Events);
+    o.land_snapshot();
+    o.frame();
+    choose_events_page_turns(o, state);
+    o.snapshot = plain;
+    o.land_snapshot();
+    o.frame();
+}
+BENCHMARK(BM_choose_events_page_shaped_names)
+    ->Name("BM_choose_events_page/shaped_names")
     ->Iterations(1)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true)

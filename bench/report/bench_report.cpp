@@ -231,7 +231,8 @@ void BM_Typeset400Rows(benchmark::State &state)
     }
     state.counters["pdf_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_Typeset400Rows)->Unit(benchmark::kMillisecond);
+// Medians of repetitions: the goal pairs the two, and one run of each swings with the machine.
+BENCHMARK(BM_Typeset400Rows)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // The three steps of the above on their own: environment (font book), compile (parse and layout), export.
 void BM_Typeset400Steps(benchmark::State &state)
@@ -325,7 +326,7 @@ void BM_Direct400Rows(benchmark::State &state)
     }
     state.counters["pdf_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_Direct400Rows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Direct400Rows)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 
 #include "main_window.h"
 #include "page_shots.h"
+#include "table_model.h"
 #include "ui_globals.h"
 #include "workers_data.h"
 #include "workers_probe.h"
@@ -51,6 +52,25 @@ shots::Tool shots::page_tool()
             } },
         { QStringLiteral("page_after_switch"), nullptr, true },
         shots::opening("edit_after_switch", "open_edit_dialog", nullptr, true),
+        // Names stored with combining marks or in a script that joins its
+        // letters, beside precomposed ones; the table has the keyboard.
+        { QStringLiteral("names_focused"),
+            [](MainWindow &w, QQuickItem *page) -> QObject * {
+                const QList<QStringList> rows {
+                    { QStringLiteral("Z\u0307aneta Kowalska"), QStringLiteral("Księgowa"), QStringLiteral("Biuro"),
+                        QStringLiteral("04A1B2C3D4") },
+                    { QStringLiteral("O\u0301lga Nowak"), QStringLiteral("Kierowca"), QStringLiteral("Transport"), {} },
+                    { QStringLiteral("Jo\u0301zef Z\u0301dz\u0301bło"), QStringLiteral("Kowal"),
+                        QStringLiteral("Produkcja"), {} },
+                    { QStringLiteral("محمد عبدالله"), QStringLiteral("Magazynier"), QStringLiteral("Magazyn"), {} },
+                    { QStringLiteral("Łukasz Żółć"), QStringLiteral("Magazynier"), QStringLiteral("Magazyn"), {} },
+                };
+                w.workers_data()->set_workers(new TableModel(rows));
+                w.workers_data()->set_visible_workers(new TableModel(rows));
+                if (auto *view = page->findChild<QQuickItem *>(QStringLiteral("table_view")))
+                    view->forceActiveFocus();
+                return nullptr;
+            } },
     };
     return tool;
 }
