@@ -259,44 +259,43 @@ EventTable::EventTable(const std::vector<db::EventRecord> &events)
         shaped_texts_.push_back(needs_shaping(text));
 }
 
-QString EventTable::cell(std::size_t row, int column) const
+std::optional<std::uint32_t> EventTable::text_index(std::size_t row, int column) const
 {
     const Entry &e = entries_[row];
     switch (column) {
     case 0:
-        return texts_[name_text_[keys_[row].worker]];
+        return name_text_[keys_[row].worker];
     case 1:
-        return texts_[e.token];
+        return e.token;
     case 2:
-        return e.whole_when ? texts_[e.when] : texts_[e.when] + QLatin1String(e.minute, 5);
+        return e.when;
     case 3:
-        return texts_[e.kind];
+        return e.kind;
     case 4:
-        return texts_[e.source];
-    case 5:
-        return QString::number(e.id);
+        return e.source;
     default:
-        return {};
+        return std::nullopt;
     }
+}
+
+QString EventTable::cell(std::size_t row, int column) const
+{
+    const Entry &e = entries_[row];
+    if (column == 5)
+        return QString::number(e.id);
+    const auto text = text_index(row, column);
+    if (!text)
+        return {};
+    if (column == 2 && !e.whole_when)
+        return texts_[*text] + QLatin1String(e.minute, 5);
+    return texts_[*text];
 }
 
 bool EventTable::shaped(std::size_t row, int column) const
 {
-    const Entry &e = entries_[row];
-    switch (column) {
-    case 0:
-        return shaped_texts_[name_text_[keys_[row].worker]];
-    case 1:
-        return shaped_texts_[e.token];
-    case 2:
-        return shaped_texts_[e.when]; // the minute is ASCII
-    case 3:
-        return shaped_texts_[e.kind];
-    case 4:
-        return shaped_texts_[e.source];
-    default:
-        return false; // the id
-    }
+    // The minute after a day part is ASCII; the id is digits.
+    const auto text = text_index(row, column);
+    return text && shaped_texts_[*text];
 }
 
 QStringList EventTable::row(std::size_t row) const

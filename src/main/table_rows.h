@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/time_text.h"
@@ -84,6 +85,9 @@ private:
         char minute[5]; // "HH:MM" after the day part
         bool whole_when;
     };
+    // The text of texts_ that cell `column` of `row` shows or starts with;
+    // none for the id.
+    std::optional<std::uint32_t> text_index(std::size_t row, int column) const;
     std::vector<Key> keys_;
     std::vector<Entry> entries_;
     std::vector<QString> texts_;

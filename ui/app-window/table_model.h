@@ -84,7 +84,7 @@ public:
     Q_INVOKABLE QString cell(int row, int column) const;
     // Whether that cell's text needs shaping (needs_shaping), decided when the
     // rows are made; false when the cell does not exist.
-    Q_INVOKABLE bool shaped(int row, int column) const;
+    bool shaped(int row, int column) const;
     // The most lines a cell of `row` has (1 for a row of one-line cells, 0
     // when there is no such row); a row is drawn as tall as that.
     Q_INVOKABLE int line_count(int row) const;
