@@ -381,6 +381,52 @@ BENCHMARK_CAPTURE(BM_filter_change, device_type_710, "select_device_type_filter"
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// With every event shown (the whole range, all kinds), a click on a column's
+// header: the sort handler and what it set off, what the click posted, the
+// replaced rows' deletion, the next frame. The view stands at the first rows
+// or, after End, at the last row; each run sorts the other way.
+void BM_sort_events(benchmark::State &state, int column, bool at_end)
+{
+    Office &o = office();
+    o.choose_page(Page::Events);
+    QMetaObject::invokeMethod(o.page(), "select_event_kind_filter", Q_ARG(QVariant, QStringLiteral("Wszystkie")));
+    accept_date(o, "accept_start_date", 1, 1, 2000);
+    accept_date(o, "accept_end_date", 31, 12, 2099);
+    o.land_snapshot();
+    posted_events();
+    o.frame();
+    auto *table = o.page()->findChild<QQuickItem *>(QStringLiteral("events_table"));
+    auto *header = o.page()->findChild<QQuickItem *>(QStringLiteral("table_header"));
+    if (!table || !header) {
+        state.SkipWithError("the events table is not on the page");
+        return;
+    }
+    if (at_end) {
+        QMetaObject::invokeMethod(table, "choose", Q_ARG(QVariant, o.rows() - 1));
+        posted_events();
+        o.frame();
+    }
+    Turns turns(state);
+    for (auto _ : state) {
+        turns.run("click", [&] { QMetaObject::invokeMethod(header, "toggle", Q_ARG(QVariant, column)); });
+        turns.run("posted", [&] { posted_events(); });
+        turns.run("frame", [&] { o.frame(); });
+        turns.end_iteration();
+    }
+    state.counters["rows"] = o.rows();
+    // The next case starts from the stored order at the first rows.
+    QMetaObject::invokeMethod(table, "choose", Q_ARG(QVariant, 0));
+    o.land_snapshot();
+    posted_events();
+    o.frame();
+}
+BENCHMARK_CAPTURE(BM_sort_events, worker_top, 0, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_sort_events, worker_end, 0, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_sort_events, date_top, 2, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_sort_events, date_end, 2, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_sort_events, card_end, 1, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_sort_events, kind_end, 3, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -90,35 +90,39 @@ void on_save_device_events(const Ui &ui, const DbTx &db_tx)
 
 void on_sort(const Ui &ui, Table t, int column, bool ascending)
 {
-    const TableModel *source = t == Table::workers ? ui.workers->workers()
-        : t == Table::tokens                       ? ui.tokens->tokens()
-        : t == Table::events                       ? ui.events->events()
-                                                   : ui.reports->report_rows();
-    auto sorted = sorted_rows(rows_of(source), t, column, ascending);
-    if (!sorted) {
-        tlg::logging::get(tlg::logging::shell)->error("{}", s(sorted.error()));
+    TableModel *source = t == Table::workers ? ui.workers->workers()
+        : t == Table::tokens                 ? ui.tokens->tokens()
+        : t == Table::events                 ? ui.events->events()
+                                             : ui.reports->report_rows();
+    if (!source)
+        return;
+    const auto order = sorted_order(*source, t, column, ascending);
+    if (!order) {
+        tlg::logging::get(tlg::logging::shell)->error("{}", s(order.error()));
         return;
     }
-    // The new models state their order, which the sort mark shows.
-    const auto sorted_model = [&](Rows rows) { return new TableModel(std::move(rows), column, ascending); };
+    // The rows the models hold are reordered where they stand, so the
+    // tables keep their cells and their place; the models then state their
+    // order, which the sort mark shows.
     switch (t) {
-    case Table::workers: {
-        Rows visible = filtered_rows(*sorted, ui.workers->worker_filter());
-        ui.workers->set_workers(sorted_model(std::move(*sorted)));
-        ui.workers->set_visible_workers(sorted_model(std::move(visible)));
+    case Table::workers:
+        source->reorder(*order, column, ascending);
+        ui.workers->visible_workers()->replace(
+            filtered_rows(source->rows(), ui.workers->worker_filter()), column, ascending);
+        ui.workers->set_selected_worker_index(-1);
         break;
-    }
-    case Table::tokens: {
-        Rows visible = filtered_rows(*sorted, ui.tokens->token_filter());
-        ui.tokens->set_tokens(sorted_model(std::move(*sorted)));
-        ui.tokens->set_visible_tokens(sorted_model(std::move(visible)));
+    case Table::tokens:
+        source->reorder(*order, column, ascending);
+        ui.tokens->visible_tokens()->replace(
+            filtered_rows(source->rows(), ui.tokens->token_filter()), column, ascending);
+        ui.tokens->set_selected_token_index(-1);
         break;
-    }
     case Table::events:
-        ui.events->set_events(sorted_model(std::move(*sorted)));
+        ui.events->reorder_events(*order, column, ascending);
         break;
     case Table::report:
-        ui.reports->set_report_rows(sorted_model(std::move(*sorted)));
+        source->reorder(*order, column, ascending);
+        ui.reports->set_selected_report_row(-1);
         break;
     }
 }

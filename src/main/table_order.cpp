@@ -1,8 +1,11 @@
 #include "main/table_order.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
-#include <vector>
+#include <optional>
+
+#include "text_search.h"
 
 namespace shell {
 namespace {
@@ -34,89 +37,151 @@ int compare_bytes(const QByteArray &a, const QByteArray &b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool is_cased(char32_t c)
+// A key per shown row of the events table whose order is the byte order of
+// the rows' sort texts: the rank of the shared text the cell shows or starts
+// with, then the minute that follows it in a date cell. None where that
+// order cannot be told from the ranks: a text followed by a minute whose key
+// is a beginning of another text's key, or that has no digit to start from.
+std::optional<std::vector<std::uint64_t>> event_sort_keys(
+    const EventTable &table, const std::vector<std::uint32_t> &shown, int column, bool from_digit)
 {
-    return QChar::isUpper(c) || QChar::isLower(c) || QChar::isTitleCase(c);
-}
-
-bool is_case_ignorable(char32_t c)
-{
-    const auto cat = QChar::category(c);
-    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing || cat == QChar::Other_Format
-        || cat == QChar::Letter_Modifier || cat == QChar::Symbol_Modifier || c == U'\'' || c == U'.' || c == U':'
-        || c == 0x2019;
+    constexpr int minute_bits = 40;
+    constexpr std::uint64_t has_minute = std::uint64_t { 1 } << minute_bits;
+    const std::vector<QString> &texts = table.texts();
+    enum : std::uint8_t { used = 1, before_minute = 2 };
+    std::vector<std::uint8_t> marks(texts.size());
+    for (const std::uint32_t row : shown) {
+        const auto text = table.text_index(row, column);
+        if (!text)
+            return std::nullopt;
+        marks[*text] |= used | (table.minute_after(row, column).empty() ? 0 : before_minute);
+    }
+    std::vector<std::uint32_t> distinct;
+    for (std::uint32_t i = 0; i < marks.size(); ++i) {
+        if (marks[i] & used)
+            distinct.push_back(i);
+    }
+    if (distinct.size() >= (std::size_t { 1 } << (63 - minute_bits)))
+        return std::nullopt;
+    std::vector<QByteArray> keys(texts.size());
+    for (const std::uint32_t i : distinct) {
+        keys[i] = sort_key(texts[i], from_digit);
+        if ((marks[i] & before_minute) && from_digit && keys[i].isEmpty())
+            return std::nullopt;
+    }
+    std::sort(distinct.begin(), distinct.end(),
+        [&](std::uint32_t a, std::uint32_t b) { return compare_bytes(keys[a], keys[b]) < 0; });
+    std::vector<std::uint64_t> rank(texts.size());
+    std::uint64_t next = 0;
+    for (std::size_t k = 0; k < distinct.size(); ++k) {
+        if (k > 0 && keys[distinct[k]] != keys[distinct[k - 1]])
+            ++next;
+        rank[distinct[k]] = next;
+        if (!(marks[distinct[k]] & before_minute))
+            continue;
+        // The minute decides only against texts of the same key.
+        std::size_t after = k + 1;
+        while (after < distinct.size() && keys[distinct[after]] == keys[distinct[k]])
+            ++after;
+        if (after < distinct.size() && keys[distinct[after]].startsWith(keys[distinct[k]]))
+            return std::nullopt;
+    }
+    std::vector<std::uint64_t> out;
+    out.reserve(shown.size());
+    for (const std::uint32_t row : shown) {
+        std::uint64_t key = rank[*table.text_index(row, column)] << (minute_bits + 1);
+        const std::string_view minute = table.minute_after(row, column);
+        if (!minute.empty()) {
+            key |= has_minute;
+            for (std::size_t i = 0; i < 5; ++i)
+                key |= std::uint64_t { static_cast<unsigned char>(i < minute.size() ? minute[i] : 0) } << (8 * (4 - i));
+        }
+        out.push_back(key);
+    }
+    return out;
 }
 
 } // namespace
 
-QString full_lower(const QString &text)
+std::vector<std::uint32_t> stable_order(std::vector<std::uint64_t> keys, bool ascending)
 {
-    constexpr char16_t capital_sigma = 0x03A3;
-    if (!text.contains(QChar(capital_sigma)))
-        return text.toLower();
-    // QString::toLower has no context; a capital sigma that ends a word takes the final form.
-    const QList<uint> cps = text.toUcs4();
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < cps.size(); ++i) {
-        const char32_t c = cps[i];
-        if (c != capital_sigma) {
-            out += QString::fromUcs4(&c, 1).toLower();
-            continue;
-        }
-        qsizetype b = i - 1;
-        while (b >= 0 && is_case_ignorable(cps[b]))
-            --b;
-        qsizetype a = i + 1;
-        while (a < cps.size() && is_case_ignorable(cps[a]))
-            ++a;
-        const bool final_form = b >= 0 && is_cased(cps[b]) && !(a < cps.size() && is_cased(cps[a]));
-        out += QChar(final_form ? char16_t(0x03C2) : char16_t(0x03C3));
+    const std::size_t n = keys.size();
+    if (!ascending) {
+        for (auto &k : keys)
+            k = ~k;
     }
-    return out;
+    std::uint64_t any = 0, all = ~std::uint64_t { 0 };
+    for (const auto k : keys) {
+        any |= k;
+        all &= k;
+    }
+    const std::uint64_t varying = any ^ all;
+    std::vector<std::uint32_t> order(n), next(n);
+    std::iota(order.begin(), order.end(), 0U);
+    // Least significant byte first, each pass stable; bytes equal in every
+    // key are skipped.
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((varying >> shift) & 0xFF) == 0)
+            continue;
+        std::array<std::uint32_t, 257> start {};
+        for (const auto i : order)
+            ++start[((keys[i] >> shift) & 0xFF) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (const auto i : order)
+            next[start[(keys[i] >> shift) & 0xFF]++] = i;
+        order.swap(next);
+    }
+    return order;
 }
 
-tl::expected<Rows, QString> sorted_rows(const Rows &rows, Table table, int column, bool ascending)
+tl::expected<std::vector<std::uint32_t>, QString> sorted_order(
+    const TableModel &model, Table table, int column, bool ascending)
 {
-    const bool from_digit = keyed_from_first_digit(table, column);
-    std::vector<QByteArray> keys;
-    keys.reserve(static_cast<std::size_t>(rows.size()));
-    for (const auto &row : rows) {
-        if (column < 0 || column >= row.size())
+    const int n = model.row_count();
+    for (int r = 0; r < n; ++r) {
+        if (column < 0 || column >= model.cell_count(r))
             return tl::unexpected(QString::fromLatin1(invalid_column_text));
-        keys.push_back(sort_key(row.at(column), from_digit));
     }
-    std::vector<qsizetype> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const auto &ka = keys[static_cast<std::size_t>(a)];
-        const auto &kb = keys[static_cast<std::size_t>(b)];
-        return ascending ? compare_bytes(ka, kb) < 0 : compare_bytes(kb, ka) < 0;
+    const bool from_digit = keyed_from_first_digit(table, column);
+    if (const auto events = std::dynamic_pointer_cast<const EventTable>(model.shared_cells())) {
+        if (auto keys = event_sort_keys(*events, model.shown_rows(), column, from_digit))
+            return stable_order(std::move(*keys), ascending);
+    }
+    std::vector<QByteArray> keys;
+    keys.reserve(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r)
+        keys.push_back(sort_key(model.cell(r, column), from_digit));
+    std::vector<std::uint32_t> order(keys.size());
+    std::iota(order.begin(), order.end(), 0U);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return ascending ? compare_bytes(keys[a], keys[b]) < 0 : compare_bytes(keys[b], keys[a]) < 0;
     });
-    Rows out;
-    out.reserve(rows.size());
-    for (auto i : order)
-        out.append(rows.at(i));
-    return out;
+    return order;
 }
+
+namespace {
+
+// `wanted` in search form.
+bool some_cell_contains(const QStringList &row, const QString &wanted)
+{
+    return std::any_of(row.cbegin(), row.cend(), [&](const QString &c) { return search_form(c).contains(wanted); });
+}
+
+} // namespace
 
 bool row_matches_filter(const QStringList &row, const QString &filter)
 {
-    if (filter.isEmpty())
-        return true;
-    const QString wanted = full_lower(filter);
-    return std::any_of(
-        row.cbegin(), row.cend(), [&](const QString &cell) { return full_lower(cell).contains(wanted); });
+    return filter.isEmpty() || some_cell_contains(row, search_form(filter));
 }
 
 Rows filtered_rows(const Rows &rows, const QString &filter)
 {
     if (filter.isEmpty())
         return rows;
-    const QString wanted = full_lower(filter);
+    const QString wanted = search_form(filter);
     Rows out;
     for (const auto &row : rows) {
-        if (std::any_of(row.cbegin(), row.cend(), [&](const QString &c) { return full_lower(c).contains(wanted); }))
+        if (some_cell_contains(row, wanted))
             out.append(row);
     }
     return out;

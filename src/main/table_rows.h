@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/time_text.h"
@@ -68,6 +69,18 @@ public:
     // last_event_text of the events.
     const QString &last_event_text() const { return last_event_text_; }
 
+    // What a sort ranks: each distinct text once; the text that cell `column`
+    // of `row` shows or starts with (none for the id); and the minute
+    // "HH:MM" that follows it in a date cell (empty when the cell is that
+    // text alone).
+    const std::vector<QString> &texts() const { return texts_; }
+    std::optional<std::uint32_t> text_index(std::size_t row, int column) const;
+    std::string_view minute_after(std::size_t row, int column) const
+    {
+        const Entry &e = entries_[row];
+        return column == 2 && !e.whole_when ? std::string_view(e.minute, 5) : std::string_view();
+    }
+
 private:
     // What the filters read, kept apart from the cells: picking the rows of a
     // period reads 12 bytes per event.
@@ -85,9 +98,6 @@ private:
         char minute[5]; // "HH:MM" after the day part
         bool whole_when;
     };
-    // The text of texts_ that cell `column` of `row` shows or starts with;
-    // none for the id.
-    std::optional<std::uint32_t> text_index(std::size_t row, int column) const;
     std::vector<Key> keys_;
     std::vector<Entry> entries_;
     std::vector<QString> texts_;

@@ -159,6 +159,11 @@ TEST(TableModels, TextThatNeedsTheShapingEngineIsToldApart)
         { "an emoji", QStringLiteral("Anna 👍"), true },
         { "a zero-width joiner", QStringLiteral("a\u200Db"), true },
         { "a direction mark", QStringLiteral("a\u200Fb"), true },
+        { "a C0 control character", QStringLiteral("Anna\u0001"), true },
+        { "an escape", QStringLiteral("\u001B[0m"), true },
+        { "a C1 next line", QStringLiteral("Anna\u0085Nowak"), true },
+        { "a C1 control character", QStringLiteral("\u009F"), true },
+        { "a tab", QStringLiteral("Anna\tNowak"), false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(needs_shaping(c.text), c.shaped) << c.what;
@@ -336,6 +341,99 @@ TEST(TableModels, ReplaceKeepsTheModelContractForEveryShape)
                 EXPECT_FALSE(last.isValid());
         }
     }
+}
+
+// A sort reorders the rows where they stand: every row changed, none
+// removed, added or reset; each row's shaping flags go with it; anything but
+// a permutation of the rows changes nothing.
+TEST(TableModels, ReorderedRowsChangeInPlaceWithTheirFlags)
+{
+    const QList<QStringList> rows = { { "Jan", "Z\u0307a" }, { "محمد", "b" }, { "Anna", "c" } };
+    TableModel plain(rows);
+    const auto grid = std::make_shared<const Grid>();
+    TableModel shared(grid, { 3, 1, 0 });
+    for (TableModel *t : { &plain, &shared }) {
+        QAbstractItemModelTester tester(t, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy reset(t, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(t, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(t, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(t, &QAbstractItemModel::dataChanged);
+        QSignalSpy replaced(t, &TableModel::rows_replaced);
+        const QList<QStringList> before = t->rows();
+
+        for (const std::vector<std::uint32_t> &wrong :
+            std::vector<std::vector<std::uint32_t>> { { 0, 1 }, { 0, 1, 1 }, { 0, 1, 3 }, { 0, 1, 2, 0 } })
+            EXPECT_FALSE(t->reorder(wrong, 0, true));
+        EXPECT_EQ(t->rows(), before);
+        EXPECT_EQ(t->sort_column(), -1);
+        EXPECT_EQ(changed.count() + replaced.count(), 0);
+
+        ASSERT_TRUE(t->reorder({ 2, 0, 1 }, 1, false));
+        EXPECT_EQ(t->rows(), (QList<QStringList> { before[2], before[0], before[1] }));
+        EXPECT_EQ(t->sort_column(), 1);
+        EXPECT_FALSE(t->sort_ascending());
+        EXPECT_EQ(reset.count() + removed.count() + inserted.count(), 0);
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>(), t->index(0, 0));
+        EXPECT_EQ(changed.at(0).at(1).value<QModelIndex>(), t->index(2, t->columnCount() - 1));
+        EXPECT_EQ(replaced.count(), 1);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < t->columnCount(); ++c)
+                EXPECT_EQ(t->shaped(r, c), needs_shaping(t->cell(r, c))) << r << "," << c;
+        }
+    }
+    EXPECT_TRUE(plain.shaped(1, 1)) << "the combining dot went with its row";
+    EXPECT_TRUE(plain.shaped(2, 0));
+    TableModel none(QList<QStringList> {});
+    EXPECT_TRUE(none.reorder({}, 0, true));
+    EXPECT_EQ(none.sort_column(), 0);
+}
+
+// Rows held as lists are replaced in the steps shared cells are, and state
+// the order they are given in; other columns reset the model.
+TEST(TableModels, ListRowsReplacedInPlace)
+{
+    const auto rows_of = [](const char *tag, int n) {
+        QList<QStringList> rows;
+        for (int r = 0; r < n; ++r)
+            rows.append({ QStringLiteral("%1%2").arg(QLatin1String(tag)).arg(r), r % 2 ? "Z\u0307a" : "a" });
+        return rows;
+    };
+    struct Shape {
+        const char *name;
+        QList<QStringList> from, to;
+        bool reset;
+    } shapes[] = {
+        { "more rows", rows_of("a", 2), rows_of("b", 5), false },
+        { "fewer rows", rows_of("a", 5), rows_of("b", 2), false },
+        { "as many", rows_of("a", 3), rows_of("b", 3), false },
+        { "none", rows_of("a", 3), {}, true },
+        { "from none", {}, rows_of("b", 2), true },
+        { "other columns", rows_of("a", 3), { { "x" }, { "y" } }, true },
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TableModel t(shape.from);
+        QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy reset(&t, &QAbstractItemModel::modelReset);
+        QSignalSpy replaced(&t, &TableModel::rows_replaced);
+        const QPersistentModelIndex first = t.index(0, 1);
+        t.replace(shape.to, 1, false);
+        EXPECT_EQ(t.rows(), shape.to);
+        EXPECT_EQ(reset.count(), shape.reset ? 1 : 0);
+        EXPECT_EQ(replaced.count(), 1);
+        EXPECT_EQ(t.sort_column(), 1);
+        EXPECT_FALSE(t.sort_ascending());
+        if (!shape.reset)
+            EXPECT_EQ(first, t.index(0, 1));
+        for (int r = 0; r < t.row_count(); ++r) {
+            for (int c = 0; c < t.columnCount(); ++c)
+                EXPECT_EQ(t.shaped(r, c), needs_shaping(t.cell(r, c))) << r << "," << c;
+        }
+    }
+    TableModel t(rows_of("a", 2), 0, true);
+    t.replace(rows_of("b", 2));
+    EXPECT_EQ(t.sort_column(), -1) << "rows in the order given state no sort";
 }
 
 } // namespace

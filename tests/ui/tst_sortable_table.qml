@@ -102,6 +102,9 @@ TestCase {
             { tag: "O with a combining acute", name: "O\u0301lga Nowak", fast: false },
             { tag: "z with a combining acute", name: "Józef Z\u0301dz\u0301bło", fast: false },
             { tag: "Arabic", name: "محمد عبدالله", fast: false },
+            { tag: "a C0 control character", name: "Anna\u0001Nowak", fast: false },
+            { tag: "a C1 next line", name: "Anna\u0085Nowak", fast: false },
+            { tag: "a C1 control character", name: "Anna\u009FNowak", fast: false },
             { tag: "precomposed Polish", name: "Łukasz Żółć-Źrebiec", fast: true },
         ]
     }
@@ -125,6 +128,22 @@ TestCase {
             const image = grabImage(test_case)
             compare(differing_pixels(image, place, reference.mapToItem(test_case, 0, 0), cell.width, cell.height), 0,
                 "cell " + at.x + "," + at.y + " drawn as the shaped text")
+        }
+    }
+
+    // A model without the "shaped" role still shows its cells, drawn shaped.
+    ListModel {
+        id: plain_rows
+        ListElement { display: "Z\u0307aneta" }
+        ListElement { display: "Anna Nowak" }
+    }
+    function test_a_model_without_the_shaped_role_shows_its_cells() {
+        const t = createTemporaryObject(names_table, test_case, { model: plain_rows })
+        tryVerify(() => t.view.itemAtCell(Qt.point(0, 1)) !== null)
+        for (const row of [0, 1]) {
+            const cell = t.view.itemAtCell(Qt.point(0, row))
+            compare(cell.text, plain_rows.get(row).display)
+            verify(cell.shaped)
         }
     }
 

@@ -49,6 +49,14 @@ void EventsData::replace_events(std::shared_ptr<const TableCells> cells, std::ve
     emit events_changed();
 }
 
+void EventsData::reorder_events(const std::vector<std::uint32_t> &order, int column, bool ascending)
+{
+    if (!events_->reorder(order, column, ascending))
+        return;
+    set_selected_event_index(-1);
+    emit events_changed();
+}
+
 QString EventsData::filter_worker_name() const
 {
     return filter_worker_name_bound_ ? worker_names_->get(0) : filter_worker_name_;

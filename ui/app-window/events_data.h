@@ -107,6 +107,10 @@ public:
     // (TableModel::replace), so that the page keeps its delegates; the stored
     // selection is reset to no row, as for a new table.
     void replace_events(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
+    // The table's rows put in the order `order` gives, in the same model
+    // (TableModel::reorder), sorted by `column`; the stored selection is
+    // reset to no row, since another row now stands at its place.
+    void reorder_events(const std::vector<std::uint32_t> &order, int column, bool ascending);
     int edit_day() const { return edit_day_; }
     void set_edit_day(int value)
     {

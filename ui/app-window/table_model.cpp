@@ -7,6 +7,11 @@ bool needs_shaping(QStringView text)
 {
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
+        // Control characters: the shaping engine draws them as boxes, as
+        // the dialogs show them, where the fast path would drop them. A tab
+        // is a blank and a line feed breaks the line on both paths.
+        if ((u < 0x20 && u != u'\t' && u != u'\n') || (u >= 0x7F && u < 0xA0))
+            return true;
         // Latin letters precomposed, digits, punctuation, spacing modifiers.
         if (u < 0x0300)
             continue;
@@ -35,26 +40,45 @@ TableModel::TableModel(QList<QStringList> rows, QObject *parent)
 {
 }
 
+namespace {
+
+int widest(const QList<QStringList> &rows)
+{
+    int columns = 0;
+    for (const QStringList &row : rows)
+        columns = std::max(columns, static_cast<int>(row.size()));
+    return columns;
+}
+
+// needs_shaping of cell (r, c) at r * columns + c; empty when no cell needs it.
+std::vector<bool> shaped_cells(const QList<QStringList> &rows, int columns)
+{
+    std::vector<bool> shaped;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QStringList &row = rows.at(r);
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (!needs_shaping(row.at(c)))
+                continue;
+            if (shaped.empty())
+                shaped.resize(static_cast<std::size_t>(rows.size()) * static_cast<std::size_t>(columns));
+            shaped[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)]
+                = true;
+        }
+    }
+    return shaped;
+}
+
+} // namespace
+
 TableModel::TableModel(QList<QStringList> rows, int sort_column, bool sort_ascending, QObject *parent)
     : QAbstractTableModel(parent)
     , rows_(std::move(rows))
     , sort_column_(sort_column < 0 ? -1 : sort_column)
     , sort_ascending_(sort_ascending)
 {
-    for (const QStringList &row : rows_)
-        columns_ = std::max(columns_, static_cast<int>(row.size()));
+    columns_ = widest(rows_);
     // Decided once per text here, not for every cell a view lays out.
-    for (qsizetype r = 0; r < rows_.size(); ++r) {
-        const QStringList &row = rows_.at(r);
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            if (!needs_shaping(row.at(c)))
-                continue;
-            if (shaped_.empty())
-                shaped_.resize(static_cast<std::size_t>(rows_.size()) * static_cast<std::size_t>(columns_));
-            shaped_[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c)]
-                = true;
-        }
-    }
+    shaped_ = shaped_cells(rows_, columns_);
 }
 
 TableModel::TableModel(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown, QObject *parent)
@@ -81,20 +105,12 @@ void TableModel::assign(std::shared_ptr<const TableCells> cells, std::vector<std
     columns_ = shown_.empty() ? 0 : cells_->column_count();
 }
 
-void TableModel::replace(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown)
+void TableModel::replace_in_steps(int new_rows, int new_columns, const std::function<void(int)> &take)
 {
-    if (cells) {
-        const std::size_t n = cells->row_count();
-        std::erase_if(shown, [n](std::uint32_t i) { return i >= n; });
-    } else {
-        shown.clear();
-    }
     const int old_rows = row_count();
-    const int new_rows = static_cast<int>(shown.size());
-    const int new_columns = new_rows > 0 ? cells->column_count() : 0;
     if (new_columns != columns_) {
         beginResetModel();
-        assign(std::move(cells), std::move(shown));
+        take(new_rows);
         endResetModel();
         emit rows_replaced();
         return;
@@ -105,29 +121,108 @@ void TableModel::replace(std::shared_ptr<const TableCells> cells, std::vector<st
         // The tail goes while the kept rows still read as before; then they
         // take their new content.
         beginRemoveRows({}, new_rows, old_rows - 1);
-        if (cells_)
+        if (cells_) {
             shown_.resize(static_cast<std::size_t>(new_rows));
-        else
+        } else {
             rows_.resize(new_rows);
+            if (!shaped_.empty())
+                shaped_.resize(static_cast<std::size_t>(new_rows) * static_cast<std::size_t>(columns_));
+        }
         endRemoveRows();
-        assign(std::move(cells), std::move(shown));
+        take(new_rows);
         if (new_rows > 0 && columns_ > 0)
             emit dataChanged(index(0, 0), index(new_rows - 1, columns_ - 1));
     } else {
         // The kept rows take their new content while the count is the old
         // one; then the tail comes.
-        std::vector<std::uint32_t> tail(shown.begin() + old_rows, shown.end());
-        shown.resize(static_cast<std::size_t>(old_rows));
-        assign(std::move(cells), std::move(shown));
+        take(old_rows);
         if (old_rows > 0 && columns_ > 0)
             emit dataChanged(index(0, 0), index(old_rows - 1, columns_ - 1));
-        if (!tail.empty()) {
+        if (new_rows > old_rows) {
             beginInsertRows({}, old_rows, new_rows - 1);
-            shown_.insert(shown_.end(), tail.begin(), tail.end());
+            take(new_rows);
             endInsertRows();
         }
     }
     emit rows_replaced();
+}
+
+void TableModel::replace(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown)
+{
+    if (cells) {
+        const std::size_t n = cells->row_count();
+        std::erase_if(shown, [n](std::uint32_t i) { return i >= n; });
+    } else {
+        shown.clear();
+    }
+    const int new_rows = static_cast<int>(shown.size());
+    const int new_columns = new_rows > 0 ? cells->column_count() : 0;
+    replace_in_steps(new_rows, new_columns,
+        [&](int n) { assign(cells, std::vector<std::uint32_t>(shown.begin(), shown.begin() + n)); });
+}
+
+void TableModel::replace(QList<QStringList> rows, int sort_column, bool sort_ascending)
+{
+    const int new_columns = widest(rows);
+    const std::vector<bool> shaped = shaped_cells(rows, new_columns);
+    replace_in_steps(static_cast<int>(rows.size()), new_columns, [&](int n) {
+        cells_.reset();
+        shown_.clear();
+        rows_ = rows.mid(0, n);
+        columns_ = new_columns;
+        shaped_.clear();
+        if (!shaped.empty())
+            shaped_.assign(shaped.begin(), shaped.begin() + static_cast<std::ptrdiff_t>(n) * new_columns);
+        sort_column_ = sort_column < 0 ? -1 : sort_column;
+        sort_ascending_ = sort_ascending;
+    });
+}
+
+bool TableModel::reorder(const std::vector<std::uint32_t> &order, int sort_column, bool sort_ascending)
+{
+    const auto n = static_cast<std::size_t>(row_count());
+    if (order.size() != n)
+        return false;
+    std::vector<bool> seen(n);
+    for (const std::uint32_t i : order) {
+        if (i >= n || seen[i])
+            return false;
+        seen[i] = true;
+    }
+    if (cells_) {
+        std::vector<std::uint32_t> shown(n);
+        for (std::size_t i = 0; i < n; ++i)
+            shown[i] = shown_[order[i]];
+        shown_ = std::move(shown);
+    } else {
+        QList<QStringList> rows;
+        rows.reserve(static_cast<qsizetype>(n));
+        for (const std::uint32_t i : order)
+            rows.append(std::move(rows_[i]));
+        rows_ = std::move(rows);
+        if (!shaped_.empty()) {
+            const auto width = static_cast<std::size_t>(columns_);
+            std::vector<bool> shaped(shaped_.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t c = 0; c < width; ++c)
+                    shaped[i * width + c] = shaped_[order[i] * width + c];
+            }
+            shaped_ = std::move(shaped);
+        }
+    }
+    sort_column_ = sort_column < 0 ? -1 : sort_column;
+    sort_ascending_ = sort_ascending;
+    if (n > 0 && columns_ > 0)
+        emit dataChanged(index(0, 0), index(static_cast<int>(n) - 1, columns_ - 1));
+    emit rows_replaced();
+    return true;
+}
+
+int TableModel::cell_count(int row) const
+{
+    if (!has_row(row))
+        return 0;
+    return cells_ ? columns_ : static_cast<int>(rows_.at(row).size());
 }
 
 QList<QStringList> TableModel::rows() const

@@ -19,12 +19,14 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 // Whether `text` needs the shaping engine to be drawn right: anything but
 // precomposed Latin letters, digits, punctuation and a few symbols (a
-// combining mark, a script that joins or reorders its letters, an emoji).
+// combining mark, a script that joins or reorders its letters, an emoji, a
+// control character but a tab or a line feed).
 // The rest is drawn on a fast path that only loses kerning.
 bool needs_shaping(QStringView text);
 
@@ -70,6 +72,23 @@ public:
     // own (before rows are added, after rows are removed). The new rows
     // stand in the order given, so the model no longer states a sort.
     void replace(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
+    // All rows replaced by `rows` in the same steps, this model kept; they
+    // stand sorted by `sort_column` in that direction (-1: as given).
+    void replace(QList<QStringList> rows, int sort_column = -1, bool sort_ascending = true);
+    // The same rows put in another order, this model kept: row i becomes the
+    // row now at `order[i]`. Anything but a permutation of the rows is
+    // refused (false) and changes nothing. Views are told that every row
+    // changed, not of a reset, so they keep their delegates and their place;
+    // each row's shaping flags go with it. The rows then stand sorted by
+    // `sort_column` in that direction.
+    bool reorder(const std::vector<std::uint32_t> &order, int sort_column, bool sort_ascending);
+
+    // The shared cells shown (none for rows held as lists), and which of
+    // their rows stand at each position.
+    const std::shared_ptr<const TableCells> &shared_cells() const { return cells_; }
+    const std::vector<std::uint32_t> &shown_rows() const { return shown_; }
+    // How many cells row `row` has; 0 when there is no such row.
+    int cell_count(int row) const;
 
     // Every row with its cells (made now for rows taken from shared cells).
     QList<QStringList> rows() const;
@@ -105,6 +124,9 @@ signals:
 
 private:
     void assign(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
+    // The replacement steps for `new_rows` rows of `new_columns` cells;
+    // `take(n)` makes this model hold the first n of them.
+    void replace_in_steps(int new_rows, int new_columns, const std::function<void(int)> &take);
     QList<QStringList> rows_;
     // For rows_: needs_shaping of cell (r, c) at r * columns_ + c; empty when
     // no cell needs it.

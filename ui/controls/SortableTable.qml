@@ -121,6 +121,19 @@ Item {
 
         // Rebuilt rows have other heights; a stale layout would overlap them.
         onModelChanged: forceLayout()
+        // So have rows replaced or reordered in the same model. As many as
+        // before, they are laid out in this turn rather than in the frame's,
+        // which then only draws them. When the count changed the view is
+        // left to its own layout at the next frame: forcing it then would
+        // rebuild every visible cell instead of reusing them.
+        Connections {
+            target: view.model
+            ignoreUnknownSignals: true
+            function onRows_replaced() {
+                if (view.rows === view.model.row_count)
+                    view.forceLayout()
+            }
+        }
 
         Keys.onUpPressed: table.choose(table.current_row < 0 ? 0 : table.current_row - 1)
         Keys.onDownPressed: table.choose(table.current_row + 1)
@@ -185,9 +198,11 @@ Item {
             required property int row
             required property int column
             required property var display
-            // Whether the text needs the shaping engine, decided where the
-            // rows were made (TableModel's "shaped" role).
-            required property bool shaped
+            // The row's roles: "shaped" tells whether the text needs the
+            // shaping engine, decided where the rows were made (TableModel's
+            // role). A model without that role has its cells drawn shaped.
+            required property var model
+            readonly property bool shaped: model.shaped !== false
             readonly property bool current: row === table.current_row
             readonly property alias truncated: cell_text.truncated
             readonly property alias text: cell_text.text

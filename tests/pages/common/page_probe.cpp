@@ -1,7 +1,11 @@
 #include "page_probe.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QKeyEvent>
 #include <QPalette>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include "table_model.h"
 #include "theme.h"
@@ -31,6 +35,25 @@ QVariantList PageProbe::calls_named(const QString &name) const
             out.append(call);
     }
     return out;
+}
+
+void PageProbe::type_text(QObject *item, const QString &text)
+{
+    auto *quick = qobject_cast<QQuickItem *>(item);
+    QQuickWindow *window = quick ? quick->window() : nullptr;
+    if (!window)
+        return;
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        // Qt's key codes are the upper-case Latin-1 characters; other
+        // letters come as an unknown key with their text.
+        const QString upper = one.toUpper();
+        const int key = upper.size() == 1 && upper.at(0).unicode() < 0x100 ? upper.at(0).unicode() : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, one);
+        QCoreApplication::sendEvent(window, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, one);
+        QCoreApplication::sendEvent(window, &release);
+    }
 }
 
 void PageProbe::use_dark(bool dark)

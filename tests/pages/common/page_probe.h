@@ -3,8 +3,8 @@
 // order, each as [name, arg...], and the look. A page's probe derives from
 // it, registers its recording handlers and adds what only its page needs.
 
-#include <QObject>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -24,6 +24,11 @@ public:
     Q_INVOKABLE int count(const QString &name) const;
     // The calls named `name`, each as [name, arg...].
     Q_INVOKABLE QVariantList calls_named(const QString &name) const;
+
+    // `text` typed into the window of `item`, one key per character, each
+    // key carrying its character as a keyboard layout gives it (a Polish
+    // letter included, which the test's keyClick cannot type).
+    Q_INVOKABLE void type_text(QObject *item, const QString &text);
 
     Q_INVOKABLE void use_dark(bool dark);
     // A colour of our light or dark palette as #rrggbb: "button", "buttonText",

@@ -53,6 +53,18 @@ shots::Tool shots::page_tool()
         shots::opening("edit", "open_edit_event_dialog"),
         shots::opening("edit_refused", "open_edit_event_dialog", refused),
         shots::opening("start_picker", "open_start_date_picker"),
+        // End pressed, then "Data i Godzina" clicked: the view stays at the
+        // last rows and shows the sorted rows there.
+        { QStringLiteral("sorted_at_end"),
+            [](MainWindow &, QQuickItem *page) -> QObject * {
+                auto *table = page->findChild<QQuickItem *>(QStringLiteral("events_table"));
+                auto *header = page->findChild<QQuickItem *>(QStringLiteral("table_header"));
+                if (!table || !header)
+                    return nullptr;
+                QMetaObject::invokeMethod(table, "choose", Q_ARG(QVariant, table->property("row_count").toInt() - 1));
+                QMetaObject::invokeMethod(header, "toggle", Q_ARG(QVariant, 2));
+                return nullptr;
+            } },
     };
     return tool;
 }

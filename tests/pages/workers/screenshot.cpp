@@ -15,12 +15,15 @@
 
 shots::Tool shots::page_tool()
 {
+    // The probe the window holds, for the scenes that type or load rows.
+    auto held = std::make_shared<WorkersProbe *>(nullptr);
     shots::Tool tool;
     tool.name = QStringLiteral("workers");
     tool.page = Page::Workers;
     tool.away_page = Page::Events;
-    tool.prepare = [](MainWindow &) {
+    tool.prepare = [held](MainWindow &) {
         auto probe = std::make_unique<WorkersProbe>(UiGlobals::instance());
+        *held = probe.get();
         probe->load_generated(30);
         // Row 5 has a namesake, cards and events: its delete says what goes with it.
         const QStringList fifth = UiGlobals::instance().workers_data()->visible_workers()->row_cells(4);
@@ -69,6 +72,23 @@ shots::Tool shots::page_tool()
                 w.workers_data()->set_visible_workers(new TableModel(rows));
                 if (auto *view = page->findChild<QQuickItem *>(QStringLiteral("table_view")))
                     view->forceActiveFocus();
+                return nullptr;
+            } },
+        // "Żaneta" typed with precomposed letters finds the worker whose name
+        // is stored as a letter and a combining dot.
+        { QStringLiteral("filter_combining"),
+            [held](MainWindow &, QQuickItem *page) -> QObject * {
+                auto row = [](const char16_t *name, const char16_t *position, const char16_t *department) {
+                    return QVariant(QVariantList { QString::fromUtf16(name), QString::fromUtf16(position),
+                        QString::fromUtf16(department), QString() });
+                };
+                (*held)->load_rows({ row(u"Z\u0307aneta O\u0301lszewska", u"Księgowa", u"Biuro"),
+                    row(u"Jo\u0301zef Z\u0301dz\u0301bło", u"Kowal", u"Produkcja"),
+                    row(u"Zenon Kowal", u"Kierowca", u"Transport"), row(u"Łukasz Żółć", u"Magazynier", u"Magazyn") });
+                if (auto *field = page->findChild<QQuickItem *>(QStringLiteral("filter_field"))) {
+                    field->forceActiveFocus();
+                    (*held)->type_text(field, QStringLiteral("Żaneta"));
+                }
                 return nullptr;
             } },
     };

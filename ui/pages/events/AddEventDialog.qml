@@ -97,7 +97,7 @@ CardDialog {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        ComboBox {
+        SearchComboBox {
             objectName: "worker_picker"
             model: EventsData.worker_names
             textRole: "display"

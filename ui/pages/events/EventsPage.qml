@@ -54,17 +54,6 @@ Item {
 
     // A new page shows no current row, so nothing may act on an old one.
     Component.onCompleted: EventsData.selected_event_index = -1
-    // Rows replaced in place, as many as before, are laid out in this turn
-    // rather than in the frame's, which then only draws them. When the count
-    // changed the view is left to its own layout at the next frame: forcing
-    // it then would rebuild every visible cell instead of reusing them.
-    Connections {
-        target: EventsData
-        function onEvents_changed() {
-            if (EventsData.events !== null && table.view.rows === EventsData.events.row_count)
-                table.view.forceLayout()
-        }
-    }
 
     function date_text(date) {
         const two = (n) => (n <= 9 ? "0" : "") + n
@@ -390,7 +379,7 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                ComboBox {
+                SearchComboBox {
                     objectName: "worker_filter"
                     model: EventsData.worker_names
                     textRole: "display"

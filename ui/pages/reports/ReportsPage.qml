@@ -130,8 +130,9 @@ Item {
         return open_picker("to_picker", ReportsData.report_date_to, (d) => ReportsData.report_date_to = d)
     }
 
-    // Follows ReportsData.report_rows, which every preview and sort replaces;
-    // new rows are shown from the first, as a table with a new model would.
+    // Follows ReportsData.report_rows, which every preview replaces and a
+    // sort reorders in place; a new preview is shown from its first row, a
+    // sorted one where the view stands.
     PreviewRows {
         id: preview_rows
         source: ReportsData.report_rows
@@ -159,7 +160,7 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: text
     }
-    component CardCombo: ComboBox {
+    component CardCombo: SearchComboBox {
         Layout.fillHeight: true
         Layout.minimumHeight: 32
         Layout.minimumWidth: 160

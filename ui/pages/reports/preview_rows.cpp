@@ -44,8 +44,16 @@ void PreviewRows::set_source(QAbstractItemModel *model)
     }
     // The logic deletes a model it replaced; one deleted without a
     // replacement leaves the table empty rather than reading freed rows.
-    if (source_)
+    if (source_) {
         connect(source_, &QObject::destroyed, this, [this] { set_source(nullptr); });
+        connect(source_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                const int last_row = std::min(to.row(), rows_ - 1);
+                const int last_column = std::min(to.column(), columns_ - 1);
+                if (from.row() <= last_row && from.column() <= last_column)
+                    emit dataChanged(index(from.row(), from.column()), index(last_row, last_column), roles);
+            });
+    }
     if (old_rows != rows_)
         emit row_count_changed();
     emit source_changed();

@@ -4,9 +4,9 @@
 // model with every preview and every sort. Told of a new model object, or of
 // a reset, the table destroys and rebuilds every cell it shows; told instead
 // which rows came or went and that the rest changed, it keeps its cells and
-// fills them anew, which is what keeps a new preview or a sort within a frame.
-// A rows model is never changed in place (it is replaced whole), so only
-// the replacement is followed.
+// fills them anew, which is what keeps a new preview within a frame. A sort
+// reorders the rows model in place, which tells of changed rows: those
+// changes are passed on as they come.
 
 #include <QAbstractTableModel>
 #include <QPointer>

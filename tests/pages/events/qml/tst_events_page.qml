@@ -274,6 +274,79 @@ TestCase {
         compare(Fixture.ids(probe), [17, 15, 14, 13])
     }
 
+    // A sort with the view at the last row: the view keeps its cells and its
+    // place, and shows there the rows the new order puts there.
+    function test_a_sort_at_the_end_keeps_the_view_in_place_data() {
+        return [
+            { tag: "Data i Godzina", column: 2, key: (cell) => cell.replace(/^[^0-9]*/, "") },
+            { tag: "Pracownik", column: 0, key: (cell) => cell },
+        ]
+    }
+    function test_a_sort_at_the_end_keeps_the_view_in_place(data) {
+        EventsData.filter_date_from = Calendar.date(1, 1, 2000)
+        EventsData.filter_date_to = Calendar.date(31, 12, 2099)
+        EventsData.filter_event_kind_index = 2
+        probe.load_generated(3000)
+        const page = make_page()
+        const view = child(page, "table_view")
+        const last = view.rows - 1
+        compare(last, 2999)
+        mouseClick(cell_item(page, 0, 0))
+        keyClick(Qt.Key_End)
+        tryVerify(() => cell_item(page, last, 0) !== null)
+        waitForRendering(view)
+        const y = view.contentY
+        verify(y > 0)
+        const shown = []
+        for (let r = last; r >= 0 && cell_item(page, r, 0) !== null; --r)
+            shown.push(r)
+        verify(shown.length > 5)
+        const cells = shown.map(r => [0, 1, 2, 3, 4].map(c => cell_item(page, r, c)))
+
+        mouseClick(child(page, "header_cell_" + data.column))
+        const rows = probe.rows()
+        for (let r = 1; r < rows.length; ++r)
+            verify(data.key(rows[r - 1][data.column]) <= data.key(rows[r][data.column]), "row " + r)
+        verify(data.key(rows[0][data.column]) < data.key(rows[last][data.column]))
+        compare(child(page, "header_mark_" + data.column).text, "\u25B2")
+        waitForRendering(view)
+        compare(view.contentY, y)
+        for (let i = 0; i < shown.length; ++i) {
+            for (let c = 0; c < 5; ++c) {
+                const item = cell_item(page, shown[i], c)
+                verify(item === cells[i][c], "the cell at " + shown[i] + "," + c + " is the one shown before")
+                compare(item.text, rows[shown[i]][c])
+            }
+        }
+    }
+
+    // A letter typed into the worker picker finds the next name that starts
+    // with it, however the name's letters are stored: "Ż" reaches a name
+    // stored as "Z" and a combining dot, as it reaches a precomposed one.
+    function test_worker_picker_finds_letters_stored_with_combining_marks() {
+        const stored = "Z\u0307aneta Kowalska"
+        probe.load_events(Fixture.events, ["Anna Nowak", stored, "Zenon Kowal", "Żaneta Nowak"])
+        const page = make_page()
+        const combo = child(page, "worker_filter")
+        combo.forceActiveFocus()
+        for (const [typed, name] of [["Ż", stored], ["ż", "Żaneta Nowak"], ["Ż", stored], ["Z", "Zenon Kowal"],
+                                     ["a", "Anna Nowak"], ["x", "Anna Nowak"]]) {
+            probe.type_text(combo, typed)
+            compare(EventsData.filter_worker_name, name, typed)
+            compare(combo.displayText, name)
+            compare(combo.currentIndex, combo.find(name))
+        }
+        // with the list open the highlight moves; Enter picks it
+        keyClick(Qt.Key_Space)
+        tryVerify(() => combo.popup.opened)
+        probe.type_text(combo, "ż")
+        compare(combo.highlightedIndex, 2)
+        compare(EventsData.filter_worker_name, "Anna Nowak", "not picked yet")
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !combo.popup.visible)
+        compare(EventsData.filter_worker_name, stored)
+    }
+
     function test_presets_data() {
         return [
             { tag: "Wszystkie", button: "all_dates_button", call: "reset_filters", from: "01-01-2000",

@@ -271,6 +271,23 @@ TestCase {
         compare(calls_named("generate_report"), [])
     }
 
+    // A letter typed into the worker picker finds a name however its
+    // letters are stored.
+    function test_worker_picker_finds_letters_stored_with_combining_marks() {
+        const stored = "Z\u0307aneta Kowalska"
+        probe.load_names(["Anna Nowak", stored, "Zenon Kowal"])
+        const page = make_page()
+        const combo = child(page, "worker_combo")
+        combo.forceActiveFocus()
+        probe.clear()
+        probe.type_text(combo, "Ż")
+        compare(probe.calls, [["report_worker_name", stored], ["refresh_report"]])
+        compare(combo.displayText, stored)
+        compare(combo.currentIndex, 1)
+        probe.type_text(combo, "z")
+        compare(combo.displayText, "Zenon Kowal")
+    }
+
     function test_device_choice() {
         const page = make_page()
         const combo = child(page, "device_combo")
@@ -434,10 +451,13 @@ TestCase {
         keyClick(Qt.Key_End)
         tryVerify(() => cell_text(view, 59, 1) !== null)
         verify(view.contentY > 0)
-        // a sort shows the sorted rows from the first
+        // a sort keeps the place and shows there the rows the new order puts there
+        const y = view.contentY
         mouseClick(child(page, "header_cell_2"))
         mouseClick(child(page, "header_cell_2"))
-        compare(view.contentY, 0)
+        compare(view.contentY, y)
+        tryVerify(() => cell_text(view, 59, 2) === probe.rows()[59][2])
+        view.contentY = 0
         tryVerify(() => cell_text(view, 0, 2) === "CZ 2024-02-29 08:15:00")
         view.contentY = view.contentHeight - view.height
         // a shorter preview replaces it: its rows from the top, none of the old ones

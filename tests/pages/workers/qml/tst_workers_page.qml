@@ -203,6 +203,38 @@ TestCase {
         compare(WorkersData.worker_filter, "")
     }
 
+    // Names stored with combining marks (as files from some systems carry
+    // them) are found by the names typed with precomposed letters, in any
+    // case; the table shows them as stored.
+    readonly property string zaneta: "Z\u0307aneta O\u0301lszewska"
+    readonly property string jozef: "Jo\u0301zef Z\u0301dz\u0301bło"
+    function test_filter_finds_letters_stored_with_combining_marks_data() {
+        return [
+            { tag: "Żaneta", text: "Żaneta", shown: [zaneta] },
+            { tag: "żaneta", text: "żaneta", shown: [zaneta] },
+            { tag: "Ólszewska", text: "Ólszewska", shown: [zaneta] },
+            { tag: "Źdźbło", text: "Źdźbło", shown: [jozef] },
+            { tag: "józef", text: "józef", shown: [jozef] },
+            { tag: "aneta", text: "aneta", shown: [zaneta] },
+            { tag: "a plain Z misses the dotted one", text: "Zan", shown: [] },
+        ]
+    }
+    function test_filter_finds_letters_stored_with_combining_marks(data) {
+        probe.load_rows([[zaneta, "Kierowca", "Transport", ""], [jozef, "Kowal", "Produkcja", ""], w3])
+        const page = make_page()
+        const field = child(page, "filter_field")
+        mouseClick(field)
+        probe.type_text(field, data.text)
+        compare(field.text, data.text)
+        compare(WorkersData.worker_filter, data.text)
+        compare(names_shown(), data.shown)
+        compare(child(page, "workers_table").row_count, data.shown.length)
+        if (data.shown.length > 0) {
+            tryVerify(() => cell_item(page, 0, 0) !== null)
+            compare(cell_item(page, 0, 0).text, data.shown[0])
+        }
+    }
+
     function test_sort_by_each_column_data() {
         // byte order: capitals before small letters, Polish letters after z
         const rows = [
@@ -234,6 +266,25 @@ TestCase {
         compare(names_shown(), data.up.slice().reverse())
         compare(mark.text, "\u25BC")
         compare(calls_named("sort_workers"), [["sort_workers", data.column, true], ["sort_workers", data.column, false]])
+    }
+
+    // A sort reorders the rows in the cells the table has: the cells stay,
+    // and each row is as tall as its own cells, the two-line one included.
+    function test_a_sort_keeps_the_cells_and_their_heights() {
+        const page = make_page()
+        tryVerify(() => cell_item(page, 2, 3) !== null)
+        const before = [0, 1, 2].map(r => cell_item(page, r, 0))
+        verify(before[0].height > before[1].height, "Jan Kowalski has two tokens")
+        mouseClick(child(page, "header_cell_0"))
+        compare(names_shown(), ["Anna Nowak", "Jan Kowalski", "Piotr Zieliński"])
+        waitForRendering(page)
+        for (let r = 0; r < 3; ++r) {
+            verify(cell_item(page, r, 0) === before[r], "row " + r + " keeps its cell")
+            compare(cell_item(page, r, 0).text, names_shown()[r])
+        }
+        verify(cell_item(page, 1, 0).height > cell_item(page, 0, 0).height, "the two-line row moved with its height")
+        compare(cell_item(page, 0, 0).height, cell_item(page, 2, 0).height)
+        compare(cell_item(page, 2, 0).y, cell_item(page, 1, 0).y + cell_item(page, 1, 0).height)
     }
 
     function test_sort_mark_cycle() {
