@@ -191,6 +191,16 @@ void accept_date(Office &o, const char *which, int day, int month, int year)
     QMetaObject::invokeMethod(o.page(), which, Q_ARG(QVariant, day), Q_ARG(QVariant, month), Q_ARG(QVariant, year));
 }
 
+// The events page showing every kind of event from 1 January of `first`
+// to 31 December of `last`.
+void show_every_kind(Office &o, int first, int last)
+{
+    o.choose_page(Page::Events);
+    QMetaObject::invokeMethod(o.page(), "select_event_kind_filter", Q_ARG(QVariant, QStringLiteral("Wszystkie")));
+    accept_date(o, "accept_start_date", 1, 1, first);
+    accept_date(o, "accept_end_date", 31, 12, last);
+}
+
 // From the current month (June 2025), the period made the whole of 2025 in
 // the two date pickers: the start date, its snapshot, the end date, its
 // snapshot.
@@ -254,10 +264,7 @@ BENCHMARK(BM_whole_year_again)->Name("BM_whole_year_period/again")->UseManualTim
 void BM_snapshot_lands(benchmark::State &state)
 {
     Office &o = office();
-    o.choose_page(Page::Events);
-    QMetaObject::invokeMethod(o.page(), "select_event_kind_filter", Q_ARG(QVariant, QStringLiteral("Wszystkie")));
-    accept_date(o, "accept_start_date", 1, 1, 2025);
-    accept_date(o, "accept_end_date", 31, 12, 2025);
+    show_every_kind(o, 2025, 2025);
     o.land_snapshot();
     o.frame();
     Turns turns(state);
@@ -346,10 +353,7 @@ BENCHMARK(BM_choose_events_page_shaped_names)
 void BM_filter_change(benchmark::State &state, const char *handler, const char *value, const char *back)
 {
     Office &o = office();
-    o.choose_page(Page::Events);
-    QMetaObject::invokeMethod(o.page(), "select_event_kind_filter", Q_ARG(QVariant, QStringLiteral("Wszystkie")));
-    accept_date(o, "accept_start_date", 1, 1, 2025);
-    accept_date(o, "accept_end_date", 31, 12, 2025);
+    show_every_kind(o, 2025, 2025);
     auto pick = [&](const char *text) {
         QMetaObject::invokeMethod(o.page(), handler, Q_ARG(QVariant, QString::fromUtf8(text)));
     };
@@ -383,15 +387,12 @@ BENCHMARK_CAPTURE(BM_filter_change, device_type_710, "select_device_type_filter"
 
 // With every event shown (the whole range, all kinds), a click on a column's
 // header: the sort handler and what it set off, what the click posted, the
-// replaced rows' deletion, the next frame. The view stands at the first rows
+// next frame. The view stands at the first rows
 // or, after End, at the last row; each run sorts the other way.
 void BM_sort_events(benchmark::State &state, int column, bool at_end)
 {
     Office &o = office();
-    o.choose_page(Page::Events);
-    QMetaObject::invokeMethod(o.page(), "select_event_kind_filter", Q_ARG(QVariant, QStringLiteral("Wszystkie")));
-    accept_date(o, "accept_start_date", 1, 1, 2000);
-    accept_date(o, "accept_end_date", 31, 12, 2099);
+    show_every_kind(o, 2000, 2099);
     o.land_snapshot();
     posted_events();
     o.frame();

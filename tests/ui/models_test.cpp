@@ -424,8 +424,9 @@ TEST(TableModels, ListRowsReplacedInPlace)
         EXPECT_EQ(replaced.count(), 1);
         EXPECT_EQ(t.sort_column(), 1);
         EXPECT_FALSE(t.sort_ascending());
-        if (!shape.reset)
+        if (!shape.reset) {
             EXPECT_EQ(first, t.index(0, 1));
+        }
         for (int r = 0; r < t.row_count(); ++r) {
             for (int c = 0; c < t.columnCount(); ++c)
                 EXPECT_EQ(t.shaped(r, c), needs_shaping(t.cell(r, c))) << r << "," << c;

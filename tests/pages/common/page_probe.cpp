@@ -48,7 +48,8 @@ void PageProbe::type_text(QObject *item, const QString &text)
         // Qt's key codes are the upper-case Latin-1 characters; other
         // letters come as an unknown key with their text.
         const QString upper = one.toUpper();
-        const int key = upper.size() == 1 && upper.at(0).unicode() < 0x100 ? upper.at(0).unicode() : Qt::Key_unknown;
+        const int key
+            = upper.size() == 1 && upper.at(0).unicode() < 0x100 ? int(upper.at(0).unicode()) : int(Qt::Key_unknown);
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, one);
         QCoreApplication::sendEvent(window, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, one);

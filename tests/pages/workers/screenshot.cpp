@@ -86,6 +86,8 @@ shots::Tool shots::page_tool()
                     row(u"Jo\u0301zef Z\u0301dz\u0301bło", u"Kowal", u"Produkcja"),
                     row(u"Zenon Kowal", u"Kierowca", u"Transport"), row(u"Łukasz Żółć", u"Magazynier", u"Magazyn") });
                 if (auto *field = page->findChild<QQuickItem *>(QStringLiteral("filter_field"))) {
+                    // Typed afresh in each look.
+                    field->setProperty("text", QString());
                     field->forceActiveFocus();
                     (*held)->type_text(field, QStringLiteral("Żaneta"));
                 }
