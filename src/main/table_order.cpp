@@ -50,10 +50,13 @@ std::optional<std::vector<std::uint64_t>> event_sort_keys(
     const std::vector<QString> &texts = table.texts();
     enum : std::uint8_t { used = 1, before_minute = 2 };
     std::vector<std::uint8_t> marks(texts.size());
+    std::vector<std::uint32_t> text_of; // of each shown row
+    text_of.reserve(shown.size());
     for (const std::uint32_t row : shown) {
         const auto text = table.text_index(row, column);
         if (!text)
             return std::nullopt;
+        text_of.push_back(*text);
         marks[*text] |= used | (table.minute_after(row, column).empty() ? 0 : before_minute);
     }
     std::vector<std::uint32_t> distinct;
@@ -88,13 +91,16 @@ std::optional<std::vector<std::uint64_t>> event_sort_keys(
     }
     std::vector<std::uint64_t> out;
     out.reserve(shown.size());
-    for (const std::uint32_t row : shown) {
-        std::uint64_t key = rank[*table.text_index(row, column)] << (minute_bits + 1);
-        const std::string_view minute = table.minute_after(row, column);
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        std::uint64_t key = rank[text_of[k]] << (minute_bits + 1);
+        // "HH:MM", its five bytes in their order below the flag.
+        const std::string_view minute = table.minute_after(shown[k], column);
         if (!minute.empty()) {
             key |= has_minute;
-            for (std::size_t i = 0; i < 5; ++i)
-                key |= std::uint64_t { static_cast<unsigned char>(i < minute.size() ? minute[i] : 0) } << (8 * (4 - i));
+            std::uint64_t bytes = 0;
+            for (const char c : minute)
+                bytes = bytes << 8 | static_cast<unsigned char>(c);
+            key |= bytes;
         }
         out.push_back(key);
     }
