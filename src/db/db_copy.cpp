@@ -304,6 +304,8 @@ CommandResult handle(WorkerState &s, RestoreDatabase &cmd)
     auto source = check_copy(cmd.path, s.db());
     if (!source)
         return tell(s, fmt::format("Restore database refused: {}", source.error().log_text), source.error().user_text);
+    // Pages copied under the connection change no row it is told of.
+    s.forget_lists();
     if (auto done = backup_into(s.db(), **source); !done)
         return tell(s, fmt::format("Restore database error: {}", done.error()),
             fmt::format("Nie udało się przywrócić bazy danych: {}", done.error()));

@@ -23,29 +23,10 @@ CommandResult WorkerState::publish_snapshot()
     return {};
 }
 
-tl::expected<void, std::string> WorkerState::load_lists()
-{
-    Records loaded { {}, {}, std::move(event_records) };
-    auto done = load_records_into(db(), loaded);
-    workers = std::move(loaded.workers);
-    cards = std::move(loaded.cards);
-    event_records = std::move(loaded.events);
-    return done;
-}
-
 CommandResult WorkerState::reload_records()
 {
-    if (auto loaded = load_lists(); !loaded)
-        return abandon(loaded.error());
-    return {};
-}
-
-CommandResult WorkerState::reload_names()
-{
-    auto loaded = load_worker_names(db());
-    if (!loaded)
-        return abandon(loaded.error());
-    names = std::move(*loaded);
+    if (auto done = refresh_lists(); !done)
+        return abandon(done.error());
     return {};
 }
 
@@ -68,22 +49,6 @@ void print_diagnostic(const std::string &text)
 {
     if (!text.empty())
         std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-// Loop head: names and token map replaced whole, the three lists reloaded.
-tl::expected<void, std::string> reload_all(WorkerState &s)
-{
-    auto names = load_worker_names(s.db());
-    if (!names)
-        return tl::unexpected(names.error());
-    auto tokens = load_tokens_by_worker_name(s.db());
-    if (!tokens)
-        return tl::unexpected(tokens.error());
-    if (auto loaded = s.load_lists(); !loaded)
-        return loaded;
-    s.names = std::move(*names);
-    s.tokens_by_worker_name = std::move(*tokens);
-    return {};
 }
 
 CommandResult dispatch(WorkerState &s, DbCommand &command)
@@ -276,20 +241,13 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
     }
     s.connection = std::move(*connection);
     sqlite3_busy_handler(s.db().getHandle(), wait_for_lock, &lock);
+    watch_changes(s.db().getHandle(), s.touched);
     if (auto schema = while_locked(s, lock, tell, [&] { return create_schema(s.db()); }); !schema) {
         print_diagnostic(schema.error());
         return tl::unexpected(schema.error());
     }
 
-    auto first_load = while_locked(s, lock, tell, [&]() -> tl::expected<void, std::string> {
-        if (auto loaded = s.load_lists(); !loaded)
-            return loaded;
-        auto names = load_worker_names(s.db());
-        if (!names)
-            return tl::unexpected(names.error());
-        s.names = std::move(*names);
-        return {};
-    });
+    auto first_load = while_locked(s, lock, tell, [&] { return s.refresh_lists(); });
     if (!first_load) {
         print_diagnostic(first_load.error());
         return tl::unexpected(first_load.error());
@@ -309,7 +267,7 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
     (void)s.events->devices(std::move(devices));
 
     while (true) {
-        if (auto reloaded = while_locked(s, lock, tell, [&] { return reload_all(s); }); !reloaded) {
+        if (auto reloaded = while_locked(s, lock, tell, [&] { return s.refresh_lists(); }); !reloaded) {
             // The last command's messages go with it: one fault, one message.
             messages->drop();
             print_diagnostic(reloaded.error());

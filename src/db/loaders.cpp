@@ -49,6 +49,12 @@ public:
         return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))) : std::string_view();
     }
     const char *name(int i) const { return sqlite3_column_name(stmt_, i); }
+    void reset() { sqlite3_reset(stmt_); }
+    void bind(int i, std::int64_t value)
+    {
+        if (sqlite3_bind_int64(stmt_, i, value) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
 
 private:
     sqlite3 *db_;
@@ -194,34 +200,31 @@ EventRowView read_event_row(Query &q)
     return e;
 }
 
-// The events query's rows into `events`, record by record over the ones it
-// holds: a reload of an unchanged register reuses their storage and their
-// texts', so it takes no fresh memory for them.
-void read_events_into(SQLite::Database &connection, std::vector<EventRecord> &events)
+EventRecord record_of(const EventRowView &v)
+{
+    EventRecord e;
+    e.id = v.id;
+    e.card_id = v.card_id;
+    e.worker_id = v.worker_id;
+    e.occurred_at.assign(v.occurred_at);
+    e.event_type.assign(v.event_type);
+    e.event_marker.assign(v.event_marker);
+    e.event_source.assign(v.event_source.value_or(std::string_view()));
+    if (v.first_name && v.last_name)
+        tlg::assign_display_name(e.worker_name, *v.first_name, *v.last_name);
+    e.token.assign(v.token.value_or(std::string_view()));
+    e.model_number = static_cast<std::int32_t>(v.model_number.value_or(-1));
+    e.named_worker_id = v.named_worker_id;
+    return e;
+}
+
+void read_events_into(SQLite::Database &connection, EventList &events)
 {
     Query q(connection, events_query);
-    std::size_t count = 0;
-    while (q.step()) {
-        const EventRowView v = read_event_row(q);
-        if (count == events.size())
-            events.emplace_back();
-        EventRecord &e = events[count++];
-        e.id = v.id;
-        e.card_id = v.card_id;
-        e.worker_id = v.worker_id;
-        e.occurred_at.assign(v.occurred_at);
-        e.event_type.assign(v.event_type);
-        e.event_marker.assign(v.event_marker);
-        e.event_source.assign(v.event_source.value_or(std::string_view()));
-        if (v.first_name && v.last_name)
-            tlg::assign_display_name(e.worker_name, *v.first_name, *v.last_name);
-        else
-            e.worker_name.clear();
-        e.token.assign(v.token.value_or(std::string_view()));
-        e.model_number = static_cast<std::int32_t>(v.model_number.value_or(-1));
-        e.named_worker_id = v.named_worker_id;
-    }
-    events.resize(count);
+    EventList read;
+    while (q.step())
+        read.push_back(record_of(read_event_row(q)));
+    events = std::move(read);
 }
 
 } // namespace
@@ -258,10 +261,43 @@ tl::expected<void, std::string> load_records_into(SQLite::Database &connection, 
     return {};
 }
 
-tl::expected<std::vector<EventRecord>, std::string> load_events(SQLite::Database &connection)
+struct EventReader::Impl {
+    Query q;
+};
+
+EventReader::EventReader(SQLite::Database &connection)
+    : impl_(new Impl { Query(connection, event_by_id_query) })
+{
+}
+
+EventReader::~EventReader() = default;
+
+std::optional<EventRecord> EventReader::read(std::int64_t id)
+{
+    Query &q = impl_->q;
+    q.reset();
+    q.bind(1, id);
+    if (!q.step())
+        return std::nullopt;
+    auto record = record_of(read_event_row(q));
+    q.reset();
+    return record;
+}
+
+tl::expected<std::vector<Worker>, std::string> load_workers_list(SQLite::Database &connection)
+{
+    return guarded([&] { return load_workers(connection); });
+}
+
+tl::expected<std::vector<Card>, std::string> load_cards_list(SQLite::Database &connection)
+{
+    return guarded([&] { return load_cards(connection); });
+}
+
+tl::expected<EventList, std::string> load_events(SQLite::Database &connection)
 {
     return guarded([&] {
-        std::vector<EventRecord> events;
+        EventList events;
         read_events_into(connection, events);
         return events;
     });

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,20 +20,26 @@ namespace db {
 struct Records {
     std::vector<Worker> workers;
     std::vector<Card> cards;
-    std::vector<EventRecord> events;
+    EventList events;
 };
 
 using TokensByName = std::map<std::string, std::vector<std::string>>;
 
-// Every event joined with its card, worker and recorder, newest first: what load_events reads.
-// An event without a card takes its worker from events.worker_id (hand-entered events), so it
-// shows a worker and reaches reports; otherwise it is the card's worker.
-inline constexpr const char *events_query
-    = "SELECT e.id, e.card_id, CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END, e.occurred_at, "
-      "e.event_type, e.event_marker, e.event_source, w.first_name, w.last_name, c.token, d.model_number, e.worker_id "
-      "FROM events e LEFT JOIN cards c ON e.card_id = c.id "
-      "LEFT JOIN workers w ON w.id = CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END "
-      "LEFT JOIN devices d ON e.device_id = d.id ORDER BY occurred_at DESC";
+// Every event joined with its card, worker and recorder. An event without a card takes its worker
+// from events.worker_id (hand-entered events), so it shows a worker and reaches reports; otherwise
+// it is the card's worker.
+#define TLG_EVENTS_SELECT                                                                                              \
+    "SELECT e.id, e.card_id, CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END, e.occurred_at, "       \
+    "e.event_type, e.event_marker, e.event_source, w.first_name, w.last_name, c.token, d.model_number, "               \
+    "e.worker_id "                                                                                                     \
+    "FROM events e LEFT JOIN cards c ON e.card_id = c.id "                                                             \
+    "LEFT JOIN workers w ON w.id = CASE WHEN e.card_id IS NULL THEN e.worker_id ELSE c.worker_id END "                 \
+    "LEFT JOIN devices d ON e.device_id = d.id"
+// What load_events reads: newest first, the events of one moment by id (comes_before).
+inline constexpr const char *events_query = TLG_EVENTS_SELECT " ORDER BY e.occurred_at DESC, e.id";
+// The same row of one event.
+inline constexpr const char *event_by_id_query = TLG_EVENTS_SELECT " WHERE e.id = ?1";
+#undef TLG_EVENTS_SELECT
 
 // One row of the events query, checked as load_events checks it; the texts are valid only
 // while the visit of the row lasts.
@@ -49,11 +56,26 @@ struct EventRowView {
 // Fails only when the database fails; the worker treats that as fatal.
 tl::expected<std::vector<std::string>, std::string> load_worker_names(SQLite::Database &connection);
 tl::expected<Records, std::string> load_records(SQLite::Database &connection);
-// load_records into `records`, over the events it holds: their list and texts are reused,
-// so reloading a register of as many events takes no fresh memory for them. On failure
-// `records` is left empty.
+// load_records into `records`. On failure `records` is left empty.
 tl::expected<void, std::string> load_records_into(SQLite::Database &connection, Records &records);
-tl::expected<std::vector<EventRecord>, std::string> load_events(SQLite::Database &connection);
+// The events query's row of one event, the statement prepared once for many reads.
+class EventReader {
+public:
+    // Throws when the statement cannot be prepared.
+    explicit EventReader(SQLite::Database &connection);
+    ~EventReader();
+    EventReader(const EventReader &) = delete;
+    EventReader &operator=(const EventReader &) = delete;
+    // nullopt when there is no such event; throws as the loaders fail.
+    std::optional<EventRecord> read(std::int64_t id);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+tl::expected<std::vector<Worker>, std::string> load_workers_list(SQLite::Database &connection);
+tl::expected<std::vector<Card>, std::string> load_cards_list(SQLite::Database &connection);
+tl::expected<EventList, std::string> load_events(SQLite::Database &connection);
 // The rows load_events reads, in its order and with its failures, without making records of them.
 tl::expected<void, std::string> for_each_event_row(
     SQLite::Database &connection, const std::function<void(const EventRowView &)> &visit);

@@ -52,12 +52,18 @@ struct DeviceEntry {
     friend bool operator==(const DeviceEntry &, const DeviceEntry &) = default;
 };
 
+} // namespace db
+
+#include "db/event_list.h"
+
+namespace db {
+
 // What the worker publishes after every command.
 struct Snapshot {
     std::vector<std::string> names;
     std::vector<Worker> workers;
     std::vector<Card> cards;
-    std::vector<EventRecord> events;
+    EventList events;
     friend bool operator==(const Snapshot &, const Snapshot &) = default;
 };
 

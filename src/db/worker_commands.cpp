@@ -71,8 +71,6 @@ namespace {
 // Names, then the three lists, then the snapshot: the tail of several card commands.
 CommandResult reload_and_publish(WorkerState &s)
 {
-    if (auto r = s.reload_names(); !r)
-        return r;
     if (auto r = s.reload_records(); !r)
         return r;
     return s.publish_snapshot();
@@ -89,8 +87,8 @@ CommandResult handle(WorkerState &s, AddWorker &cmd)
     if (!worker)
         return database_failure(worker.error());
     s.change_stored = true;
-    s.names.push_back(tlg::display_name(worker->first_name, worker->last_name));
-    s.workers.push_back(std::move(*worker));
+    if (auto r = s.reload_records(); !r)
+        return r;
     return s.publish_snapshot();
 }
 
@@ -124,11 +122,7 @@ CommandResult handle(WorkerState &s, EditWorker &cmd)
     });
     if (it == s.workers.end())
         return abandon("Worker not found");
-    it->first_name = new_name.first;
-    it->last_name = new_name.last;
-    it->position = cmd.new_position;
-    it->department = cmd.new_department;
-    if (auto r = s.reload_names(); !r)
+    if (auto r = s.reload_records(); !r)
         return r;
     return s.publish_snapshot();
 }
@@ -167,8 +161,7 @@ CommandResult handle(WorkerState &s, AddCard &cmd)
     if (!card)
         return database_failure(card.error());
     s.change_stored = true;
-    s.cards.push_back(std::move(*card));
-    if (auto r = s.reload_names(); !r)
+    if (auto r = s.reload_records(); !r)
         return r;
     return s.publish_snapshot();
 }

@@ -2,9 +2,12 @@
 // What the database worker owns while it serves commands, shared by the
 // command handlers (internal to the db module).
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <SQLiteCpp/Database.h>
@@ -61,6 +64,35 @@ inline tl::unexpected<CommandFailure> database_failure(const std::exception &e, 
     return database_failure(db_error_of(e), std::move(diagnostic));
 }
 
+// What the connection changed since the lists were last brought up to date, as
+// its pre-update hook saw it: the rows themselves, not yet what they touch.
+struct TouchedRows {
+    // Beyond this many events the lists are read whole: cheaper than row by row.
+    static constexpr std::size_t most_events = 4096;
+    // Each event with its moment as the lists hold it; none when the lists
+    // cannot hold it (the command inserted it).
+    std::unordered_map<std::int64_t, std::optional<std::string>> events;
+    std::unordered_set<std::int64_t> workers, cards;
+    // Recorders whose model changed: their events show another model.
+    std::unordered_set<std::int64_t> devices;
+    std::int64_t rows = 0; // changes the hook was told of
+    bool overflow = false;
+
+    bool empty() const { return rows == 0; }
+    void clear()
+    {
+        events.clear();
+        workers.clear();
+        cards.clear();
+        devices.clear();
+        rows = 0;
+        overflow = false;
+    }
+};
+
+// Notes every change of the connection's main tables in `touched`.
+void watch_changes(sqlite3 *connection, TouchedRows &touched);
+
 struct WorkerState {
     WorkerState() = default;
     // The list names below refer into `cache`.
@@ -77,23 +109,35 @@ struct WorkerState {
     TokensByName tokens_by_worker_name;
     std::vector<Worker> &workers = cache.workers;
     std::vector<Card> &cards = cache.cards;
-    std::vector<EventRecord> &event_records = cache.events;
+    EventList &event_records = cache.events;
     // How picked files are read; empty means the system's read(2).
     tlg::ReadCall file_read;
     // Set by a command once its change is committed: a lock met after that (by the
     // reload that shows it) no longer means the command was not carried out.
     bool change_stored = false;
+    // What the lists were last brought up to date with: while the connection's
+    // change count and the file's data version are still those, the lists hold
+    // what the file holds, but for the rows in `touched`.
+    TouchedRows touched;
+    bool lists_known = false;
+    std::int64_t changes_read = 0;
+    std::int64_t data_version_read = 0;
+    // Where a checking build reads the file again to compare the lists with it.
+    std::unique_ptr<SQLite::Database> check_connection;
 
     SQLite::Database &db() { return *connection; }
 
     // Posts the cached lists as one snapshot.
     CommandResult publish_snapshot();
-    // load_records_into the cache; failure abandons the command (and leaves the
-    // lists empty, to be filled by the loop head's reload before they are shown).
+    // Brings the lists up to date with the file: nothing read when nothing changed,
+    // the rows changed and what they touch when this connection changed them, all
+    // of it when another program did or when what changed cannot be told.
+    tl::expected<void, std::string> refresh_lists();
+    // refresh_lists for a command; failure abandons it (the loop head then reads
+    // everything before the lists are shown).
     CommandResult reload_records();
-    // The same reload, for the loop head.
-    tl::expected<void, std::string> load_lists();
-    CommandResult reload_names();
+    // The next refresh reads everything (a file restored under the connection).
+    void forget_lists() { lists_known = false; }
     // Reloads the recorders and posts them.
     CommandResult publish_devices();
 };

@@ -446,8 +446,8 @@ CommandResult handle(WorkerState &s, ImportWorkers &cmd)
     } catch (const std::exception &e) {
         return import_failed(s, e);
     }
-    // One reload and one snapshot for the whole file, however long it is; its
-    // names are still the ones before the import, until the loop head's reload.
+    // One reload of everything and one snapshot for the whole file, however long it is.
+    s.forget_lists();
     if (auto r = s.reload_records(); !r)
         return r;
     return s.publish_snapshot();

@@ -4,6 +4,8 @@
 #include <QSet>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -46,15 +48,28 @@ void refill(IntListModel *model, QList<int> items)
         model->set_items(std::move(items));
 }
 
+#ifdef TLG_CHECK_LISTS
+[[noreturn]] void table_differs(const char *what, std::size_t at)
+{
+    std::fprintf(stderr, "events table: its %s differ from a table made anew at %zu\n", what, at);
+    std::abort();
+}
+#endif
+
 } // namespace
 
-QHash<QString, int> card_event_counts(const std::vector<db::EventRecord> &events, const std::vector<db::Card> &cards)
+QHash<QString, int> card_event_counts(const db::EventList &events, const std::vector<db::Card> &cards)
 {
-    std::unordered_map<std::int64_t, int> by_id;
+    CardTotals by_id;
     for (const auto &e : events) {
         if (e.card_id)
             ++by_id[*e.card_id];
     }
+    return card_event_counts(by_id, cards);
+}
+
+QHash<QString, int> card_event_counts(const CardTotals &by_id, const std::vector<db::Card> &cards)
+{
     // Only cards that have events: a lookup of any other token gives 0, and a
     // large register of cards without events costs nothing here.
     QHash<QString, int> counts;
@@ -68,8 +83,17 @@ QHash<QString, int> card_event_counts(const std::vector<db::EventRecord> &events
     return counts;
 }
 
-WorkerDeleteCountsByRow worker_delete_counts(const std::vector<db::Worker> &workers, const std::vector<db::Card> &cards,
-    const std::vector<db::EventRecord> &events)
+WorkerDeleteCountsByRow worker_delete_counts(
+    const std::vector<db::Worker> &workers, const std::vector<db::Card> &cards, const db::EventList &events)
+{
+    WorkerPairTotals pairs;
+    for (const auto &e : events)
+        ++pairs[{ e.worker_id, e.named_worker_id }];
+    return worker_delete_counts(workers, cards, pairs);
+}
+
+WorkerDeleteCountsByRow worker_delete_counts(
+    const std::vector<db::Worker> &workers, const std::vector<db::Card> &cards, const WorkerPairTotals &events)
 {
     // Workers the command cannot tell apart share one group.
     using Key = std::array<std::string_view, 4>;
@@ -99,13 +123,13 @@ WorkerDeleteCountsByRow worker_delete_counts(const std::vector<db::Worker> &work
     // An event goes with the worker it is shown under (its card's, or for an
     // event without a card the one its row names) and with the worker its row
     // names, when that is another one.
-    for (const auto &e : events) {
-        const auto by_card = group(e.worker_id);
-        const auto by_row = group(e.named_worker_id);
+    for (const auto &[pair, n] : events) {
+        const auto by_card = group(pair.first);
+        const auto by_row = group(pair.second);
         if (by_card)
-            ++groups[*by_card].events;
+            groups[*by_card].events += n;
         if (by_row && by_row != by_card)
-            ++groups[*by_row].events;
+            groups[*by_row].events += n;
     }
 
     WorkerDeleteCountsByRow counts;
@@ -133,10 +157,45 @@ EventFilters current_event_filters(const Ui &ui)
         e->filter_device_type(), e->filter_event_kind_index() };
 }
 
+#ifdef TLG_CHECK_LISTS
+// What a table made from the chunks it shares with the one before shows, as
+// one made anew from every event shows it: a difference ends the program.
+static void check_snapshot_events(const db::Snapshot &s, const SnapshotEvents &made)
+{
+    const EventTable fresh(s.events);
+    const EventTable &table = *made.table;
+    if (table.row_count() != fresh.row_count() || table.row_count() != s.events.size())
+        table_differs("rows", table.row_count());
+    for (std::size_t r = 0; r < fresh.row_count(); ++r) {
+        for (int c = 0; c < fresh.column_count(); ++c) {
+            if (table.cell(r, c) != fresh.cell(r, c) || table.shaped(r, c) != fresh.shaped(r, c))
+                table_differs("cells", r);
+        }
+    }
+    if (table.last_event_text() != fresh.last_event_text())
+        table_differs("last event", 0);
+    if (made.card_counts != card_event_counts(s.events, s.cards))
+        table_differs("card counts", 0);
+    if (made.worker_counts != worker_delete_counts(s.workers, s.cards, s.events))
+        table_differs("worker delete counts", 0);
+}
+#endif
+
 SnapshotEvents snapshot_events(const db::Snapshot &s)
 {
-    return { std::make_shared<const EventTable>(s.events), card_event_counts(s.events, s.cards),
-        worker_delete_counts(s.workers, s.cards, s.events) };
+    EventTableMaker maker;
+    return snapshot_events(s, maker);
+}
+
+SnapshotEvents snapshot_events(const db::Snapshot &s, EventTableMaker &maker)
+{
+    auto table = maker.make(s.events);
+    SnapshotEvents made { std::move(table), card_event_counts(maker.card_totals(), s.cards),
+        worker_delete_counts(s.workers, s.cards, maker.worker_totals()) };
+#ifdef TLG_CHECK_LISTS
+    check_snapshot_events(s, made);
+#endif
+    return made;
 }
 
 void apply_snapshot(const Ui &ui, const db::Snapshot &s)
@@ -245,7 +304,7 @@ bool DbSink::snapshot(const db::Snapshot &snapshot)
     // The event table is made here, on the worker's thread, from the worker's
     // own records, which never reach the UI thread; that only picks the rows
     // its filters show, and its table model shares the table's texts.
-    auto events = std::make_shared<SnapshotEvents>(snapshot_events(snapshot));
+    auto events = std::make_shared<SnapshotEvents>(snapshot_events(snapshot, tables_));
     auto payload
         = std::make_shared<const db::Snapshot>(db::Snapshot { snapshot.names, snapshot.workers, snapshot.cards, {} });
     return post([payload, events](const Ui &ui) { apply_snapshot(ui, *payload, std::move(*events)); });

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "db/db_events.h"
+#include "main/event_table.h"
 #include "main/table_rows.h"
 #include "main/ui_gate.h"
 #include "main/ui_ref.h"
@@ -23,15 +24,20 @@ EventFilters current_event_filters(const Ui &ui);
 
 // Every event row of each card, whatever its origin, by the card's token
 // (cards without events left out): the schema deletes them all with the card.
-QHash<QString, int> card_event_counts(const std::vector<db::EventRecord> &events, const std::vector<db::Card> &cards);
+QHash<QString, int> card_event_counts(const db::EventList &events, const std::vector<db::Card> &cards);
+// The same from the events' tallies.
+QHash<QString, int> card_event_counts(const CardTotals &events, const std::vector<db::Card> &cards);
 
 // For every worker row, what deleting it removes, as the delete command
 // matches and the schema cascades: the workers with the first two words of
 // the row's name as first and last name and the same position and department,
 // their cards, and every event of those cards or naming those workers. Rows
 // that delete nothing are left out.
-WorkerDeleteCountsByRow worker_delete_counts(const std::vector<db::Worker> &workers, const std::vector<db::Card> &cards,
-    const std::vector<db::EventRecord> &events);
+WorkerDeleteCountsByRow worker_delete_counts(
+    const std::vector<db::Worker> &workers, const std::vector<db::Card> &cards, const db::EventList &events);
+// The same from the events' tallies.
+WorkerDeleteCountsByRow worker_delete_counts(
+    const std::vector<db::Worker> &workers, const std::vector<db::Card> &cards, const WorkerPairTotals &events);
 
 // What the window needs of a snapshot's events, made where the snapshot is
 // (the database worker's thread), so the records can be freed there.
@@ -41,6 +47,8 @@ struct SnapshotEvents {
     WorkerDeleteCountsByRow worker_counts;
 };
 SnapshotEvents snapshot_events(const db::Snapshot &snapshot);
+// The same, made by `maker` from what it made for the snapshot before.
+SnapshotEvents snapshot_events(const db::Snapshot &snapshot, EventTableMaker &maker);
 
 void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot);
 // The same with the snapshot's events made before; the snapshot's own event
@@ -66,6 +74,7 @@ public:
 
 private:
     bool post(std::function<void(const Ui &)> fn);
+    EventTableMaker tables_;
     std::shared_ptr<UiGate> gate_;
     UiRef ui_;
     ErrorNotice notice_;

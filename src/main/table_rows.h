@@ -47,17 +47,19 @@ tlg::Date event_date(std::string_view occurred_at);
 bool event_passes(const db::EventRecord &event, const EventFilters &filters);
 // Worker, token ("--" for none), date cell, kind, origin, id.
 QStringList event_row(const db::EventRecord &event);
-Rows build_event_rows(const std::vector<db::EventRecord> &events, const EventFilters &filters);
+Rows build_event_rows(const db::EventList &events, const EventFilters &filters);
 
-// A snapshot's events as the events table shows them, made once (on the
-// database worker's thread) and then shared, never changed, by every model
-// showing some of them. Each distinct text (a name, a token, a day) is held
-// once; the other cells are made when a model asks for them.
+// A snapshot's events as the events table shows them, made on the database
+// worker's thread and then shared, never changed, by every model showing some
+// of them. Each distinct text (a name, a token, a day) is held once; the other
+// cells are made when a model asks for them. The rows are held in parts, one
+// per chunk of the event list, so that the table of the next snapshot shares
+// the parts of the chunks that did not change (EventTableMaker).
 class EventTable final : public TableCells {
 public:
-    explicit EventTable(const std::vector<db::EventRecord> &events);
+    explicit EventTable(const db::EventList &events);
 
-    std::size_t row_count() const override { return entries_.size(); }
+    std::size_t row_count() const override { return rows_; }
     int column_count() const override { return 6; }
     // Cell `column` of event_row(events[row]).
     QString cell(std::size_t row, int column) const override;
@@ -69,46 +71,66 @@ public:
     // last_event_text of the events.
     const QString &last_event_text() const { return last_event_text_; }
 
-    // What a sort ranks: each distinct text once; the text that cell `column`
-    // of `row` shows or starts with (none for the id); and the minute
-    // "HH:MM" that follows it in a date cell (empty when the cell is that
-    // text alone).
-    const std::vector<QString> &texts() const { return texts_; }
+    // What a sort ranks: each distinct text once (texts no row shows
+    // included); the text that cell `column` of `row` shows or starts with
+    // (none for the id); and the minute "HH:MM" that follows it in a date
+    // cell (empty when the cell is that text alone).
+    const std::vector<QString> &texts() const { return pool_->texts; }
     std::optional<std::uint32_t> text_index(std::size_t row, int column) const;
-    std::string_view minute_after(std::size_t row, int column) const
-    {
-        const Entry &e = entries_[row];
-        return column == 2 && !e.whole_when ? std::string_view(e.minute, 5) : std::string_view();
-    }
+    std::string_view minute_after(std::size_t row, int column) const;
 
-private:
     // What the filters read, kept apart from the cells: picking the rows of a
     // period reads 12 bytes per event.
     struct Key {
         std::int32_t day; // day_key of the event's date
         std::int32_t model_number;
-        std::uint32_t worker : 31; // into raw_names_ and name_text_
+        std::uint32_t worker : 31; // into the pool's raw_names and name_text
         std::uint32_t system : 1;
     };
     struct Entry {
         std::int64_t id;
-        std::uint32_t token; // into texts_
-        std::uint32_t when; // into texts_: the date cell's day part, or the whole cell
-        std::uint32_t kind, source; // into texts_
+        std::uint32_t token; // into texts
+        std::uint32_t when; // into texts: the date cell's day part, or the whole cell
+        std::uint32_t kind, source; // into texts
         char minute[5]; // "HH:MM" after the day part
         bool whole_when;
     };
-    std::vector<Key> keys_;
-    std::vector<Entry> entries_;
-    std::vector<QString> texts_;
-    std::vector<bool> shaped_texts_; // needs_shaping of texts_[i]
-    std::vector<std::string> raw_names_; // as stored, for the worker filter
-    std::vector<std::uint32_t> name_text_; // raw_names_[i] shown as texts_[name_text_[i]]
+    // The distinct texts of the tables one maker made; later tables add to a copy.
+    struct Pool {
+        std::vector<QString> texts;
+        std::vector<bool> shaped; // needs_shaping of texts[i]
+        std::vector<std::string> raw_names; // as stored, for the worker filter
+        std::vector<std::uint32_t> name_text; // raw_names[i] shown as texts[name_text[i]]
+    };
+    // What deleting a worker or a card counts of the events of a part.
+    struct Tally {
+        std::vector<std::pair<std::int64_t, int>> by_card;
+        // By the worker an event is shown under and the one its row names.
+        std::vector<std::pair<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>, int>> by_workers;
+    };
+    // The rows made from one chunk of the event list.
+    struct Part {
+        std::vector<Key> keys;
+        std::vector<Entry> entries;
+        Tally tally;
+        std::string newest; // the greatest stamp, empty when none
+    };
+
+private:
+    friend class EventTableMaker;
+    EventTable() = default;
+    // The part holding `row`, and the row's place in it.
+    std::pair<const Part *, std::size_t> locate(std::size_t row) const;
+
+    std::vector<std::shared_ptr<const Part>> parts_;
+    std::vector<std::size_t> starts_;
+    std::size_t rows_ = 0;
+    std::shared_ptr<const Pool> pool_;
     QString last_event_text_;
 };
 
 // The newest stamp as "YYYY-MM-DD HH:MM"; "—" when no event has one.
-QString last_event_text(const std::vector<db::EventRecord> &events);
+QString last_event_text(const db::EventList &events);
 
 // The stored action of a kind text: the dialogs' choices, and also the table's
 // display texts, which the edit dialog starts from when the user keeps the kind.

@@ -64,7 +64,7 @@ protected:
     }
     std::vector<std::string> snapshot_rows()
     {
-        auto events = state().events;
+        std::vector<db::EventRecord> events(state().events.begin(), state().events.end());
         std::sort(events.begin(), events.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
         std::vector<std::string> out;
         for (const auto &e : events)

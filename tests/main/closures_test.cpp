@@ -145,7 +145,7 @@ TEST_F(ClosuresTest, EachCardCountsEveryEventDeletedWithIt)
     EXPECT_EQ(ui.tokens->token_event_count("FFFF"), 0) << "a card the register does not hold";
 
     // The next snapshot's counts replace the old ones.
-    s.events.erase(s.events.begin());
+    s.events.erase(0);
     s.cards.erase(s.cards.begin() + 1);
     ASSERT_TRUE(db_sink->snapshot(s));
     run_posted();

@@ -135,7 +135,7 @@ TEST_F(WorkerDeleteCounts, ANamesakesCardRowsAreNotCountedForTheFirst)
 
 TEST_F(WorkerDeleteCounts, EmptyRegisterCountsNothing)
 {
-    EXPECT_TRUE(shell::worker_delete_counts({}, {}, {}).isEmpty());
+    EXPECT_TRUE(shell::worker_delete_counts({}, {}, db::EventList {}).isEmpty());
     const std::vector<db::Card> cards = { { 1, "A1", std::nullopt, std::nullopt } };
     db::EventRecord e;
     e.card_id = 1;

@@ -1,0 +1,161 @@
+#include "db/records.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace db {
+
+EventList::EventList(std::vector<EventRecord> events)
+{
+    for (auto &e : events)
+        push_back(std::move(e));
+}
+
+EventList::EventList(std::initializer_list<EventRecord> events)
+{
+    for (const auto &e : events)
+        push_back(e);
+}
+
+std::size_t EventList::chunk_of(std::size_t i) const
+{
+    // The last chunk that starts at or before i.
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), i);
+    return static_cast<std::size_t>(after - starts_.begin()) - 1;
+}
+
+const EventRecord &EventList::operator[](std::size_t i) const
+{
+    const std::size_t k = chunk_of(i);
+    return (*chunks_[k])[i - starts_[k]];
+}
+
+const EventRecord &EventList::at(std::size_t i) const
+{
+    if (i >= size_)
+        throw std::out_of_range("EventList::at");
+    return (*this)[i];
+}
+
+void EventList::push_back(EventRecord event)
+{
+    if (chunks_.empty() || chunks_.back()->size() >= chunk_rows) {
+        chunks_.push_back(std::make_shared<Chunk>());
+        chunks_.back()->reserve(chunk_rows);
+        starts_.push_back(size_);
+    }
+    own(chunks_.size() - 1).push_back(std::move(event));
+    ++size_;
+}
+
+void EventList::clear()
+{
+    chunks_.clear();
+    starts_.clear();
+    size_ = 0;
+}
+
+EventList::Chunk &EventList::own(std::size_t k)
+{
+    // A count of one cannot grow meanwhile: only this list hands its chunks out.
+    if (chunks_[k].use_count() > 1)
+        chunks_[k] = std::make_shared<Chunk>(*chunks_[k]);
+    return *chunks_[k];
+}
+
+void EventList::restart_from(std::size_t k)
+{
+    starts_.resize(chunks_.size());
+    std::size_t at = k == 0 ? 0 : starts_[k - 1] + chunks_[k - 1]->size();
+    for (std::size_t j = k; j < chunks_.size(); ++j) {
+        starts_[j] = at;
+        at += chunks_[j]->size();
+    }
+    size_ = at;
+}
+
+std::size_t EventList::insertion_point(const std::string &occurred_at, std::int64_t id) const
+{
+    // The first chunk whose last row does not come before the event.
+    const auto chunk = std::partition_point(chunks_.begin(), chunks_.end(), [&](const std::shared_ptr<Chunk> &c) {
+        const EventRecord &last = c->back();
+        return comes_before(last.occurred_at, last.id, occurred_at, id);
+    });
+    if (chunk == chunks_.end())
+        return size_;
+    const auto k = static_cast<std::size_t>(chunk - chunks_.begin());
+    const auto row = std::partition_point((*chunk)->begin(), (*chunk)->end(),
+        [&](const EventRecord &e) { return comes_before(e.occurred_at, e.id, occurred_at, id); });
+    return starts_[k] + static_cast<std::size_t>(row - (*chunk)->begin());
+}
+
+std::ptrdiff_t EventList::find(const std::string &occurred_at, std::int64_t id) const
+{
+    const std::size_t at = insertion_point(occurred_at, id);
+    if (at < size_) {
+        const EventRecord &e = (*this)[at];
+        if (e.id == id && e.occurred_at == occurred_at)
+            return static_cast<std::ptrdiff_t>(at);
+    }
+    return -1;
+}
+
+void EventList::insert(std::size_t pos, EventRecord event)
+{
+    if (pos >= size_) {
+        // After the last row: into the last chunk while it has room.
+        if (!chunks_.empty() && chunks_.back()->size() < 2 * chunk_rows) {
+            own(chunks_.size() - 1).push_back(std::move(event));
+            ++size_;
+        } else {
+            push_back(std::move(event));
+        }
+        return;
+    }
+    const std::size_t k = chunk_of(pos);
+    Chunk &c = own(k);
+    c.insert(c.begin() + static_cast<std::ptrdiff_t>(pos - starts_[k]), std::move(event));
+    if (c.size() > 2 * chunk_rows) {
+        // Split in two, so that an insert never copies more than a few chunks' rows.
+        auto tail
+            = std::make_shared<Chunk>(std::make_move_iterator(c.begin() + static_cast<std::ptrdiff_t>(chunk_rows)),
+                std::make_move_iterator(c.end()));
+        c.resize(chunk_rows);
+        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(tail));
+    }
+    restart_from(k);
+}
+
+void EventList::erase(std::size_t pos)
+{
+    const std::size_t k = chunk_of(pos);
+    Chunk &c = own(k);
+    c.erase(c.begin() + static_cast<std::ptrdiff_t>(pos - starts_[k]));
+    if (c.empty())
+        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(k));
+    restart_from(k);
+}
+
+bool operator==(const EventList &a, const EventList &b)
+{
+    if (a.size_ != b.size_)
+        return false;
+    for (std::size_t i = 0; i < a.size_; ++i) {
+        if (!(a[i] == b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool operator==(const EventList &a, const std::vector<EventRecord> &b)
+{
+    if (a.size_ != b.size())
+        return false;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (!(a[i] == b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace db

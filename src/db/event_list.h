@@ -1,0 +1,135 @@
+#pragma once
+// Included by db/records.h, after EventRecord.
+// The events of a snapshot, newest first, kept in chunks that copies share: a
+// copy of the list costs a pointer per chunk, and a change copies only the
+// chunks it touches, so the list the window's table was made from is never
+// changed under it.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace db {
+
+// The loaders' order: newest first, events of one moment by id.
+inline bool comes_before(const std::string &at_a, std::int64_t id_a, const std::string &at_b, std::int64_t id_b)
+{
+    const int c = at_a.compare(at_b);
+    return c != 0 ? c > 0 : id_a < id_b;
+}
+
+class EventList {
+public:
+    using Chunk = std::vector<EventRecord>;
+    // Rows of a chunk made by appending; an insert splits a chunk of twice as many.
+    static constexpr std::size_t chunk_rows = 256;
+
+    EventList() = default;
+    EventList(std::vector<EventRecord> events); // NOLINT: a vector reads as a list
+    EventList(std::initializer_list<EventRecord> events);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const EventRecord &operator[](std::size_t i) const;
+    const EventRecord &at(std::size_t i) const;
+    const EventRecord &front() const { return (*this)[0]; }
+    const EventRecord &back() const { return (*this)[size_ - 1]; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = EventRecord;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const EventRecord *;
+        using reference = const EventRecord &;
+        const_iterator() = default;
+        const_iterator(const EventList *list, std::size_t i)
+            : list_(list)
+            , i_(i)
+        {
+        }
+        reference operator*() const { return (*list_)[i_]; }
+        pointer operator->() const { return &(*list_)[i_]; }
+        reference operator[](difference_type n) const { return (*list_)[i_ + static_cast<std::size_t>(n)]; }
+        const_iterator &operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            auto was = *this;
+            ++i_;
+            return was;
+        }
+        const_iterator &operator--()
+        {
+            --i_;
+            return *this;
+        }
+        const_iterator operator--(int)
+        {
+            auto was = *this;
+            --i_;
+            return was;
+        }
+        const_iterator &operator+=(difference_type n)
+        {
+            i_ = static_cast<std::size_t>(static_cast<difference_type>(i_) + n);
+            return *this;
+        }
+        const_iterator &operator-=(difference_type n) { return *this += -n; }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const const_iterator &a, const const_iterator &b)
+        {
+            return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+        }
+        friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.i_ == b.i_; }
+        friend auto operator<=>(const const_iterator &a, const const_iterator &b) { return a.i_ <=> b.i_; }
+
+    private:
+        const EventList *list_ = nullptr;
+        std::size_t i_ = 0;
+    };
+    using iterator = const_iterator;
+    const_iterator begin() const { return { this, 0 }; }
+    const_iterator end() const { return { this, size_ }; }
+
+    void push_back(EventRecord event);
+    void clear();
+
+    // The chunks as they stand; a chunk that two lists hold is the same object.
+    std::size_t chunk_count() const { return chunks_.size(); }
+    const Chunk &chunk(std::size_t k) const { return *chunks_[k]; }
+    // The position of a chunk's first row.
+    std::size_t chunk_start(std::size_t k) const { return starts_[k]; }
+    // The chunk that holds row `i`.
+    std::size_t chunk_of(std::size_t i) const;
+
+    // The position of the event with this moment and id, if the list holds it.
+    std::ptrdiff_t find(const std::string &occurred_at, std::int64_t id) const;
+    // Where an event with this moment and id goes in the list's order.
+    std::size_t insertion_point(const std::string &occurred_at, std::int64_t id) const;
+    void insert(std::size_t pos, EventRecord event);
+    void erase(std::size_t pos);
+
+    friend bool operator==(const EventList &a, const EventList &b);
+    friend bool operator==(const EventList &a, const std::vector<EventRecord> &b);
+
+private:
+    // The chunk `k`, copied first when another list shares it.
+    Chunk &own(std::size_t k);
+    void restart_from(std::size_t k);
+
+    std::vector<std::shared_ptr<Chunk>> chunks_;
+    std::vector<std::size_t> starts_;
+    std::size_t size_ = 0;
+};
+
+} // namespace db

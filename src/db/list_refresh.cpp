@@ -1,0 +1,330 @@
+// How the database worker's lists follow the file: read again only when the
+// file changed, and then only the rows that changed where the worker knows them.
+
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "db/worker_state.h"
+
+namespace db {
+namespace {
+
+// Column positions in the tables as the schema creates them.
+constexpr int events_occurred_at = 4;
+constexpr int devices_model_number = 3;
+
+std::optional<std::string> old_text(sqlite3 *db, int column)
+{
+    sqlite3_value *v = nullptr;
+    if (sqlite3_preupdate_old(db, column, &v) != SQLITE_OK || !v || sqlite3_value_type(v) != SQLITE_TEXT)
+        return std::nullopt;
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(v)));
+}
+
+bool same_value(sqlite3_value *a, sqlite3_value *b)
+{
+    if (!a || !b)
+        return a == b;
+    const int type = sqlite3_value_type(a);
+    if (type != sqlite3_value_type(b))
+        return false;
+    switch (type) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(a) == sqlite3_value_double(b);
+    default: {
+        const int n = sqlite3_value_bytes(a);
+        return n == sqlite3_value_bytes(b)
+            && std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b), static_cast<std::size_t>(n)) == 0;
+    }
+    }
+}
+
+void note_change(void *data, sqlite3 *db, int op, const char *schema, const char *table, sqlite3_int64 old_key,
+    sqlite3_int64 new_key)
+{
+    auto &t = *static_cast<TouchedRows *>(data);
+    if (std::strcmp(schema, "main") != 0)
+        return;
+    ++t.rows;
+    if (t.overflow)
+        return;
+    if (std::strcmp(table, "events") == 0) {
+        // The first change of a row tells where the lists hold it; an insert, that they don't.
+        if (op != SQLITE_INSERT)
+            t.events.try_emplace(old_key, old_text(db, events_occurred_at));
+        if (op != SQLITE_DELETE)
+            t.events.try_emplace(new_key, std::nullopt);
+        if (t.events.size() > TouchedRows::most_events) {
+            t.overflow = true;
+            t.events.clear();
+        }
+    } else if (std::strcmp(table, "workers") == 0) {
+        t.workers.insert(old_key);
+        t.workers.insert(new_key);
+    } else if (std::strcmp(table, "cards") == 0) {
+        t.cards.insert(old_key);
+        t.cards.insert(new_key);
+    } else if (std::strcmp(table, "devices") == 0) {
+        // A new recorder has no events yet and a deleted one takes its events along.
+        if (op != SQLITE_UPDATE)
+            return;
+        sqlite3_value *was = nullptr, *now = nullptr;
+        sqlite3_preupdate_old(db, devices_model_number, &was);
+        sqlite3_preupdate_new(db, devices_model_number, &now);
+        if (old_key != new_key || !same_value(was, now)) {
+            t.devices.insert(old_key);
+            t.devices.insert(new_key);
+        }
+    }
+}
+
+std::int64_t data_version(SQLite::Database &connection)
+{
+    return connection.execAndGet("PRAGMA data_version").getInt64();
+}
+
+// Every list read anew; on failure they are left empty.
+tl::expected<void, std::string> read_everything(WorkerState &s)
+{
+    auto names = load_worker_names(s.db());
+    if (!names)
+        return tl::unexpected(names.error());
+    auto tokens = load_tokens_by_worker_name(s.db());
+    if (!tokens)
+        return tl::unexpected(tokens.error());
+    Records loaded;
+    if (auto done = load_records_into(s.db(), loaded); !done) {
+        s.workers.clear();
+        s.cards.clear();
+        s.event_records.clear();
+        return done;
+    }
+    s.names = std::move(*names);
+    s.tokens_by_worker_name = std::move(*tokens);
+    s.workers = std::move(loaded.workers);
+    s.cards = std::move(loaded.cards);
+    s.event_records = std::move(loaded.events);
+    return {};
+}
+
+// The worker lists read anew (they are short), and the events that show a
+// changed worker or card, or a recorder whose model changed, added to `events`.
+void read_people(WorkerState &s, std::map<std::int64_t, std::optional<std::string>> &events)
+{
+    const TouchedRows &t = s.touched;
+    auto names = load_worker_names(s.db());
+    auto tokens = load_tokens_by_worker_name(s.db());
+    auto workers = load_workers_list(s.db());
+    auto cards = load_cards_list(s.db());
+    for (const auto *failed : { names ? nullptr : &names.error(), tokens ? nullptr : &tokens.error(),
+             workers ? nullptr : &workers.error(), cards ? nullptr : &cards.error() }) {
+        if (failed)
+            throw std::runtime_error(*failed);
+    }
+    // A card moves its events when it changed itself or its worker did, before or after.
+    std::unordered_set<std::int64_t> moved_cards(t.cards.begin(), t.cards.end());
+    for (const auto *list : { &s.cards, &*cards }) {
+        for (const auto &c : *list) {
+            if (c.worker_id && t.workers.count(*c.worker_id))
+                moved_cards.insert(c.id);
+        }
+    }
+    // Unchanged rows: the lists hold them at their moment in the file.
+    const auto add = [&](SQLite::Statement &q) {
+        while (q.executeStep())
+            events.try_emplace(q.getColumn(0).getInt64(), q.getColumn(1).getString());
+        q.reset();
+    };
+    if (!moved_cards.empty()) {
+        SQLite::Statement q(s.db(), "SELECT id, occurred_at FROM events WHERE card_id = ?1");
+        for (const auto card : moved_cards) {
+            q.bind(1, card);
+            add(q);
+        }
+    }
+    if (!t.workers.empty()) {
+        // Events without a card show the worker they name.
+        SQLite::Statement q(s.db(), "SELECT id, occurred_at FROM events WHERE card_id IS NULL AND worker_id = ?1");
+        for (const auto worker : t.workers) {
+            q.bind(1, worker);
+            add(q);
+        }
+    }
+    if (!t.devices.empty()) {
+        SQLite::Statement q(s.db(), "SELECT id, occurred_at FROM events WHERE device_id = ?1");
+        for (const auto device : t.devices) {
+            q.bind(1, device);
+            add(q);
+        }
+    }
+    s.names = std::move(*names);
+    s.tokens_by_worker_name = std::move(*tokens);
+    s.workers = std::move(*workers);
+    s.cards = std::move(*cards);
+}
+
+// The rows this connection changed, and what they touch, read into the lists;
+// false when the lists do not hold a row where they should (read them whole).
+bool read_changed(WorkerState &s)
+{
+    const TouchedRows &t = s.touched;
+    // An import's many workers are read whole, as a download's many events.
+    if (t.workers.size() + t.cards.size() + t.devices.size() > 256)
+        return false;
+    std::map<std::int64_t, std::optional<std::string>> events(t.events.begin(), t.events.end());
+    if (!t.workers.empty() || !t.cards.empty() || !t.devices.empty())
+        read_people(s, events);
+    if (events.size() > TouchedRows::most_events)
+        return false;
+    EventList &list = s.event_records;
+    for (const auto &[id, at] : events) {
+        if (!at)
+            continue;
+        const auto pos = list.find(*at, id);
+        if (pos < 0)
+            return false;
+        list.erase(static_cast<std::size_t>(pos));
+    }
+    EventReader reader(s.db());
+    for (const auto &[id, at] : events) {
+        if (auto row = reader.read(id)) {
+            // Placed before the record is moved into the list.
+            const std::size_t at_pos = list.insertion_point(row->occurred_at, row->id);
+            list.insert(at_pos, std::move(*row));
+        }
+    }
+    return true;
+}
+
+#ifdef TLG_CHECK_LISTS
+// The file's change counter, which every commit of any connection moves
+// (journal mode delete); none when it cannot be read.
+std::optional<std::uint32_t> change_counter(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char bytes[28] = {};
+    if (path.empty() || !file.read(reinterpret_cast<char *>(bytes), sizeof bytes))
+        return std::nullopt;
+    return std::uint32_t { bytes[24] } << 24 | std::uint32_t { bytes[25] } << 16 | std::uint32_t { bytes[26] } << 8
+        | std::uint32_t { bytes[27] };
+}
+
+[[noreturn]] void lists_differ(const char *what, std::size_t at)
+{
+    std::fprintf(stderr, "database worker: its %s differ from the file's at %zu\n", what, at);
+    std::abort();
+}
+
+void describe(const char *whose, const EventRecord &e)
+{
+    std::fprintf(stderr, "  %s: id %lld at %s %s %s source %s worker %s token %s\n", whose,
+        static_cast<long long>(e.id), e.occurred_at.c_str(), e.event_type.c_str(), e.event_marker.c_str(),
+        e.event_source.c_str(), e.worker_name.c_str(), e.token.c_str());
+}
+template <typename T> void describe(const char *, const T &) { }
+
+template <typename List> void compare(const char *what, const List &held, const List &read)
+{
+    const std::size_t n = std::min(held.size(), read.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(held[i] == read[i])) {
+            describe("held", held[i]);
+            describe("file", read[i]);
+            lists_differ(what, i);
+        }
+    }
+    if (held.size() != read.size())
+        lists_differ(what, n);
+}
+
+// The lists as a fresh reload of the file gives them, through a connection of
+// its own, while no commit comes between: a difference ends the program.
+void check_lists(WorkerState &s, std::optional<std::uint32_t> counter)
+{
+    const char *name = sqlite3_db_filename(s.db().getHandle(), "main");
+    const std::string path = name ? name : "";
+    if (!counter || counter != change_counter(path))
+        return;
+    try {
+        if (!s.check_connection)
+            s.check_connection = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
+        auto names = load_worker_names(*s.check_connection);
+        auto tokens = load_tokens_by_worker_name(*s.check_connection);
+        auto records = load_records(*s.check_connection);
+        if (!names || !tokens || !records || counter != change_counter(path))
+            return;
+        compare("names", s.names, *names);
+        compare("workers", s.workers, records->workers);
+        compare("cards", s.cards, records->cards);
+        compare("events", s.event_records, records->events);
+        if (s.tokens_by_worker_name != *tokens)
+            lists_differ("tokens by worker", 0);
+    } catch (const std::exception &) {
+        s.check_connection.reset();
+    }
+}
+#endif
+
+} // namespace
+
+void watch_changes(sqlite3 *connection, TouchedRows &touched)
+{
+    sqlite3_preupdate_hook(connection, note_change, &touched);
+}
+
+tl::expected<void, std::string> WorkerState::refresh_lists()
+{
+#ifdef TLG_CHECK_LISTS
+    const char *name = sqlite3_db_filename(db().getHandle(), "main");
+    const auto counter = change_counter(name ? name : "");
+#endif
+    // Read before the lists, so that a change made meanwhile is seen next time.
+    std::int64_t version = 0;
+    try {
+        version = data_version(db());
+    } catch (const std::exception &e) {
+        lists_known = false;
+        return tl::unexpected(std::string(e.what()));
+    }
+    const std::int64_t changes = sqlite3_total_changes64(db().getHandle());
+    // A change the hook was not told of cannot be followed row by row.
+    const bool whole
+        = !lists_known || version != data_version_read || touched.overflow || changes - changes_read > touched.rows;
+    lists_known = false;
+    if (!whole && !touched.empty()) {
+        try {
+            if (read_changed(*this))
+                lists_known = true;
+        } catch (const std::exception &) {
+            // A failure part way leaves lists that cannot be trusted: read them whole.
+        }
+    } else if (!whole) {
+        lists_known = true;
+    }
+    if (!lists_known) {
+        if (auto done = read_everything(*this); !done)
+            return done;
+    }
+    lists_known = true;
+    touched.clear();
+    changes_read = changes;
+    data_version_read = version;
+#ifdef TLG_CHECK_LISTS
+    check_lists(*this, counter);
+#endif
+    return {};
+}
+
+} // namespace db

@@ -1,0 +1,327 @@
+#include "main/event_table.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace shell {
+namespace {
+
+QString qs(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+bool is_system_event(const db::EventRecord &e)
+{
+    return e.event_type == "Date" || e.event_type == "PowerON";
+}
+
+// A date as a number in the order of `before`, for dates compared with a
+// valid one (the table's): a month or day outside its range is clamped to a
+// value beyond every valid one on that side.
+std::int64_t day_key(const tlg::Date &d)
+{
+    return static_cast<std::int64_t>(d.year) * 4096 + std::clamp(d.month, 0, 31) * 128 + std::clamp(d.day, 0, 127);
+}
+
+bool ascii_minute_stamp(const std::string &at)
+{
+    return at.size() >= 16
+        && std::all_of(at.begin(), at.begin() + 16, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+QString newest_text(const std::string *newest)
+{
+    if (!newest || newest->empty())
+        return QString(QChar(0x2014));
+    if (newest->size() < 16)
+        return qs(*newest);
+    const QString text = qs(*newest);
+    return text.left(10) + QLatin1Char(' ') + text.mid(11, 5);
+}
+
+} // namespace
+
+// Each distinct stored text converted once; its display text goes into the
+// pool, which is copied before a text is added while a table holds it.
+struct EventTableMaker::Texts {
+    std::shared_ptr<EventTable::Pool> pool = std::make_shared<EventTable::Pool>();
+    std::unordered_map<std::string, std::uint32_t> tokens, days, whole_cells, kinds, sources, names;
+    std::uint32_t no_card = 0;
+    bool pool_shared = false;
+
+    Texts() { no_card = add(QStringLiteral("--")); }
+    EventTable::Pool &writable()
+    {
+        if (pool_shared) {
+            pool = std::make_shared<EventTable::Pool>(*pool);
+            pool_shared = false;
+        }
+        return *pool;
+    }
+    std::uint32_t add(QString text)
+    {
+        EventTable::Pool &p = writable();
+        p.shaped.push_back(needs_shaping(text));
+        p.texts.push_back(std::move(text));
+        return static_cast<std::uint32_t>(p.texts.size() - 1);
+    }
+    template <typename Make>
+    std::uint32_t get(std::unordered_map<std::string, std::uint32_t> &index, const std::string &key, Make make)
+    {
+        if (const auto found = index.find(key); found != index.end())
+            return found->second;
+        const std::uint32_t at = add(make());
+        index.emplace(key, at);
+        return at;
+    }
+    std::uint32_t worker(const std::string &name)
+    {
+        if (const auto found = names.find(name); found != names.end())
+            return found->second;
+        const std::uint32_t text = add(qs(name));
+        EventTable::Pool &p = writable();
+        const auto at = static_cast<std::uint32_t>(p.raw_names.size());
+        p.raw_names.push_back(name);
+        p.name_text.push_back(text);
+        names.emplace(name, at);
+        return at;
+    }
+    // The pool as a table holds it: later texts go into a copy.
+    std::shared_ptr<const EventTable::Pool> share()
+    {
+        pool_shared = true;
+        return pool;
+    }
+};
+
+namespace {
+
+std::shared_ptr<const EventTable::Part> make_part(const db::EventList::Chunk &events, EventTableMaker::Texts &t)
+{
+    auto part = std::make_shared<EventTable::Part>();
+    part->keys.reserve(events.size());
+    part->entries.reserve(events.size());
+    std::unordered_map<std::int64_t, int> by_card;
+    std::map<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>, int> by_workers;
+    for (const auto &e : events) {
+        EventTable::Key key {};
+        key.day = static_cast<std::int32_t>(day_key(event_date(e.occurred_at)));
+        key.model_number = e.model_number;
+        key.system = is_system_event(e);
+        key.worker = t.worker(e.worker_name);
+        EventTable::Entry entry {};
+        entry.id = e.id;
+        entry.token = e.token.empty() || e.token == "0000000000"
+            ? t.no_card
+            : t.get(t.tokens, e.token, [&] { return qs(e.token); });
+        // The day part "WT 2024-03-05 " is shared by the day's events; the
+        // minute is kept beside it. Other stamps keep their whole cell.
+        entry.whole_when = !ascii_minute_stamp(e.occurred_at);
+        if (entry.whole_when) {
+            entry.when = t.get(t.whole_cells, e.occurred_at, [&] { return event_date_cell(e.occurred_at); });
+        } else {
+            const std::string &at = e.occurred_at;
+            entry.when = t.get(t.days, at.substr(0, 10), [&] {
+                return qs(tlg::weekday_abbrev(at)) + QLatin1Char(' ') + QLatin1String(at.data(), 10) + QLatin1Char(' ');
+            });
+            std::copy_n(at.data() + 11, 5, entry.minute);
+        }
+        entry.kind = t.get(t.kinds, e.event_type + '\0' + e.event_marker,
+            [&] { return event_kind_text(e.event_type, e.event_marker); });
+        entry.source = t.get(t.sources, e.event_source, [&] { return event_source_text(e.event_source); });
+        part->keys.push_back(key);
+        part->entries.push_back(entry);
+        if (e.card_id)
+            ++by_card[*e.card_id];
+        ++by_workers[{ e.worker_id, e.named_worker_id }];
+        if (!e.occurred_at.empty() && part->newest < e.occurred_at)
+            part->newest = e.occurred_at;
+    }
+    part->tally.by_card.assign(by_card.begin(), by_card.end());
+    part->tally.by_workers.assign(by_workers.begin(), by_workers.end());
+    return part;
+}
+
+} // namespace
+
+void add_tally(const EventTable::Tally &tally, int sign, CardTotals &cards, WorkerPairTotals &workers)
+{
+    for (const auto &[card, n] : tally.by_card) {
+        if ((cards[card] += sign * n) == 0)
+            cards.erase(card);
+    }
+    for (const auto &[pair, n] : tally.by_workers) {
+        if ((workers[pair] += sign * n) == 0)
+            workers.erase(pair);
+    }
+}
+
+std::shared_ptr<const EventTable> EventTableMaker::make(const db::EventList &events)
+{
+    std::vector<bool> kept(table_ ? table_->parts_.size() : 0);
+    std::vector<std::shared_ptr<const EventTable::Part>> parts;
+    std::vector<bool> fresh;
+    parts.reserve(events.chunk_count());
+    for (std::size_t k = 0; k < events.chunk_count(); ++k) {
+        const auto found = part_of_chunk_.find(&events.chunk(k));
+        if (found != part_of_chunk_.end()) {
+            parts.push_back(table_->parts_[found->second]);
+            kept[found->second] = true;
+            fresh.push_back(false);
+        } else {
+            parts.push_back(nullptr);
+            fresh.push_back(true);
+        }
+    }
+    // Nothing shared: the texts start again, so that texts no row shows do not pile up.
+    if (std::find(kept.begin(), kept.end(), true) == kept.end()) {
+        texts_ = std::make_shared<Texts>();
+        card_totals_.clear();
+        worker_totals_.clear();
+    } else {
+        for (std::size_t j = 0; j < kept.size(); ++j) {
+            if (!kept[j])
+                add_tally(table_->parts_[j]->tally, -1, card_totals_, worker_totals_);
+        }
+    }
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (fresh[k]) {
+            parts[k] = make_part(events.chunk(k), *texts_);
+            add_tally(parts[k]->tally, 1, card_totals_, worker_totals_);
+        }
+    }
+
+    auto table = std::shared_ptr<EventTable>(new EventTable());
+    table->parts_ = std::move(parts);
+    table->starts_.reserve(table->parts_.size());
+    const std::string *newest = nullptr;
+    for (const auto &part : table->parts_) {
+        table->starts_.push_back(table->rows_);
+        table->rows_ += part->keys.size();
+        if (!part->newest.empty() && (!newest || *newest < part->newest))
+            newest = &part->newest;
+    }
+    table->last_event_text_ = newest_text(newest);
+    table->pool_ = texts_->share();
+
+    events_ = events;
+    part_of_chunk_.clear();
+    for (std::size_t k = 0; k < events_.chunk_count(); ++k)
+        part_of_chunk_.emplace(&events_.chunk(k), k);
+    table_ = table;
+    return table;
+}
+
+EventTable::EventTable(const db::EventList &events)
+{
+    EventTableMaker maker;
+    *this = *maker.make(events);
+}
+
+std::pair<const EventTable::Part *, std::size_t> EventTable::locate(std::size_t row) const
+{
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), row);
+    const auto k = static_cast<std::size_t>(after - starts_.begin()) - 1;
+    return { parts_[k].get(), row - starts_[k] };
+}
+
+std::optional<std::uint32_t> EventTable::text_index(std::size_t row, int column) const
+{
+    const auto [part, i] = locate(row);
+    const Entry &e = part->entries[i];
+    switch (column) {
+    case 0:
+        return pool_->name_text[part->keys[i].worker];
+    case 1:
+        return e.token;
+    case 2:
+        return e.when;
+    case 3:
+        return e.kind;
+    case 4:
+        return e.source;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string_view EventTable::minute_after(std::size_t row, int column) const
+{
+    if (column != 2)
+        return {};
+    const auto [part, i] = locate(row);
+    const Entry &e = part->entries[i];
+    return e.whole_when ? std::string_view() : std::string_view(e.minute, 5);
+}
+
+QString EventTable::cell(std::size_t row, int column) const
+{
+    const auto [part, i] = locate(row);
+    const Entry &e = part->entries[i];
+    if (column == 5)
+        return QString::number(e.id);
+    const auto text = text_index(row, column);
+    if (!text)
+        return {};
+    if (column == 2 && !e.whole_when)
+        return pool_->texts[*text] + QLatin1String(e.minute, 5);
+    return pool_->texts[*text];
+}
+
+bool EventTable::shaped(std::size_t row, int column) const
+{
+    // The minute after a day part is ASCII; the id is digits.
+    const auto text = text_index(row, column);
+    return text && pool_->shaped[*text];
+}
+
+QStringList EventTable::row(std::size_t row) const
+{
+    QStringList cells;
+    cells.reserve(6);
+    for (int c = 0; c < 6; ++c)
+        cells.append(cell(row, c));
+    return cells;
+}
+
+std::vector<std::uint32_t> EventTable::select(const EventFilters &f) const
+{
+    const bool any_worker = f.worker_name.isEmpty() || f.worker_name == QLatin1String(all_workers);
+    // The one stored name equal to the filter's, by bytes; none matches when no name is.
+    std::uint32_t worker = UINT32_MAX;
+    if (!any_worker) {
+        const QByteArray wanted = f.worker_name.toUtf8();
+        const auto &names = pool_->raw_names;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (wanted == QByteArray::fromRawData(names[i].data(), static_cast<qsizetype>(names[i].size())))
+                worker = static_cast<std::uint32_t>(i);
+        }
+    }
+    const bool by_worker = f.kind_index != 1 && !any_worker;
+    const bool by_kind = f.kind_index == 0 || f.kind_index == 1;
+    const bool system_wanted = f.kind_index == 1;
+    const std::int64_t from = day_key(f.from), to = day_key(f.to);
+    std::vector<std::uint32_t> shown;
+    shown.reserve(rows_);
+    for (std::size_t k = 0; k < parts_.size(); ++k) {
+        const auto &keys = parts_[k]->keys;
+        const auto start = static_cast<std::uint32_t>(starts_[k]);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const Key &key = keys[i];
+            if (key.day < from || key.day > to)
+                continue;
+            if (by_kind && static_cast<bool>(key.system) != system_wanted)
+                continue;
+            if (by_worker && key.worker != worker)
+                continue;
+            if (f.device_type != 0 && key.model_number != f.device_type)
+                continue;
+            shown.push_back(start + static_cast<std::uint32_t>(i));
+        }
+    }
+    return shown;
+}
+
+} // namespace shell

@@ -1,0 +1,44 @@
+#pragma once
+// The events table of each snapshot, made from the one before it: the parts
+// of the event list's chunks that did not change are shared, not made again.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "main/table_rows.h"
+
+namespace shell {
+
+// Events by card id; events by the worker they are shown under and the one their row names.
+using CardTotals = std::unordered_map<std::int64_t, int>;
+using WorkerPairTotals = std::map<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>, int>;
+
+// Adds (or with `sign` -1 takes away) a part's tally.
+void add_tally(const EventTable::Tally &tally, int sign, CardTotals &cards, WorkerPairTotals &workers);
+
+class EventTableMaker {
+public:
+    // The table of `events`; it shares with the table made last the parts of
+    // the chunks the two lists share.
+    std::shared_ptr<const EventTable> make(const db::EventList &events);
+    // The tallies of every event of the table made last.
+    const CardTotals &card_totals() const { return card_totals_; }
+    const WorkerPairTotals &worker_totals() const { return worker_totals_; }
+
+    struct Texts; // the distinct texts seen so far, by their stored form
+
+private:
+    std::shared_ptr<Texts> texts_;
+    db::EventList events_; // what table_ was made from
+    std::shared_ptr<const EventTable> table_;
+    std::unordered_map<const void *, std::size_t> part_of_chunk_;
+    CardTotals card_totals_;
+    WorkerPairTotals worker_totals_;
+};
+
+} // namespace shell
