@@ -70,6 +70,13 @@ public:
         return notes_.size();
     }
     void refuse_posts() { accept_ = false; }
+    // Forgets the notices so far, while the worker is idle: a long sequence of commands
+    // would otherwise copy every snapshot it ever posted at each wait.
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        notes_.clear();
+    }
 
 private:
     bool add(Note note)
