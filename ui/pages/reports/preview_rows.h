@@ -1,14 +1,14 @@
 #pragma once
 // The preview table's model: one object for the page's whole life that
 // shows whichever rows model ReportsData holds now. The logic replaces that
-// model with every preview and every sort. Told of a new model object, or of
-// a reset, the table destroys and rebuilds every cell it shows; told instead
-// which rows came or went and that the rest changed, it keeps its cells and
-// fills them anew, which is what keeps a new preview within a frame. A model
-// of the same columns is taken on in those steps, each keeping the model
-// contract (no kept row reads otherwise while rows go or come beside it).
-// Whatever the rows model itself announces (a sort reorders it in place) is
-// passed on as it comes, in the same steps.
+// model with every preview. Told of a new model object, or of a reset, the
+// table destroys and rebuilds every cell it shows; told instead which rows
+// came or went and that the rest changed, it keeps its cells and fills them
+// anew, which is what keeps a new preview within a frame. A model of the same
+// columns is taken on in those steps, each keeping the model contract (no
+// kept row reads otherwise while rows go or come beside it). Whatever the
+// rows model itself announces (a sort reorders it in place) is passed on as
+// it comes, in the same steps.
 
 #include <QAbstractTableModel>
 #include <QList>
