@@ -6,10 +6,24 @@
 # most so many milliseconds ("at_most_ms"), or at most so much more than another
 # ("at_most_more", for memory in MB). A benchmark whose counters end in "_mb"
 # gives those counters as its figures ("<benchmark>:<counter>"), not its time.
+# A benchmark that stops with an error fails the run.
 # Arguments go to every benchmark binary, e.g. --benchmark_filter=Report.
-# TLG_BENCH_RECORD=1 makes the figures of this run the new baselines.
+# TLG_BENCH_RECORD=1 records new baselines: every binary is run
+# TLG_BENCH_RECORD_RUNS times (default 3, at least 3) and each figure recorded
+# is its median over those runs, as are the figures printed and checked
+# against the goals; a run that one busy moment slowed does not decide it.
+# TLG_BENCH_BASELINES names another baseline file (default bench/baselines.json).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+baselines="${TLG_BENCH_BASELINES:-$here/bench/baselines.json}"
+runs=1
+if [ "${TLG_BENCH_RECORD:-0}" = 1 ]; then
+  runs="${TLG_BENCH_RECORD_RUNS:-3}"
+  if ! [[ "$runs" =~ ^[0-9]+$ ]] || [ "$runs" -lt 3 ]; then
+    echo "bench: TLG_BENCH_RECORD_RUNS must be a whole number of at least 3, not '$runs'" >&2
+    exit 1
+  fi
+fi
 "$here/scripts/install-deps.sh"
 build="${TLG_BENCH_BUILD_DIR:-$here/build-bench}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTLG_BUILD_TESTS=OFF -DTLG_BUILD_BENCH=ON
@@ -26,47 +40,67 @@ if [ "${#binaries[@]}" -eq 0 ]; then
   echo "bench: no benchmark was built under $build/bench" >&2
   exit 1
 fi
-for b in "${binaries[@]}"; do
-  name=$(basename "$b")
-  echo "== $name"
-  if ! (cd "$(dirname "$b")" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" \
-        "$b" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@"); then
-    echo "bench: $name failed" >&2
-    status=1
-  fi
+# Each whole run (every binary once) writes its results to a folder of its own.
+for run in $(seq 1 "$runs"); do
+  mkdir "$results/$run"
+  for b in "${binaries[@]}"; do
+    name=$(basename "$b")
+    if [ "$runs" -gt 1 ]; then echo "== $name (run $run of $runs)"; else echo "== $name"; fi
+    if ! (cd "$(dirname "$b")" && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" \
+          "$b" --benchmark_out="$results/$run/$name.json" --benchmark_out_format=json "$@"); then
+      echo "bench: $name failed" >&2
+      status=1
+    fi
+  done
 done
 
-python3 - "$here/bench/baselines.json" "$results" "${TLG_BENCH_RECORD:-0}" <<'PY' || status=1
-import json, os, sys
+python3 - "$baselines" "$results" "${TLG_BENCH_RECORD:-0}" <<'PY' || status=1
+import json, os, statistics, sys
 
 baseline_file, results_dir, record = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
 to_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
-now = {}
-for f in sorted(os.listdir(results_dir)):
-    binary = f[:-len(".json")]
-    with open(os.path.join(results_dir, f)) as fh:
-        try:
-            runs = json.load(fh).get("benchmarks", [])
-        except json.JSONDecodeError:
-            continue
-    # A benchmark run in repetitions counts as the median of them, not as
-    # any one repetition.
-    repeated = {r.get("run_name") for r in runs if r.get("run_type") == "aggregate"}
-    for r in runs:
-        if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
-            continue
-        if r.get("run_type") != "aggregate" and r.get("run_name") in repeated:
-            continue
-        if "error_occurred" in r and r["error_occurred"]:
-            continue
-        name = r.get("run_name", r["name"])
-        sizes = {k: v for k, v in r.items() if k.endswith("_mb") and isinstance(v, (int, float))}
-        if sizes:
-            for k, v in sizes.items():
-                now[f"{binary}/{name}:{k}"] = v
-        else:
-            now[f"{binary}/{name}"] = r["real_time"] * to_ms[r.get("time_unit", "ns")]
+# A benchmark that stopped with an error (SkipWithError) gives no figure and
+# fails the run, with its message.
+errors = {}
+
+def figures(run_dir):
+    now = {}
+    for f in sorted(os.listdir(run_dir)):
+        binary = f[:-len(".json")]
+        with open(os.path.join(run_dir, f)) as fh:
+            try:
+                runs = json.load(fh).get("benchmarks", [])
+            except json.JSONDecodeError:
+                continue
+        # A benchmark run in repetitions counts as the median of them, not as
+        # any one repetition.
+        repeated = {r.get("run_name") for r in runs if r.get("run_type") == "aggregate"}
+        for r in runs:
+            if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "median":
+                continue
+            if r.get("run_type") != "aggregate" and r.get("run_name") in repeated:
+                continue
+            name = r.get("run_name", r["name"])
+            if "error_occurred" in r and r["error_occurred"]:
+                errors.setdefault(f"{binary}/{name}", r.get("error_message", ""))
+                continue
+            sizes = {k: v for k, v in r.items() if k.endswith("_mb") and isinstance(v, (int, float))}
+            if sizes:
+                for k, v in sizes.items():
+                    now[f"{binary}/{name}:{k}"] = v
+            else:
+                now[f"{binary}/{name}"] = r["real_time"] * to_ms[r.get("time_unit", "ns")]
+    return now
+
+# Each figure as the median over the whole runs that gave it (one run: its own).
+per_run = [figures(os.path.join(results_dir, d)) for d in sorted(os.listdir(results_dir), key=int)]
+now = {k: statistics.median(run[k] for run in per_run if k in run) for k in set().union(*per_run)}
+if len(per_run) > 1:
+    print(f"\nfigures: the median of {len(per_run)} runs")
+    short = sorted(k for k in now if sum(k in run for run in per_run) < len(per_run))
+    if short:
+        print("given by only some runs: " + ", ".join(short))
 
 base = {"figures": {}, "goals": []}
 if os.path.exists(baseline_file):
@@ -84,9 +118,13 @@ missing = sorted(set(base["figures"]) - set(now))
 if missing:
     print("not run this time: " + ", ".join(missing))
 
-failed = 0
+failed = len(errors)
+if errors:
+    print("\nstopped with an error:")
+for key in sorted(errors):
+    print(f"  FAILED {key}: {errors[key]}")
 if base["goals"]:
-    print("\ngoals (figures of this run):")
+    print("\ngoals (the figures above):")
 for g in base["goals"]:
     a = now.get(g["figure"])
     b = now.get(g["over"]) if "over" in g else 0

@@ -7,6 +7,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -385,10 +386,60 @@ BENCHMARK_CAPTURE(BM_filter_change, device_type_710, "select_device_type_filter"
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The item named `name` among `root`'s visual descendants.
+QQuickItem *item_named(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = item_named(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Why the events table does not stand sorted by `column` that way with all
+// its `rows` rows, its header marking it; empty when it does. Cells compare
+// as the sort compares them: by their UTF-8 bytes, a date from its first
+// digit on.
+QString sort_fault(const Office &o, QQuickItem *header, int rows, int column, bool ascending)
+{
+    const TableModel *events = o.ui.events->events();
+    if (events->row_count() != rows)
+        return QStringLiteral("%1 rows after the sort, %2 before").arg(events->row_count()).arg(rows);
+    const auto key = [&](int row) {
+        QByteArray bytes = events->cell(row, column).toUtf8();
+        if (column == 2) {
+            const auto digit = std::find_if(bytes.cbegin(), bytes.cend(), [](char c) { return c >= '0' && c <= '9'; });
+            bytes.remove(0, digit - bytes.cbegin());
+        }
+        return bytes;
+    };
+    QByteArray before = key(0);
+    for (int r = 1; r < rows; ++r) {
+        QByteArray now = key(r);
+        if (ascending ? now < before : before < now)
+            return QStringLiteral("rows %1 and %2 out of order: \"%3\", \"%4\"")
+                .arg(r - 1)
+                .arg(r)
+                .arg(events->cell(r - 1, column), events->cell(r, column));
+        before = std::move(now);
+    }
+    const QQuickItem *mark = item_named(header, QStringLiteral("header_mark_%1").arg(column));
+    const QString shown = mark ? mark->property("text").toString() : QString();
+    const QString wanted = ascending ? QStringLiteral("\u25B2") : QStringLiteral("\u25BC");
+    if (header->property("sort_column").toInt() != column || shown != wanted)
+        return QStringLiteral("the header marks column %1 with \"%2\"")
+            .arg(header->property("sort_column").toInt())
+            .arg(shown);
+    return {};
+}
+
 // With every event shown (the whole range, all kinds), a click on a column's
 // header: the sort handler and what it set off, what the click posted, the
 // next frame. The view stands at the first rows
-// or, after End, at the last row; each run sorts the other way.
+// or, after End, at the last row; each run sorts the other way. A run whose
+// rows do not then stand in that order, marked so, fails the case.
 void BM_sort_events(benchmark::State &state, int column, bool at_end)
 {
     Office &o = office();
@@ -407,14 +458,23 @@ void BM_sort_events(benchmark::State &state, int column, bool at_end)
         posted_events();
         o.frame();
     }
+    const int rows = o.rows();
     Turns turns(state);
     for (auto _ : state) {
+        // The direction the click asks for, as the header decides it.
+        const bool ascending
+            = !(header->property("sort_column").toInt() == column && header->property("sort_ascending").toBool());
         turns.run("click", [&] { QMetaObject::invokeMethod(header, "toggle", Q_ARG(QVariant, column)); });
         turns.run("posted", [&] { posted_events(); });
         turns.run("frame", [&] { o.frame(); });
         turns.end_iteration();
+        // A sort refused or one that left the rows as they stood is no sort.
+        if (const QString fault = sort_fault(o, header, rows, column, ascending); !fault.isEmpty()) {
+            state.SkipWithError(fault.toStdString().c_str());
+            break;
+        }
     }
-    state.counters["rows"] = o.rows();
+    state.counters["rows"] = rows;
     // The next case starts from the stored order at the first rows.
     QMetaObject::invokeMethod(table, "choose", Q_ARG(QVariant, 0));
     o.land_snapshot();
