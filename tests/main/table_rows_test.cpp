@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "main/event_table.h"
 #include "main/table_rows.h"
 
 namespace {
@@ -235,6 +236,82 @@ TEST(EventTable, RowsAndPicksAreThoseOfTheEvents)
             picked.append(table.row(i));
         EXPECT_EQ(picked, shell::build_event_rows(events, f)) << f.worker_name.toStdString() << f.kind_index;
     }
+}
+
+// Tables made one after another from a list edited in between: each shows its
+// own list, the earlier one whatever came after it, new texts and names
+// included, and the tallies are those of the list shown last.
+TEST(EventTableMaker, EachTableShowsItsListAndEarlierOnesStayAsTheyWere)
+{
+    db::EventList list;
+    for (int i = 0; i < 2000; ++i) {
+        auto e = ev(i + 1,
+            "2024-03-" + std::to_string(10 + (1999 - i) / 100) + "T0" + std::to_string(9 - i % 10) + ":00:00Z", "RFID",
+            i % 2 ? "Stop" : "Start", i % 3 ? "Jan Kowalski" : "Łukasz Żak");
+        e.card_id = i % 5;
+        e.worker_id = i % 3;
+        e.token = "04A1B2C3D" + std::to_string(i % 5);
+        list.push_back(e);
+    }
+    const auto rows_of = [](const shell::EventTable &t) {
+        shell::Rows rows;
+        for (std::size_t i = 0; i < t.row_count(); ++i)
+            rows.append(t.row(i));
+        return rows;
+    };
+    const auto expected_rows = [](const db::EventList &events) {
+        shell::Rows rows;
+        for (const auto &e : events)
+            rows.append(shell::event_row(e));
+        return rows;
+    };
+    shell::EventTableMaker maker;
+    const auto first = maker.make(list);
+    const db::EventList first_list = list;
+    ASSERT_EQ(rows_of(*first), expected_rows(list));
+
+    // A deleted row, a row of a new worker needing shaping on a new day, and a changed row.
+    list.erase(1500);
+    auto newcomer = ev(5000, "2024-04-01T08:00:00Z", "RFID", "Start",
+        "Z\xCC\x87"
+        "aneta Nowa");
+    newcomer.card_id = 9;
+    list.insert(0, newcomer);
+    auto changed = list[700];
+    changed.event_source = "DELETED";
+    list.erase(700);
+    list.insert(700, changed);
+    const auto second = maker.make(list);
+
+    EXPECT_EQ(rows_of(*first), expected_rows(first_list)) << "the table shown before is never changed";
+    EXPECT_EQ(rows_of(*second), expected_rows(list));
+    const shell::EventTable fresh(list);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        for (int c = 0; c < 6; ++c)
+            ASSERT_EQ(second->shaped(i, c), fresh.shaped(i, c)) << i << " " << c;
+    }
+    EXPECT_EQ(second->last_event_text(), "2024-04-01 08:00");
+    const EventFilters newcomer_only { { 1, 1, 2000 }, { 31, 12, 2099 },
+        QString::fromUtf8("Z\xCC\x87"
+                          "aneta Nowa"),
+        0, 2 };
+    EXPECT_EQ(second->select(newcomer_only), std::vector<std::uint32_t> { 0 });
+    EXPECT_TRUE(first->select(newcomer_only).empty());
+
+    shell::CardTotals cards;
+    for (const auto &e : list)
+        ++cards[*e.card_id];
+    EXPECT_EQ(maker.card_totals(), cards);
+    shell::WorkerPairTotals workers;
+    for (const auto &e : list)
+        ++workers[{ e.worker_id, e.named_worker_id }];
+    EXPECT_EQ(maker.worker_totals(), workers);
+
+    // A list read anew shares nothing and is made whole.
+    const db::EventList reread(std::vector<db::EventRecord>(list.begin(), list.end()));
+    const auto third = maker.make(reread);
+    EXPECT_EQ(rows_of(*third), expected_rows(list));
+    EXPECT_EQ(maker.card_totals(), cards);
 }
 
 TEST(LastEventText, NewestStampShortened)
