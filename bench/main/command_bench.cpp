@@ -191,7 +191,7 @@ fs::path register_file(int n)
 // deletes (odd) or corrects (even). Event i has the id i + 1.
 int target_event(int k, int n, int parity)
 {
-    int i = 1000 + k * 7919;
+    int i = (1000 + k * 7919) % (n - 1000);
     i += (i % 2 != parity);
     while (by_hand(i) || card_of(i, n) == renamed_card || card_of(i, n) == deleted_card)
         i += 2;
@@ -327,7 +327,11 @@ public:
             fault_ = "the worker did not start on the register";
         drop_posted();
     }
-    ~Session() { (void)stop(); }
+    ~Session()
+    {
+        (void)stop();
+        fs::remove(copy_);
+    }
 
     const std::optional<std::string> &fault() const { return fault_; }
     const fs::path &file() const { return copy_; }
@@ -399,7 +403,8 @@ private:
         return !fault_;
     }
 
-    const fs::path copy_ = bench_dir() / "work.db";
+    static inline int made_ = 0;
+    const fs::path copy_ = bench_dir() / fmt::format("work-{}.db", made_++);
     std::shared_ptr<ShellSink> sink_ = std::make_shared<ShellSink>();
     std::optional<db::DbSender> tx_;
     std::thread thread_;
@@ -541,10 +546,17 @@ Case load_worker_tokens()
 std::unique_ptr<Session> shared_session;
 std::pair<Case (*)(), int> shared_case {};
 
+// Stops the worker of an earlier case, so that no two workers run at once.
+void end_other_cases(Case (*make)(), int n)
+{
+    if (shared_case != std::pair(make, n))
+        shared_session.reset();
+}
+
 Session &session_for(Case (*make)(), int n, const fs::path &original)
 {
-    if (!shared_session || shared_case != std::pair(make, n)) {
-        shared_session.reset();
+    end_other_cases(make, n);
+    if (!shared_session) {
         shared_session = std::make_unique<Session>(original);
         shared_case = { make, n };
     }
@@ -564,6 +576,7 @@ void BM_Command(benchmark::State &state, Case (*make)())
         state.SkipWithError(worker.fault().value_or("the commands did not do what they say").c_str());
     };
     if (c.fresh_copy_each_run) {
+        end_other_cases(make, n);
         for (auto _ : state) {
             Session worker(original);
             const auto seconds = worker.time(c.command(0, n), c.brings);
