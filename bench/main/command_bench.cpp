@@ -413,7 +413,7 @@ private:
     std::optional<std::string> fault_;
 };
 
-// A number from the copy the worker left, read after it stopped.
+// A number from a register file, read while its worker waits for a command or after it stopped.
 long long count_in(const fs::path &file, const std::string &sql)
 {
     auto db = db::open_read_only(file.string()).value();
