@@ -62,18 +62,20 @@ inline void add_recorders(SQLite::Database &db)
     db.exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:02', 'Biuro', 710)");
 }
 
-// Reading i's moment: from 2024-01-01 on, one every 631 s (about 137 a day,
+// The day of an office's first reading, unless a register says otherwise.
+inline constexpr std::chrono::sys_days office_start { std::chrono::year(2024) / 1 / 1 };
+
+// Reading i's moment: from `first` on, one every 631 s (about 137 a day,
 // so 100,000 readings cover two years).
-inline std::string reading_moment(int i)
+inline std::string reading_moment(int i, std::chrono::sys_days first = office_start)
 {
-    using namespace std::chrono;
-    return tlg::utc_timestamp(sys_days { 2024y / 1 / 1 } + seconds(static_cast<long long>(i) * 631));
+    return tlg::utc_timestamp(first + std::chrono::seconds(static_cast<long long>(i) * 631));
 }
 
 // `count` readings of every kind on the cards, as an office would have them
 // after years: both recorders, system records, some deleted, some entered by
 // hand (no recorder).
-inline void add_office_events(SQLite::Database &db, int count, int cards)
+inline void add_office_events(SQLite::Database &db, int count, int cards, std::chrono::sys_days first = office_start)
 {
     SQLite::Statement e(db,
         "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source, device_id) "
@@ -84,7 +86,7 @@ inline void add_office_events(SQLite::Database &db, int count, int cards)
         const bool by_hand = !system && i % 31 == 0;
         e.reset();
         e.bind(1, i % cards + 1);
-        e.bind(2, reading_moment(i));
+        e.bind(2, reading_moment(i, first));
         e.bind(3, system ? (i % 2 ? "Date" : "PowerON") : "RFID");
         e.bind(4, system ? "NA" : markers[i % 5]);
         e.bind(5, by_hand ? "APP" : i % 41 == 0 ? "DELETED" : "USB");

@@ -82,21 +82,42 @@ double shell_seconds(const std::string &db, const fs::path &sql)
     return total - start_only;
 }
 
-// A Refresh through the real worker: its own snapshot, the reload and the loop head's snapshot.
+// A Refresh through the real worker that another program's change made
+// necessary: before each one (not timed) a second connection turns one
+// event's marker, as another program on tlg.db would. Timed: the Refresh's own
+// snapshot, the reload and the loop head's snapshot.
 void BM_LoopIteration(benchmark::State &state)
 {
     const auto path = make_database("loop.db", events);
+    auto other = db::open_connection(path.string()).value();
+    SQLite::Statement change(*other,
+        "UPDATE events SET event_marker = CASE event_marker WHEN 'Start' THEN 'Stop' ELSE 'Start' END WHERE id = 1");
     auto sink = std::make_shared<CountingSink>();
     auto [tx, thread] = db::start_db_thread({ path.string(), sink, nullptr }).value();
     sink->wait_snapshots(2);
     long expected = 2;
+    bool changed = true;
     for (auto _ : state) {
+        state.PauseTiming();
+        try {
+            change.reset();
+            changed = change.exec() == 1;
+        } catch (const std::exception &) {
+            changed = false;
+        }
+        if (!changed) {
+            state.SkipWithError("the other connection did not change the register");
+            break;
+        }
+        state.ResumeTiming();
         (void)tx.send(db::Refresh {});
         expected += 2;
         sink->wait_snapshots(expected);
     }
     tx.reset();
     thread.join();
+    if (changed && sink->snapshots != expected)
+        state.SkipWithError("a Refresh did not bring its own snapshot and the loop head's");
 }
 // Beside the shell's three queries, each as the median of its repetitions.
 BENCHMARK(BM_LoopIteration)

@@ -1,4 +1,4 @@
-// What the program holds with an empty register and with 100,000 events: the
+// What the program holds with an empty register, 100,000 and 300,000 events: the
 // real window, the shell's handlers and the real database worker on tlg.db,
 // the events page shown over the whole period and drawn, snapshots landing
 // again while it is shown. Each register runs in a process of its own, so
@@ -40,7 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int worker_count = 200, card_count = 400;
 
-// tlg.db after `events` readings over two years, of both recorder models.
+// tlg.db after `events` readings (one every 631 s), of both recorder models.
 fs::path make_database(int events)
 {
     const fs::path dir = fs::temp_directory_path() / fmt::format("tlg-bench-memory-{}", events);
@@ -181,6 +181,7 @@ void BM_memory(benchmark::State &state, int events)
 }
 BENCHMARK_CAPTURE(BM_memory, empty, 0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_memory, events_100k, 100'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_memory, events_300k, 300'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -37,11 +37,12 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int worker_count = 200, card_count = 400, event_count = 100'000;
 
-// tlg.db as an office would have it after two years: recorders of both
-// models, readings of every kind, some deleted, some entered by hand.
-fs::path make_database()
+// tlg.db as an office would have it after two years (100,000 events) or six
+// (300,000), ending with 2025: recorders of both models, readings of every
+// kind, some deleted, some entered by hand.
+fs::path make_database(int events = event_count)
 {
-    const fs::path dir = fs::temp_directory_path() / "tlg-bench-events-page";
+    const fs::path dir = fs::temp_directory_path() / fmt::format("tlg-bench-events-page-{}", events);
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path path = dir / "tlg.db";
@@ -49,7 +50,8 @@ fs::path make_database()
     bench::add_recorders(*db);
     bench::add_workers(*db, worker_count);
     bench::add_cards(*db, card_count, worker_count);
-    bench::add_office_events(*db, event_count, card_count);
+    const auto years_before = std::chrono::years(events / event_count * 2 - 2);
+    bench::add_office_events(*db, events, card_count, std::chrono::year_month_day(bench::office_start) - years_before);
     db->exec("COMMIT");
     return path;
 }
@@ -260,11 +262,17 @@ void BM_whole_year_again(benchmark::State &state)
 }
 BENCHMARK(BM_whole_year_again)->Name("BM_whole_year_period/again")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// With the whole of 2025 shown (all kinds), a snapshot lands: after a
-// command, or another program's change seen at the next reload.
-void BM_snapshot_lands(benchmark::State &state)
+// With the whole of 2025 shown (all kinds), a snapshot of `events` lands:
+// after a command, or another program's change seen at the next reload.
+void BM_snapshot_lands(benchmark::State &state, int events)
 {
     Office &o = office();
+    // Another register's snapshot, read once, stands in for the office's own during the case.
+    static std::map<int, db::Snapshot> others;
+    if (events != event_count && !others.contains(events))
+        others.emplace(events, load_snapshot(make_database(events)));
+    if (events != event_count)
+        std::swap(o.snapshot, others[events]);
     show_every_kind(o, 2025, 2025);
     o.land_snapshot();
     o.frame();
@@ -274,8 +282,14 @@ void BM_snapshot_lands(benchmark::State &state)
         turns.end_iteration();
     }
     state.counters["rows"] = o.rows();
+    if (events != event_count) {
+        std::swap(o.snapshot, others[events]);
+        o.land_snapshot();
+        o.frame();
+    }
 }
-BENCHMARK(BM_snapshot_lands)->Name("BM_snapshot_lands/whole_year")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_snapshot_lands, whole_year, event_count)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_snapshot_lands, whole_year_300k, 300'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What the event loop does between two steps: every event posted, the
 // deletions asked for with them.

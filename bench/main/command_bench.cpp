@@ -1,0 +1,678 @@
+// One command of the user through the real database worker and the shell's
+// sink, on an office of 50 workers with a year (100,000) or three years
+// (300,000) of events: timed from the command sent to the last snapshot it
+// brings, the event table the sink builds on the worker's thread included.
+// Beside them, the sqlite3 shell running the loop head's three reload queries
+// on the same files.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_register.h"
+#include "common/text.h"
+#include "common/time_text.h"
+#include "db/db_worker.h"
+#include "db/loaders.h"
+#include "db/schema.h"
+#include "main/db_results.h"
+#include "main/ui_gate.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int worker_count = 50;
+constexpr const char *first_names[]
+    = { "Anna", "Piotr", "Katarzyna", "Tomasz", "Magdalena", "Paweł", "Agnieszka", "Michał", "Joanna", "Krzysztof" };
+constexpr const char *last_names[]
+    = { "Nowak", "Wójcik", "Kowalczyk", "Woźniak", "Mazur", "Krawczyk", "Kaczmarek", "Zając", "Król", "Wieczorek" };
+constexpr const char *positions[] = { "Magazynier", "Operator wózka", "Kierowca", "Specjalista ds. kadr" };
+constexpr const char *departments[] = { "Logistyka", "Logistyka", "Transport", "Biuro" };
+constexpr const char *markers[] = { "Start", "Break", "Start", "Stop" };
+
+// No two workers share a name: the first name's index gives the last name's parity.
+std::string first_name(int w)
+{
+    return first_names[w % 10];
+}
+std::string last_name(int w)
+{
+    return last_names[w / 10 * 2 + w % 2];
+}
+std::string shown_name(int w)
+{
+    return tlg::display_name(first_name(w), last_name(w));
+}
+
+struct CardSpec {
+    std::string token;
+    int worker = 0;
+};
+
+// One card each, a second one for every third worker. Card 0 (worker 0's
+// only card) and card 2 (worker 1's second) get exactly 100 events each.
+constexpr std::size_t renamed_card = 0, deleted_card = 2;
+constexpr int renamed_worker = 0, tokens_worker = 1, adding_worker = 5;
+
+const std::vector<CardSpec> &cards()
+{
+    static const std::vector<CardSpec> list = [] {
+        std::vector<CardSpec> c;
+        for (int w = 0; w < worker_count; ++w) {
+            c.push_back({ bench::token_of(2 * w), w });
+            if (w % 3 == 1)
+                c.push_back({ bench::token_of(2 * w + 1), w });
+        }
+        return c;
+    }();
+    return list;
+}
+
+const std::vector<std::size_t> &other_cards()
+{
+    static const std::vector<std::size_t> list = [] {
+        std::vector<std::size_t> o;
+        for (std::size_t i = 0; i < cards().size(); ++i)
+            if (i != renamed_card && i != deleted_card)
+                o.push_back(i);
+        return o;
+    }();
+    return list;
+}
+
+// Event i of a register of `n`: events stored in time order, a year per 100,000, ending with 2025.
+std::size_t card_of(int i, int n)
+{
+    const int period = n / 100;
+    if (i % period == 0)
+        return renamed_card;
+    if (i % period == period / 2)
+        return deleted_card;
+    return other_cards()[static_cast<std::size_t>(i) % other_cards().size()];
+}
+bool by_hand(int i)
+{
+    return i % 397 == 11;
+}
+std::chrono::sys_seconds moment_of(int i, int n)
+{
+    using namespace std::chrono;
+    const sys_days end { 2026y / 1 / 1 };
+    const sys_days start { year(2026 - n / 100'000) / 1 / 1 };
+    const long long span = duration_cast<seconds>(end - start).count();
+    return sys_seconds(start) + seconds(static_cast<long long>(i) * span / n);
+}
+
+fs::path bench_dir()
+{
+    static const fs::path dir = [] {
+        const auto d = fs::temp_directory_path() / "tlg-bench-command";
+        fs::remove_all(d);
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// The register of `n` events, made once: readings downloaded from a recorder
+// of model 720 ("USB"), a few entered by hand ("APP", with their worker).
+fs::path register_file(int n)
+{
+    const auto path = bench_dir() / fmt::format("register-{}.db", n);
+    if (fs::exists(path))
+        return path;
+    const auto making = bench_dir() / fmt::format("register-{}.db.part", n);
+    {
+        auto db = bench::new_database(making);
+        db->exec("INSERT INTO devices (mac, alias, model_number) VALUES ('AA:BB:CC:DD:EE:01', 'Hala', 720)");
+        SQLite::Statement w(
+            *db, "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1, ?2, ?3, ?4)");
+        for (int i = 0; i < worker_count; ++i) {
+            w.reset();
+            w.bind(1, first_name(i));
+            w.bind(2, last_name(i));
+            w.bind(3, positions[i % 4]);
+            w.bind(4, departments[i % 4]);
+            w.exec();
+        }
+        SQLite::Statement c(*db, "INSERT INTO cards (token, worker_id) VALUES (?1, ?2)");
+        for (const auto &card : cards()) {
+            c.reset();
+            c.bind(1, card.token);
+            c.bind(2, card.worker + 1);
+            c.exec();
+        }
+        SQLite::Statement e(*db,
+            "INSERT INTO events (card_id, worker_id, occurred_at, event_type, event_marker, event_source, device_id) "
+            "VALUES (?1, ?2, ?3, 'RFID', ?4, ?5, ?6)");
+        for (int i = 0; i < n; ++i) {
+            const std::size_t card = card_of(i, n);
+            e.reset();
+            e.bind(1, static_cast<std::int64_t>(card + 1));
+            if (by_hand(i))
+                e.bind(2, cards()[card].worker + 1);
+            else
+                e.bind(2);
+            e.bind(3, tlg::utc_timestamp(moment_of(i, n)));
+            e.bind(4, markers[i % 4]);
+            e.bind(5, by_hand(i) ? "APP" : "USB");
+            if (by_hand(i))
+                e.bind(6);
+            else
+                e.bind(6, 1);
+            e.exec();
+        }
+        db->exec("COMMIT");
+    }
+    fs::rename(making, path);
+    return path;
+}
+
+// Downloaded readings of the other cards, far apart: the k-th one a run
+// deletes (odd) or corrects (even). Event i has the id i + 1.
+int target_event(int k, int n, int parity)
+{
+    int i = (1000 + k * 7919) % (n - 1000);
+    i += (i % 2 != parity);
+    while (by_hand(i) || card_of(i, n) == renamed_card || card_of(i, n) == deleted_card)
+        i += 2;
+    return i;
+}
+
+// The shell's sink, counting what it posted once it has returned: a snapshot
+// counts when DbSink has built its event table. The posted closures find no
+// window; the main thread drops them between timed commands.
+class ShellSink final : public db::DbEvents {
+public:
+    ShellSink()
+        : gate_(std::make_shared<shell::UiGate>())
+        , sink_(
+              gate_, [] { return std::optional<shell::Ui>(); }, nullptr)
+    {
+    }
+    bool snapshot(const db::Snapshot &s) override
+    {
+        const bool posted = sink_.snapshot(s);
+        const auto now = Clock::now();
+        {
+            std::lock_guard lock(mutex_);
+            ++snapshots_;
+            last_snapshot_ = now;
+            refused_ |= !posted;
+        }
+        changed_.notify_all();
+        return posted;
+    }
+    bool devices(std::vector<db::DeviceEntry> devices) override { return sink_.devices(std::move(devices)); }
+    bool worker_tokens(std::vector<std::string> tokens) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            tokens_.push_back(tokens);
+            snapshots_before_tokens_.push_back(snapshots_);
+        }
+        changed_.notify_all();
+        return sink_.worker_tokens(std::move(tokens));
+    }
+    bool report_table(std::vector<report::ReportEntry> entries, std::string worker_name) override
+    {
+        return sink_.report_table(std::move(entries), std::move(worker_name));
+    }
+    bool events_stored() override { return sink_.events_stored(); }
+    bool user_error(std::string text) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            errors_.push_back(text);
+        }
+        return sink_.user_error(std::move(text));
+    }
+
+    // When the n-th snapshot was counted; nothing after a minute without it.
+    std::optional<Clock::time_point> wait_snapshots(long n)
+    {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::minutes(1), [&] { return snapshots_ >= n; }))
+            return std::nullopt;
+        return last_snapshot_;
+    }
+    // The snapshots counted before the n-th list of tokens; nothing after a minute without it.
+    std::optional<long> wait_tokens(std::size_t n)
+    {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::minutes(1), [&] { return tokens_.size() >= n; }))
+            return std::nullopt;
+        return snapshots_before_tokens_[n - 1];
+    }
+    long snapshots()
+    {
+        std::lock_guard lock(mutex_);
+        return snapshots_;
+    }
+    // What went wrong on the way, if anything: a message to the user or a refused post.
+    std::optional<std::string> fault()
+    {
+        std::lock_guard lock(mutex_);
+        if (!errors_.empty())
+            return errors_.front();
+        if (refused_)
+            return std::string("the sink refused a snapshot");
+        return std::nullopt;
+    }
+    std::vector<std::vector<std::string>> tokens()
+    {
+        std::lock_guard lock(mutex_);
+        return tokens_;
+    }
+
+private:
+    std::shared_ptr<shell::UiGate> gate_;
+    shell::DbSink sink_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long snapshots_ = 0;
+    Clock::time_point last_snapshot_ {};
+    bool refused_ = false;
+    std::vector<std::string> errors_;
+    std::vector<std::vector<std::string>> tokens_;
+    std::vector<long> snapshots_before_tokens_;
+};
+
+// The posted closures run on this thread, outside any timed part; with no
+// window they only free what they carry.
+void drop_posted()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+// What a command that changes nothing brings: the loop head's snapshot.
+constexpr int unchanged_brings = 1;
+
+// A worker on a fresh copy of a register, as the program starts on it. What
+// went wrong, if anything, is its fault(); it then takes no more commands.
+class Session {
+public:
+    explicit Session(const fs::path &original)
+    {
+        fs::copy_file(original, copy_, fs::copy_options::overwrite_existing);
+        auto started = db::start_db_thread({ copy_.string(), sink_, nullptr });
+        if (!started) {
+            fault_ = started.error();
+            return;
+        }
+        tx_ = std::move(started->first);
+        thread_ = std::move(started->second);
+        // The first load's snapshot and the loop head's.
+        expected_ = 2;
+        if (!sink_->wait_snapshots(expected_))
+            fault_ = "the worker did not start on the register";
+        drop_posted();
+    }
+    ~Session()
+    {
+        (void)stop();
+        fs::remove(copy_);
+    }
+
+    const std::optional<std::string> &fault() const { return fault_; }
+    const fs::path &file() const { return copy_; }
+    // Timed commands sent so far.
+    int commands() const { return commands_; }
+
+    // Sends `command` and waits for the `brings` snapshots it brings; the
+    // seconds from sending to the last of them.
+    std::optional<double> time(db::DbCommand command, int brings)
+    {
+        if (fault_)
+            return std::nullopt;
+        expected_ += brings;
+        const auto sent = Clock::now();
+        (void)tx_->send(std::move(command));
+        const auto last = sink_->wait_snapshots(expected_);
+        if (!last) {
+            fault_ = "a command did not bring its snapshots";
+            return std::nullopt;
+        }
+        drop_posted();
+        ++commands_;
+        return std::chrono::duration<double>(*last - sent).count();
+    }
+
+    // Whether the commands so far brought exactly the snapshots counted and
+    // told the user of nothing: a command that changes nothing, sent after
+    // them, is answered only after all of theirs.
+    bool settled()
+    {
+        if (fault_)
+            return false;
+        const std::size_t answers = sink_->tokens().size();
+        (void)tx_->send(db::LoadWorkerTokens { "Sonda Pomiarowa" });
+        ++probes_;
+        const auto before = sink_->wait_tokens(answers + 1);
+        if (!before || !sink_->wait_snapshots(expected_ + unchanged_brings))
+            fault_ = "the worker did not answer";
+        else if (*before != expected_)
+            fault_ = fmt::format("the commands brought {} snapshots, not {}", *before, expected_);
+        expected_ += unchanged_brings;
+        drop_posted();
+        return check_sink();
+    }
+
+    // Stops the worker; whether it brought exactly the snapshots counted and
+    // told the user of nothing.
+    bool stop()
+    {
+        if (!thread_.joinable())
+            return !fault_;
+        tx_.reset();
+        thread_.join();
+        drop_posted();
+        if (!fault_ && sink_->snapshots() != expected_)
+            fault_ = fmt::format("the commands brought {} snapshots, not {}", sink_->snapshots(), expected_);
+        return check_sink();
+    }
+
+    // What the worker posted for each LoadWorkerTokens, and how many of them settled() sent.
+    std::vector<std::vector<std::string>> tokens() { return sink_->tokens(); }
+    int probes() const { return probes_; }
+
+private:
+    bool check_sink()
+    {
+        if (!fault_)
+            fault_ = sink_->fault();
+        return !fault_;
+    }
+
+    static inline int made_ = 0;
+    const fs::path copy_ = bench_dir() / fmt::format("work-{}.db", made_++);
+    std::shared_ptr<ShellSink> sink_ = std::make_shared<ShellSink>();
+    std::optional<db::DbSender> tx_;
+    std::thread thread_;
+    long expected_ = 0;
+    int commands_ = 0, probes_ = 0;
+    std::optional<std::string> fault_;
+};
+
+// A number from a register file, read while its worker waits for a command or after it stopped.
+long long count_in(const fs::path &file, const std::string &sql)
+{
+    auto db = db::open_read_only(file.string()).value();
+    SQLite::Statement q(*db, sql);
+    return q.executeStep() ? q.getColumn(0).getInt64() : -1;
+}
+
+// The k-th command of a run in a register of n events, the snapshots it
+// brings (a change brings the one its handler posts and the loop head's, a
+// command that changes nothing only the loop head's), and whether the
+// copy and the posts show that the run's `runs` commands did what they say.
+struct Case {
+    int brings = 2;
+    std::function<db::DbCommand(int k, int n)> command;
+    std::function<bool(Session &worker, int runs, int n)> done;
+    bool fresh_copy_each_run = false; // for a change the next command cannot make again
+};
+
+const std::string renamed_last_name = "Nowak-Wiśniewska";
+
+Case delete_event()
+{
+    return { 2, [](int k, int n) -> db::DbCommand { return db::DeleteEvent { target_event(k, n, 1) + 1 }; },
+        [](Session &worker, int runs, int n) {
+            for (int k = 0; k < runs; ++k)
+                if (count_in(worker.file(),
+                        fmt::format("SELECT count(*) FROM events WHERE id = {} AND event_source = 'DELETED'",
+                            target_event(k, n, 1) + 1))
+                    != 1)
+                    return false;
+            return true;
+        } };
+}
+
+// A reading corrected by a minute, as the dialog gives it.
+Case edit_event()
+{
+    return { 2,
+        [](int k, int n) -> db::DbCommand {
+            const int i = target_event(k, n, 0);
+            const auto &card = cards()[card_of(i, n)];
+            const auto minute = std::chrono::floor<std::chrono::minutes>(moment_of(i, n)) + std::chrono::minutes(1);
+            return db::EditEvent { i + 1, shown_name(card.worker), card.token, "RFID", tlg::utc_timestamp(minute),
+                markers[i % 4] };
+        },
+        [](Session &worker, int runs, int n) {
+            for (int k = 0; k < runs; ++k)
+                if (count_in(worker.file(),
+                        fmt::format("SELECT count(*) FROM events WHERE (id = {0} AND event_source = 'DELETED') OR "
+                                    "(based_on_event_id = {0} AND event_source = 'APP')",
+                            target_event(k, n, 0) + 1))
+                    != 2)
+                    return false;
+            return true;
+        } };
+}
+
+// A reading entered by hand, a minute after the one before.
+Case add_event()
+{
+    return { 2,
+        [](int k, int) -> db::DbCommand {
+            const auto &card = cards()[other_cards()[adding_worker]];
+            const auto at = std::chrono::sys_days { std::chrono::December / 30 / 2025 } + std::chrono::hours(7)
+                + std::chrono::minutes(k);
+            return db::AddEvent { std::string("Start"), shown_name(card.worker), card.token, "RFID",
+                tlg::utc_timestamp(at) };
+        },
+        [](Session &worker, int runs, int n) {
+            const std::string by_hand_sql = "SELECT count(*) FROM events WHERE event_source = 'APP'";
+            return count_in(worker.file(), by_hand_sql) == count_in(register_file(n), by_hand_sql) + runs;
+        } };
+}
+
+// The worker with 100 events renamed, and back, in turns.
+Case edit_worker()
+{
+    return { 2,
+        [](int k, int) -> db::DbCommand {
+            const std::string name = shown_name(renamed_worker);
+            const std::string renamed = tlg::display_name(first_name(renamed_worker), renamed_last_name);
+            const std::string position = positions[renamed_worker % 4], department = departments[renamed_worker % 4];
+            const bool back = k % 2 == 1;
+            return db::EditWorker { back ? renamed : name, position, department, back ? name : renamed, position,
+                department };
+        },
+        [](Session &worker, int runs, int) {
+            return count_in(worker.file(),
+                       fmt::format("SELECT count(*) FROM workers WHERE id = {} AND last_name = '{}'",
+                           renamed_worker + 1, runs % 2 == 1 ? renamed_last_name : last_name(renamed_worker)))
+                == 1;
+        } };
+}
+
+// The card with 100 events, which go with it.
+Case delete_card()
+{
+    return { 2, [](int, int) -> db::DbCommand { return db::DeleteCard { cards()[deleted_card].token }; },
+        [](Session &worker, int, int) {
+            return count_in(worker.file(),
+                       fmt::format("SELECT (SELECT count(*) FROM cards WHERE id = {0}) + (SELECT count(*) FROM "
+                                   "events WHERE card_id = {0})",
+                           deleted_card + 1))
+                == 0;
+        },
+        true };
+}
+
+// The tokens of a worker with two cards, for the add-event dialog: nothing changes.
+Case load_worker_tokens()
+{
+    return { 1, [](int, int) -> db::DbCommand { return db::LoadWorkerTokens { shown_name(tokens_worker) }; },
+        [](Session &worker, int runs, int) {
+            std::vector<std::string> expected;
+            for (const auto &card : cards())
+                if (card.worker == tokens_worker)
+                    expected.push_back(card.token);
+            std::sort(expected.begin(), expected.end());
+            auto lists = worker.tokens();
+            if (static_cast<int>(lists.size()) != runs + worker.probes())
+                return false;
+            return std::count_if(lists.begin(), lists.end(), [&](std::vector<std::string> &tokens) {
+                std::sort(tokens.begin(), tokens.end());
+                return tokens == expected;
+            }) == runs;
+        } };
+}
+
+// The worker that serves the repetitions of one case; the next case starts its own.
+std::unique_ptr<Session> shared_session;
+std::pair<Case (*)(), int> shared_case {};
+
+// Stops the worker of an earlier case, so that no two workers run at once.
+void end_other_cases(Case (*make)(), int n)
+{
+    if (shared_case != std::pair(make, n))
+        shared_session.reset();
+}
+
+Session &session_for(Case (*make)(), int n, const fs::path &original)
+{
+    end_other_cases(make, n);
+    if (!shared_session) {
+        shared_session = std::make_unique<Session>(original);
+        shared_case = { make, n };
+    }
+    return *shared_session;
+}
+
+// Each timed run is one command. A change that the next one does not undo
+// runs on a fresh copy of the register each time; the others share one worker
+// per case, each repetition ending with a check that every command brought
+// the snapshots counted. Copies, starts and checks are not timed.
+void BM_Command(benchmark::State &state, Case (*make)())
+{
+    const Case c = make();
+    const int n = static_cast<int>(state.range(0));
+    const fs::path original = register_file(n);
+    const auto fail = [&](Session &worker) {
+        state.SkipWithError(worker.fault().value_or("the commands did not do what they say").c_str());
+    };
+    if (c.fresh_copy_each_run) {
+        end_other_cases(make, n);
+        for (auto _ : state) {
+            Session worker(original);
+            const auto seconds = worker.time(c.command(0, n), c.brings);
+            if (!seconds || !worker.stop() || !c.done(worker, 1, n)) {
+                fail(worker);
+                break;
+            }
+            state.SetIterationTime(*seconds);
+        }
+        return;
+    }
+    Session &worker = session_for(make, n, original);
+    for (auto _ : state) {
+        const auto seconds = worker.time(c.command(worker.commands(), n), c.brings);
+        if (!seconds)
+            break;
+        state.SetIterationTime(*seconds);
+    }
+    if (!worker.settled() || !c.done(worker, worker.commands(), n)) {
+        fail(worker);
+        shared_session.reset();
+    }
+}
+
+// The same repetitions for every command, so the figures are medians alike.
+#define TLG_COMMAND(name, make)                                                                                        \
+    BENCHMARK_CAPTURE(BM_Command, name, make)                                                                          \
+        ->Arg(100'000)                                                                                                 \
+        ->Arg(300'000)                                                                                                 \
+        ->Iterations(2)                                                                                                \
+        ->Repetitions(5)                                                                                               \
+        ->ReportAggregatesOnly(true)                                                                                   \
+        ->UseManualTime()                                                                                              \
+        ->Unit(benchmark::kMillisecond)
+
+TLG_COMMAND(DeleteEvent, delete_event);
+TLG_COMMAND(EditEvent, edit_event);
+TLG_COMMAND(AddEvent, add_event);
+TLG_COMMAND(EditWorker, edit_worker);
+TLG_COMMAND(DeleteCard, delete_card);
+TLG_COMMAND(LoadWorkerTokens, load_worker_tokens);
+
+// Wall time of the sqlite3 shell running `sql` on `db`, minus that of
+// starting it on the same file; nothing when either run fails.
+std::optional<double> shell_seconds(const fs::path &db, const fs::path &sql)
+{
+    auto run = [](const std::string &cmd) -> std::optional<double> {
+        const auto t0 = Clock::now();
+        if (std::system(cmd.c_str()) != 0)
+            return std::nullopt;
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    const auto start_only = run(fmt::format("sqlite3 '{}' 'select 1' > /dev/null", db.string()));
+    const auto total = run(fmt::format("sqlite3 '{}' < '{}' > /dev/null", db.string(), sql.string()));
+    if (!start_only || !total)
+        return std::nullopt;
+    return *total - *start_only;
+}
+
+// The loop head's three reload queries in the sqlite3 shell, its output thrown away.
+void BM_ShellReloadQueries(benchmark::State &state)
+{
+    const auto path = register_file(static_cast<int>(state.range(0)));
+    const auto sql = bench_dir() / "reload.sql";
+    std::ofstream(sql) << "SELECT w.id, w.first_name, w.last_name, w.position, w.department, c.token FROM workers w "
+                          "LEFT JOIN cards c ON w.id = c.worker_id;\n"
+                          "SELECT c.id, c.token, c.worker_id, w.first_name, w.last_name FROM cards c LEFT JOIN "
+                          "workers w ON c.worker_id = w.id;\n"
+                       << db::events_query << ";\n";
+    for (auto _ : state) {
+        const auto seconds = shell_seconds(path, sql);
+        if (!seconds) {
+            state.SkipWithError("the sqlite3 shell failed");
+            return;
+        }
+        state.SetIterationTime(*seconds);
+    }
+}
+BENCHMARK(BM_ShellReloadQueries)
+    ->Arg(100'000)
+    ->Arg(300'000)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    shared_session.reset();
+    benchmark::Shutdown();
+    return 0;
+}
