@@ -20,7 +20,7 @@ class CountingSink : public db::DbEvents {
 public:
     bool snapshot(const db::Snapshot &s) override
     {
-        benchmark::DoNotOptimize(s.events.data());
+        benchmark::DoNotOptimize(&s.events);
         count(snapshots);
         return true;
     }

@@ -6,6 +6,8 @@
 // on the same files.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -314,6 +316,12 @@ public:
     explicit Session(const fs::path &original)
     {
         fs::copy_file(original, copy_, fs::copy_options::overwrite_existing);
+        // On disk before the worker starts: else the command's first commit waits
+        // for the whole copy to be written, which is not the command's cost.
+        if (const int fd = ::open(copy_.c_str(), O_RDONLY); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
         auto started = db::start_db_thread({ copy_.string(), sink_, nullptr });
         if (!started) {
             fault_ = started.error();

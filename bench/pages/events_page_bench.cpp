@@ -343,10 +343,13 @@ void BM_choose_events_page_shaped_names(benchmark::State &state)
         w.first_name = mark + w.first_name;
     for (auto &n : o.snapshot.names)
         n = mark + n;
-    for (auto &e : o.snapshot.events) {
+    db::EventList marked;
+    for (auto e : o.snapshot.events) {
         if (!e.worker_name.empty())
             e.worker_name = mark + e.worker_name;
+        marked.push_back(std::move(e));
     }
+    o.snapshot.events = std::move(marked);
     o.choose_page(Page::Events);
     o.land_snapshot();
     o.frame();

@@ -1,9 +1,25 @@
 #include "db/records.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace db {
+namespace {
+
+std::atomic<std::uint64_t> made_count { 0 };
+
+std::uint64_t next_made()
+{
+    return made_count.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+std::uint64_t EventList::chunks_made()
+{
+    return made_count.load(std::memory_order_relaxed);
+}
 
 EventList::EventList(std::vector<EventRecord> events)
 {
@@ -42,6 +58,7 @@ void EventList::push_back(EventRecord event)
     if (chunks_.empty() || chunks_.back()->size() >= chunk_rows) {
         chunks_.push_back(std::make_shared<Chunk>());
         chunks_.back()->reserve(chunk_rows);
+        made_.push_back(next_made());
         starts_.push_back(size_);
     }
     own(chunks_.size() - 1).push_back(std::move(event));
@@ -51,6 +68,7 @@ void EventList::push_back(EventRecord event)
 void EventList::clear()
 {
     chunks_.clear();
+    made_.clear();
     starts_.clear();
     size_ = 0;
 }
@@ -58,8 +76,10 @@ void EventList::clear()
 EventList::Chunk &EventList::own(std::size_t k)
 {
     // A count of one cannot grow meanwhile: only this list hands its chunks out.
-    if (chunks_[k].use_count() > 1)
+    if (chunks_[k].use_count() > 1) {
         chunks_[k] = std::make_shared<Chunk>(*chunks_[k]);
+        made_[k] = next_made();
+    }
     return *chunks_[k];
 }
 
@@ -122,6 +142,7 @@ void EventList::insert(std::size_t pos, EventRecord event)
                 std::make_move_iterator(c.end()));
         c.resize(chunk_rows);
         chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(tail));
+        made_.insert(made_.begin() + static_cast<std::ptrdiff_t>(k) + 1, next_made());
     }
     restart_from(k);
 }
@@ -131,8 +152,10 @@ void EventList::erase(std::size_t pos)
     const std::size_t k = chunk_of(pos);
     Chunk &c = own(k);
     c.erase(c.begin() + static_cast<std::ptrdiff_t>(pos - starts_[k]));
-    if (c.empty())
+    if (c.empty()) {
         chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(k));
+        made_.erase(made_.begin() + static_cast<std::ptrdiff_t>(k));
+    }
     restart_from(k);
 }
 

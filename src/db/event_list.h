@@ -26,7 +26,7 @@ class EventList {
 public:
     using Chunk = std::vector<EventRecord>;
     // Rows of a chunk made by appending; an insert splits a chunk of twice as many.
-    static constexpr std::size_t chunk_rows = 256;
+    static constexpr std::size_t chunk_rows = 128;
 
     EventList() = default;
     EventList(std::vector<EventRecord> events); // NOLINT: a vector reads as a list
@@ -107,6 +107,10 @@ public:
     // The chunks as they stand; a chunk that two lists hold is the same object.
     std::size_t chunk_count() const { return chunks_.size(); }
     const Chunk &chunk(std::size_t k) const { return *chunks_[k]; }
+    // When chunk `k` was made, by a count that every new chunk of any list
+    // takes the next value of: a chunk made after a count was read is new.
+    std::uint64_t chunk_made(std::size_t k) const { return made_[k]; }
+    static std::uint64_t chunks_made();
     // The position of a chunk's first row.
     std::size_t chunk_start(std::size_t k) const { return starts_[k]; }
     // The chunk that holds row `i`.
@@ -128,6 +132,7 @@ private:
     void restart_from(std::size_t k);
 
     std::vector<std::shared_ptr<Chunk>> chunks_;
+    std::vector<std::uint64_t> made_;
     std::vector<std::size_t> starts_;
     std::size_t size_ = 0;
 };

@@ -160,19 +160,34 @@ void add_tally(const EventTable::Tally &tally, int sign, CardTotals &cards, Work
 
 std::shared_ptr<const EventTable> EventTableMaker::make(const db::EventList &events)
 {
-    std::vector<bool> kept(table_ ? table_->parts_.size() : 0);
-    std::vector<std::shared_ptr<const EventTable::Part>> parts;
-    std::vector<bool> fresh;
-    parts.reserve(events.chunk_count());
-    for (std::size_t k = 0; k < events.chunk_count(); ++k) {
-        const auto found = part_of_chunk_.find(&events.chunk(k));
-        if (found != part_of_chunk_.end()) {
-            parts.push_back(table_->parts_[found->second]);
-            kept[found->second] = true;
-            fresh.push_back(false);
-        } else {
-            parts.push_back(nullptr);
-            fresh.push_back(true);
+    const std::size_t old_count = table_ ? table_->parts_.size() : 0;
+    std::vector<bool> kept(old_count);
+    std::vector<std::shared_ptr<const EventTable::Part>> parts(events.chunk_count());
+    // The chunks both lists hold stand in the same order in each; a chunk made
+    // since the last table is new. Only a list of another origin needs a lookup.
+    bool in_order = true;
+    for (std::size_t k = 0, j = 0; k < events.chunk_count() && in_order; ++k) {
+        if (events.chunk_made(k) >= chunks_made_)
+            continue;
+        while (j < old_count && &events_.chunk(j) != &events.chunk(k))
+            ++j;
+        in_order = j < old_count;
+        if (in_order) {
+            parts[k] = table_->parts_[j];
+            kept[j++] = true;
+        }
+    }
+    if (!in_order) {
+        std::fill(parts.begin(), parts.end(), nullptr);
+        std::fill(kept.begin(), kept.end(), false);
+        std::unordered_map<const void *, std::size_t> part_of_chunk;
+        for (std::size_t j = 0; j < old_count; ++j)
+            part_of_chunk.emplace(&events_.chunk(j), j);
+        for (std::size_t k = 0; k < events.chunk_count(); ++k) {
+            if (const auto found = part_of_chunk.find(&events.chunk(k)); found != part_of_chunk.end()) {
+                parts[k] = table_->parts_[found->second];
+                kept[found->second] = true;
+            }
         }
     }
     // Nothing shared: the texts start again, so that texts no row shows do not pile up.
@@ -187,7 +202,7 @@ std::shared_ptr<const EventTable> EventTableMaker::make(const db::EventList &eve
         }
     }
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (fresh[k]) {
+        if (!parts[k]) {
             parts[k] = make_part(events.chunk(k), *texts_);
             add_tally(parts[k]->tally, 1, card_totals_, worker_totals_);
         }
@@ -207,9 +222,7 @@ std::shared_ptr<const EventTable> EventTableMaker::make(const db::EventList &eve
     table->pool_ = texts_->share();
 
     events_ = events;
-    part_of_chunk_.clear();
-    for (std::size_t k = 0; k < events_.chunk_count(); ++k)
-        part_of_chunk_.emplace(&events_.chunk(k), k);
+    chunks_made_ = db::EventList::chunks_made();
     table_ = table;
     return table;
 }

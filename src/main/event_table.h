@@ -35,8 +35,8 @@ public:
 private:
     std::shared_ptr<Texts> texts_;
     db::EventList events_; // what table_ was made from
+    std::uint64_t chunks_made_ = 0; // EventList::chunks_made() when it was made
     std::shared_ptr<const EventTable> table_;
-    std::unordered_map<const void *, std::size_t> part_of_chunk_;
     CardTotals card_totals_;
     WorkerPairTotals worker_totals_;
 };
