@@ -50,7 +50,7 @@ CardDialog {
     FramedRow {
         objectName: "worker_row"
         label: "Pracownik"
-        ComboBox {
+        SearchComboBox {
             objectName: "worker_picker"
             model: TokensData.assign_worker_names
             textRole: "display"

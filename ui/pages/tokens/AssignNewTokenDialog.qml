@@ -63,7 +63,7 @@ CardDialog {
         objectName: "worker_row"
         label: "Pracownik"
         error: dialog.worker_missing
-        ComboBox {
+        SearchComboBox {
             objectName: "worker_picker"
             model: TokensData.assign_worker_names
             textRole: "display"

@@ -192,6 +192,26 @@ TestCase {
         compare(dialog.selected_token, "04A1B2C3D6")
     }
 
+    // The worker picker binds no index: a letter moves on from the name
+    // shown to the next that starts with it, however its letters are stored,
+    // namesakes each in turn; the letter of the name shown does nothing.
+    function test_worker_picker_typed_letters() {
+        const stored = "Z\u0307aneta Kowalska"
+        probe.load_events(Fixture.events, [stored, "Anna Nowak", "Żaneta Nowak", "Jan Kowal", "Jan Kowal"])
+        const dialog = open_dialog()
+        const picker = item(dialog, "worker_picker")
+        picker.forceActiveFocus()
+        probe.clear()
+        for (const [typed, index, name] of [["Ż", 1, stored], ["Ż", 3, "Żaneta Nowak"], ["ż", 1, stored],
+                                            ["a", 2, "Anna Nowak"], ["A", 2, "Anna Nowak"], ["a", 2, "Anna Nowak"],
+                                            ["j", 4, "Jan Kowal"], ["J", 5, "Jan Kowal"], ["j", 4, "Jan Kowal"]]) {
+            probe.type_text(picker, typed)
+            compare([picker.currentIndex, dialog.selected_worker, picker.displayText], [index, name, name], typed)
+        }
+        compare(probe.calls_named("load_worker_tokens").map(c => c[1]),
+                [stored, "Żaneta Nowak", stored, "Anna Nowak", "Jan Kowal", "Jan Kowal", "Jan Kowal"])
+    }
+
     function test_confirm_data() {
         const good = { worker: "Jan Kowalski", tokens: ["04A1B2C3D4"], token: "04A1B2C3D4", kind: "Start",
                        hour: "8", minute: "05" }

@@ -347,6 +347,80 @@ TestCase {
         compare(EventsData.filter_worker_name, stored)
     }
 
+    // A letter that finds the name shown changes nothing, as the toolkit's
+    // box does: no refresh, so the user's sort and chosen row stay; a held
+    // key neither.
+    function test_worker_picker_letter_of_the_name_shown_data() {
+        return [
+            { tag: "every worker shown", before: "", typed: "wWww", name: "wszyscy" },
+            { tag: "a worker reached by a letter", before: "a", typed: "aAaa", name: "Anna Nowak" },
+        ]
+    }
+    function test_worker_picker_letter_of_the_name_shown(data) {
+        const page = make_page()
+        const combo = child(page, "worker_filter")
+        combo.forceActiveFocus()
+        probe.type_text(combo, data.before)
+        compare(EventsData.filter_worker_name, data.name)
+        mouseClick(child(page, "header_cell_2"))
+        choose_row(page, 1)
+        const rows = probe.rows()
+        const index = combo.currentIndex
+        combo.forceActiveFocus()
+        probe.clear()
+        probe.type_text(combo, data.typed)
+        compare(probe.calls, [])
+        compare([EventsData.filter_worker_name, combo.displayText, combo.currentIndex], [data.name, data.name, index])
+        compare(child(page, "header_mark_2").text, "\u25B2")
+        compare(probe.rows(), rows)
+        compare(EventsData.selected_event_index, 1)
+        compare(child(page, "events_table").current_row, 1)
+    }
+
+    // Namesakes are two entries: the letter reaches each in turn, one refresh
+    // each; the box goes on showing the filter's name when the logic sets it.
+    function test_worker_picker_namesakes() {
+        probe.load_events(Fixture.events, ["Anna Nowak", "Jan Kowal", "Jan Kowal", "Jerzy Nowak"])
+        const page = make_page()
+        const combo = child(page, "worker_filter")
+        compare(combo.textAt(2), combo.textAt(3))
+        combo.forceActiveFocus()
+        probe.clear()
+        probe.type_text(combo, "j")
+        compare([EventsData.filter_worker_name, combo.currentIndex], ["Jan Kowal", 2])
+        probe.type_text(combo, "j")
+        compare([EventsData.filter_worker_name, combo.currentIndex], ["Jan Kowal", 3])
+        compare(probe.count("refresh_events"), 2)
+        // "Wszystkie": the box shows every worker, its list opens there and the arrows go on from there
+        mouseClick(child(page, "all_dates_button"))
+        compare(EventsData.filter_worker_name, "wszyscy")
+        compare([combo.currentIndex, combo.displayText], [0, "wszyscy"])
+        combo.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        tryVerify(() => combo.popup.opened)
+        compare(combo.highlightedIndex, 0)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !combo.popup.visible)
+        keyClick(Qt.Key_Down)
+        compare([EventsData.filter_worker_name, combo.currentIndex], ["Anna Nowak", 1])
+
+        // the second namesake clicked while another name is shown: the filter's
+        // binding shows the first, and the letter moves on from the one picked
+        mouseClick(combo)
+        tryVerify(() => combo.popup.opened)
+        const list = combo.popup.contentItem
+        tryVerify(() => list.itemAtIndex(3) !== null)
+        mouseClick(list.itemAtIndex(3))
+        tryVerify(() => !combo.popup.visible)
+        compare([EventsData.filter_worker_name, combo.currentIndex], ["Jan Kowal", 2])
+        probe.clear()
+        probe.type_text(combo, "j")
+        compare([EventsData.filter_worker_name, combo.currentIndex], ["Jerzy Nowak", 4])
+        probe.type_text(combo, "j")
+        compare([EventsData.filter_worker_name, combo.currentIndex], ["Jan Kowal", 2])
+        compare(probe.count("refresh_events"), 2)
+    }
+
     function test_presets_data() {
         return [
             { tag: "Wszystkie", button: "all_dates_button", call: "reset_filters", from: "01-01-2000",

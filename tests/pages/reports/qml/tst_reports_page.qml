@@ -288,6 +288,59 @@ TestCase {
         compare(combo.displayText, "Zenon Kowal")
     }
 
+    // A letter that finds the worker shown changes nothing, as the toolkit's
+    // box does: no new preview, so the user's sort stays; a held key neither.
+    function test_worker_picker_letter_of_the_name_shown() {
+        const page = make_page()
+        const combo = child(page, "worker_combo")
+        mouseClick(child(page, "header_cell_1"))
+        const starts = shown_starts()
+        compare(child(page, "header_mark_1").text, "\u25B2")
+        combo.forceActiveFocus()
+        probe.clear()
+        probe.type_text(combo, "jJjj")
+        compare(probe.calls, [])
+        compare([combo.currentIndex, combo.displayText], [0, "Jan Kowalski"])
+        compare(child(page, "header_mark_1").text, "\u25B2")
+        compare(shown_starts(), starts)
+        // another worker's letter picks as a click would: one new preview
+        probe.type_text(combo, "a")
+        compare(probe.calls, [["report_worker_name", "Anna Nowak"], ["refresh_report"]])
+    }
+
+    // Namesakes are two entries: the letter reaches each in turn; the box
+    // follows the logic's name, and where the page shows the first of them
+    // after a click on the second the letter moves on from the one picked.
+    function test_worker_picker_namesakes() {
+        probe.load_names(["Anna Nowak", "Jan Kowal", "Jan Kowal", "Jerzy Nowak"])
+        ReportsData.report_worker_name = "Anna Nowak"
+        const page = make_page()
+        const combo = child(page, "worker_combo")
+        combo.forceActiveFocus()
+        probe.clear()
+        probe.type_text(combo, "j")
+        probe.type_text(combo, "j")
+        compare(probe.calls, [["report_worker_name", "Jan Kowal"], ["refresh_report"], ["refresh_report"]])
+        compare([combo.currentIndex, combo.displayText], [2, "Jan Kowal"])
+        // the logic names another worker: the box follows
+        ReportsData.report_worker_name = "Anna Nowak"
+        compare([combo.currentIndex, combo.displayText], [0, "Anna Nowak"])
+        ReportsData.report_worker_name = "Jerzy Nowak"
+        compare(combo.currentIndex, 3)
+
+        probe.type_text(combo, "j")
+        probe.type_text(combo, "j")
+        compare([combo.currentIndex, combo.displayText], [2, "Jan Kowal"])
+        ReportsData.report_worker_name = "Anna Nowak"
+        pick(combo, 2)
+        compare([combo.currentIndex, combo.displayText], [1, "Jan Kowal"])
+        probe.clear()
+        combo.forceActiveFocus()
+        probe.type_text(combo, "j")
+        compare(probe.calls, [["report_worker_name", "Jerzy Nowak"], ["refresh_report"]])
+        compare(combo.currentIndex, 3)
+    }
+
     function test_device_choice() {
         const page = make_page()
         const combo = child(page, "device_combo")

@@ -18,6 +18,8 @@ TestCase {
     property Item page: null
     property Popup dialog: null
 
+    SignalSpy { id: activations; signalName: "activated" }
+
     function open() {
         page = createTemporaryObject(page_component, test_case, { x: 100, y: 20, width: 800, height: 680 })
         mouseClick(findChild(page, "add_button"))
@@ -82,6 +84,26 @@ TestCase {
         fuzzyCompare(confirm.width - cancel.width,
                      child("confirm_button").implicitWidth - child("cancel_button").implicitWidth, 0.01)
         verify(!child("token_field").activeFocus)
+    }
+
+    // A letter typed into the worker picker reaches the next name that
+    // starts with it, however its letters are stored, namesakes each in
+    // turn; the letter of the name shown does nothing. The name is sent as stored.
+    function test_worker_picker_typed_letters() {
+        probe.load_names(H.typed_names)
+        open()
+        const picker = child("worker_picker")
+        compare([picker.currentIndex, picker.displayText], [0, "Jan Kowalski"])
+        activations.target = picker
+        activations.clear()
+        picker.forceActiveFocus()
+        for (const [typed, index, name, count] of [["j", 4, "Jan Kowalski", 1], ...H.typed_steps(1)]) {
+            probe.type_text(picker, typed)
+            compare([picker.currentIndex, picker.displayText, activations.count], [index, name, count], typed)
+        }
+        type_token("0123")
+        mouseClick(child("confirm_button"))
+        compare(probe.calls, [["add_token", "0123", H.stored]])
     }
 
     function test_looks_data() {

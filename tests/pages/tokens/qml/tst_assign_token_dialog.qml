@@ -18,6 +18,8 @@ TestCase {
     property Item page: null
     property Popup dialog: null
 
+    SignalSpy { id: activations; signalName: "activated" }
+
     // Opens the dialog from the page's button for the row at `row`.
     function open(row) {
         page = createTemporaryObject(page_component, test_case, { x: 100, y: 20, width: 800, height: 680 })
@@ -70,6 +72,26 @@ TestCase {
         compare(child("worker_picker").displayText, "\u2014 wybierz pracownika \u2014")
         compare([child("confirm_button").text, child("cancel_button").text], ["Przypisz token", "Anuluj"])
         compare(H.rect_in(dialog, child("confirm_button")).y, 142)
+    }
+
+    // A letter typed into the worker picker reaches the next name that
+    // starts with it, however its letters are stored, namesakes each in
+    // turn; the prompt is no name, the letter of the name shown does nothing.
+    // The name is sent as stored.
+    function test_worker_picker_typed_letters() {
+        probe.load_names(H.typed_names)
+        open(1)
+        const picker = child("worker_picker")
+        activations.target = picker
+        activations.clear()
+        picker.forceActiveFocus()
+        for (const [typed, index, name, count] of [["j", 0, "Jan Kowalski", 1], ["J", 4, "Jan Kowalski", 2],
+                                                   ...H.typed_steps(2)]) {
+            probe.type_text(picker, typed)
+            compare([picker.currentIndex, picker.displayText, activations.count], [index, name, count], typed)
+        }
+        mouseClick(child("confirm_button"))
+        compare(probe.calls, [["assign_token", "0C2D", H.stored]])
     }
 
     function test_looks() {

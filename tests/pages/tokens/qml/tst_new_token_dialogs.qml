@@ -15,6 +15,8 @@ TestCase {
 
     property var win: null
 
+    SignalSpy { id: activations; signalName: "activated" }
+
     function new_popup() { return win.new_token_slot.popup }
     function assign_popup() { return win.assign_new_token_slot.popup }
     function child(popup, name) {
@@ -218,6 +220,26 @@ TestCase {
         compare(assign_popup(), null)
         // assigning leaves the polling as the first popup left it
         verify(WindowData.register_polling)
+    }
+
+    // A letter typed into the worker picker reaches the next name that
+    // starts with it, however its letters are stored, namesakes each in
+    // turn; the prompt is no name, the letter of the name shown does nothing.
+    // The name is sent as stored.
+    function test_assign_picker_typed_letters() {
+        probe.load_names(H.typed_names)
+        const popup = open_assign("04A1B2C30D")
+        const picker = child(popup, "worker_picker")
+        activations.target = picker
+        activations.clear()
+        picker.forceActiveFocus()
+        for (const [typed, index, name, count] of [["j", 0, "Jan Kowalski", 1], ["J", 4, "Jan Kowalski", 2],
+                                                   ...H.typed_steps(2)]) {
+            probe.type_text(picker, typed)
+            compare([picker.currentIndex, picker.displayText, activations.count], [index, name, count], typed)
+        }
+        mouseClick(child(popup, "confirm_button"))
+        compare(probe.calls, [["assign_token", "04A1B2C30D", H.stored]])
     }
 
     function test_assign_without_workers() {
