@@ -20,8 +20,18 @@ CardDialog {
     readonly property alias rows_column: rows_column
 
     // The callback runs to its end (the handler's file dialog included)
-    // before the dialog closes.
+    // before the dialog closes, and only once the button's click has been
+    // delivered: the file dialog's event loop takes the mouse from the window
+    // mid-click, and the rest of that click then went to the preview table
+    // under the dialog, whose tap handlers took the next press too (the
+    // first click on the box telling of the report).
     function generate(joint) {
+        Qt.callLater(generate_now, joint)
+    }
+    function generate_now(joint) {
+        // Closed meanwhile (the page went): nothing to ask for.
+        if (!opened)
+            return
         ReportsData.generate_joint_report("report", ReportsData.report_worker_checks, joint)
         close()
     }

@@ -137,7 +137,7 @@ TestCase {
         const joint = backend.dir + "/zbiorczy.pdf"
         backend.answer_save(joint)
         mouseClick(child(page.multi_dialog.contentItem, "joint_button"))
-        compare(page.multi_dialog, null)
+        tryCompare(page, "multi_dialog", null)
         tryVerify(() => backend.opened().includes(joint), slow)
         compare(backend.questions(), [["save", "raport_zbiorczy_250201_250228", filters]])
         compare(backend.file_kind(joint), "pdf")
@@ -149,6 +149,7 @@ TestCase {
         backend.answer_folder(folder)
         const dialog = open_dialog_with(three)
         mouseClick(child(dialog.contentItem, "separate_button"))
+        tryCompare(page, "multi_dialog", null)
         const files = ["AnnaNowak_250201_250228.xlsx", "JanKowalski_250201_250228.xlsx",
                        "PiotrZieliński_250201_250228.xlsx"]
         tryVerify(() => backend.opened().length === 4, slow)
@@ -183,6 +184,7 @@ TestCase {
         open_dialog_with(["Anna Maria Wiśniewska"])
         backend.answer_save(backend.dir + "/zbiorczy_pusty.xlsx")
         mouseClick(child(page.multi_dialog.contentItem, "joint_button"))
+        tryCompare(page, "multi_dialog", null)
         wait_for_notices(4)
         verify(backend.notices()[3].startsWith("Nie udało się wygenerować raportu zbiorczego"), backend.notices()[3])
 
@@ -194,6 +196,7 @@ TestCase {
         backend.answer_folder(closed)
         const dialog = open_dialog_with(["Jan Kowalski", "Anna Nowak"])
         mouseClick(child(dialog.contentItem, "separate_button"))
+        tryCompare(page, "multi_dialog", null)
         wait_for_notices(6)
         backend.make_writable(closed)
         compare(backend.files_in(closed), [])
@@ -224,7 +227,8 @@ TestCase {
             backend.answer_folder(backend.dir)
             const dialog = open_dialog_with([])
             mouseClick(child(dialog.contentItem, button))
-            // said by the click itself, before any file dialog
+            tryCompare(page, "multi_dialog", null)
+            // said before any file dialog
             compare(backend.notices(), ["Nie wybrano żadnego pracownika."], button)
             compare(backend.questions(), [], button)
             wait_for_notices(1)

@@ -143,6 +143,7 @@ TestCase {
         }
         // the buttons work with any count
         mouseClick(child(dialog.contentItem, "joint_button"))
+        tryCompare(page, "multi_dialog", null)
         compare(calls_named("generate_joint_report").length, 1)
         compare(page.multi_dialog, null)
     }
@@ -232,6 +233,7 @@ TestCase {
         mouseClick(row(dialog, 0))
         mouseClick(row(dialog, 2))
         mouseClick(child(dialog.contentItem, data.button))
+        tryCompare(page, "multi_dialog", null)
         compare(probe.calls, data.calls)
         // the callback ran while the dialog was open; it closed afterwards
         compare(probe.watched_was_open(), data.calls.length > 0)
@@ -243,11 +245,13 @@ TestCase {
     function test_nothing_ticked() {
         const dialog = open_dialog()
         mouseClick(child(dialog.contentItem, "joint_button"))
+        tryCompare(page, "multi_dialog", null)
         compare(probe.calls, [["generate_joint_report", "report", [0, 0, 0], true]])
         probe.load_names([])
         const empty = open_dialog()
         compare(row(empty, 0), null)
         mouseClick(child(empty.contentItem, "separate_button"))
+        tryCompare(page, "multi_dialog", null)
         compare(calls_named("generate_joint_report").slice(1), [["generate_joint_report", "report", [], false]])
     }
 
@@ -276,6 +280,7 @@ TestCase {
         const again = open_dialog()
         compare([0, 1, 2, 3].map(i => row(again, i).checked), [false, true, true, false])
         mouseClick(child(again.contentItem, "separate_button"))
+        tryCompare(page, "multi_dialog", null)
         compare(calls_named("generate_joint_report"), [["generate_joint_report", "report", [0, 1, 1, 0], false]])
     }
 
