@@ -4,7 +4,9 @@
 # there (a benchmark run in repetitions gives the median of them as its figure):
 # a figure at most so many times another of the same run ("at_most"), at
 # most so many milliseconds ("at_most_ms"), or at most so much more than another
-# ("at_most_more", for memory in MB). A benchmark whose counters end in "_mb"
+# ("at_most_more", for memory in MB); with "above", both are taken as what
+# they hold above that third figure ("at_most" x: memory grown with the
+# register, say). A benchmark whose counters end in "_mb"
 # gives those counters as its figures ("<benchmark>:<counter>"), not its time.
 # A benchmark that stops with an error fails the run.
 # Arguments go to every benchmark binary, e.g. --benchmark_filter=Report.
@@ -128,10 +130,16 @@ if base["goals"]:
 for g in base["goals"]:
     a = now.get(g["figure"])
     b = now.get(g["over"]) if "over" in g else 0
-    if a is None or b is None:
+    floor = now.get(g["above"]) if "above" in g else 0
+    if a is None or b is None or floor is None:
         print(f"  {g['figure']}{' / ' + g['over'] if 'over' in g else ''}: not run")
         continue
-    if "at_most_ms" in g:
+    if "above" in g:
+        ok = a - floor <= g["at_most"] * (b - floor)
+        ratio = (a - floor) / (b - floor) if b != floor else float("inf")
+        text = (f"{g['figure']} = {ratio:.2f} x {g['over']}, both above {g['above']} "
+                f"(goal: at most {g['at_most']} x)")
+    elif "at_most_ms" in g:
         ok = a <= g["at_most_ms"]
         text = f"{g['figure']} = {a:.2f} ms (goal: at most {g['at_most_ms']} ms)"
     elif "at_most_more" in g:
