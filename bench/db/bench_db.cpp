@@ -20,6 +20,7 @@
 #include "db/loaders.h"
 #include "db/schema.h"
 #include "db/workers_csv.h"
+#include "shell_timing.h"
 
 #include "counting_sink.h"
 
@@ -68,18 +69,14 @@ fs::path make_database(const char *name, int event_count)
     return path;
 }
 
-// Wall time of a shell command, minus the time of starting the shell on the same file.
-double shell_seconds(const std::string &db, const fs::path &sql)
+// The shell's time of `sql` on `db`; a failed run stops the benchmark.
+void time_in_shell(benchmark::State &state, const fs::path &db, const fs::path &sql)
 {
-    auto run = [](const std::string &cmd) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (std::system(cmd.c_str()) != 0)
-            return -1.0;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    };
-    const double start_only = run(fmt::format("sqlite3 '{}' 'select 1' > /dev/null", db));
-    const double total = run(fmt::format("sqlite3 '{}' < '{}' > /dev/null", db, sql.string()));
-    return total - start_only;
+    const auto seconds = bench::shell_seconds(db, sql);
+    if (!seconds)
+        state.SkipWithError("the sqlite3 shell failed");
+    else
+        state.SetIterationTime(*seconds);
 }
 
 // A Refresh through the real worker that another program's change made
@@ -143,13 +140,9 @@ void BM_ShellReloadQueries(benchmark::State &state)
 {
     const auto path = make_database("loop.db", events);
     const auto sql = bench_dir() / "reload.sql";
-    std::ofstream(sql) << "SELECT w.id, w.first_name, w.last_name, w.position, w.department, c.token FROM workers w "
-                          "LEFT JOIN cards c ON w.id = c.worker_id;\n"
-                          "SELECT c.id, c.token, c.worker_id, w.first_name, w.last_name FROM cards c LEFT JOIN "
-                          "workers w ON c.worker_id = w.id;\n"
-                       << db::events_query << ";\n";
+    bench::write_reload_sql(sql);
     for (auto _ : state)
-        state.SetIterationTime(shell_seconds(path.string(), sql));
+        time_in_shell(state, path, sql);
 }
 BENCHMARK(BM_ShellReloadQueries)
     ->Unit(benchmark::kMillisecond)
@@ -207,7 +200,7 @@ void BM_ShellSaveInOneTransaction(benchmark::State &state)
     for (auto _ : state) {
         const auto path = bench_dir() / "save-shell.db";
         fs::copy_file(make_database("base.db", 0), path, fs::copy_options::overwrite_existing);
-        state.SetIterationTime(shell_seconds(path.string(), sql));
+        time_in_shell(state, path, sql);
     }
 }
 BENCHMARK(BM_ShellSaveInOneTransaction)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -36,6 +36,7 @@
 #include "db/schema.h"
 #include "main/db_results.h"
 #include "main/ui_gate.h"
+#include "shell_timing.h"
 
 namespace {
 
@@ -627,35 +628,14 @@ TLG_COMMAND(EditWorker, edit_worker);
 TLG_COMMAND(DeleteCard, delete_card);
 TLG_COMMAND(LoadWorkerTokens, load_worker_tokens);
 
-// Wall time of the sqlite3 shell running `sql` on `db`, minus that of
-// starting it on the same file; nothing when either run fails.
-std::optional<double> shell_seconds(const fs::path &db, const fs::path &sql)
-{
-    auto run = [](const std::string &cmd) -> std::optional<double> {
-        const auto t0 = Clock::now();
-        if (std::system(cmd.c_str()) != 0)
-            return std::nullopt;
-        return std::chrono::duration<double>(Clock::now() - t0).count();
-    };
-    const auto start_only = run(fmt::format("sqlite3 '{}' 'select 1' > /dev/null", db.string()));
-    const auto total = run(fmt::format("sqlite3 '{}' < '{}' > /dev/null", db.string(), sql.string()));
-    if (!start_only || !total)
-        return std::nullopt;
-    return *total - *start_only;
-}
-
 // The loop head's three reload queries in the sqlite3 shell, its output thrown away.
 void BM_ShellReloadQueries(benchmark::State &state)
 {
     const auto path = register_file(static_cast<int>(state.range(0)));
     const auto sql = bench_dir() / "reload.sql";
-    std::ofstream(sql) << "SELECT w.id, w.first_name, w.last_name, w.position, w.department, c.token FROM workers w "
-                          "LEFT JOIN cards c ON w.id = c.worker_id;\n"
-                          "SELECT c.id, c.token, c.worker_id, w.first_name, w.last_name FROM cards c LEFT JOIN "
-                          "workers w ON c.worker_id = w.id;\n"
-                       << db::events_query << ";\n";
+    bench::write_reload_sql(sql);
     for (auto _ : state) {
-        const auto seconds = shell_seconds(path, sql);
+        const auto seconds = bench::shell_seconds(path, sql);
         if (!seconds) {
             state.SkipWithError("the sqlite3 shell failed");
             return;

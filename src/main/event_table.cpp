@@ -219,6 +219,12 @@ std::shared_ptr<const EventTable> EventTableMaker::make(const db::EventList &eve
             newest = &part->newest;
     }
     table->last_event_text_ = newest_text(newest);
+    table->part_of_row_.resize(table->rows_);
+    for (std::size_t k = 0; k < table->parts_.size(); ++k) {
+        const auto from = table->part_of_row_.begin() + static_cast<std::ptrdiff_t>(table->starts_[k]);
+        std::fill(
+            from, from + static_cast<std::ptrdiff_t>(table->parts_[k]->keys.size()), static_cast<std::uint32_t>(k));
+    }
     table->pool_ = texts_->share();
 
     events_ = events;
@@ -235,9 +241,28 @@ EventTable::EventTable(const db::EventList &events)
 
 std::pair<const EventTable::Part *, std::size_t> EventTable::locate(std::size_t row) const
 {
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), row);
-    const auto k = static_cast<std::size_t>(after - starts_.begin()) - 1;
+    const std::uint32_t k = part_of_row_[row];
     return { parts_[k].get(), row - starts_[k] };
+}
+
+std::pair<std::optional<std::uint32_t>, std::string_view> EventTable::sort_text(std::size_t row, int column) const
+{
+    const auto [part, i] = locate(row);
+    const Entry &e = part->entries[i];
+    switch (column) {
+    case 0:
+        return { pool_->name_text[part->keys[i].worker], {} };
+    case 1:
+        return { e.token, {} };
+    case 2:
+        return { e.when, e.whole_when ? std::string_view() : std::string_view(e.minute, 5) };
+    case 3:
+        return { e.kind, {} };
+    case 4:
+        return { e.source, {} };
+    default:
+        return { std::nullopt, {} };
+    }
 }
 
 std::optional<std::uint32_t> EventTable::text_index(std::size_t row, int column) const

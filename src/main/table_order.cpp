@@ -51,13 +51,16 @@ std::optional<std::vector<std::uint64_t>> event_sort_keys(
     enum : std::uint8_t { used = 1, before_minute = 2 };
     std::vector<std::uint8_t> marks(texts.size());
     std::vector<std::uint32_t> text_of; // of each shown row
+    std::vector<std::string_view> minute_of;
     text_of.reserve(shown.size());
+    minute_of.reserve(shown.size());
     for (const std::uint32_t row : shown) {
-        const auto text = table.text_index(row, column);
+        const auto [text, minute] = table.sort_text(row, column);
         if (!text)
             return std::nullopt;
         text_of.push_back(*text);
-        marks[*text] |= used | (table.minute_after(row, column).empty() ? 0 : before_minute);
+        minute_of.push_back(minute);
+        marks[*text] |= used | (minute.empty() ? 0 : before_minute);
     }
     std::vector<std::uint32_t> distinct;
     for (std::uint32_t i = 0; i < marks.size(); ++i) {
@@ -94,7 +97,7 @@ std::optional<std::vector<std::uint64_t>> event_sort_keys(
     for (std::size_t k = 0; k < shown.size(); ++k) {
         std::uint64_t key = rank[text_of[k]] << (minute_bits + 1);
         // "HH:MM", its five bytes in their order below the flag.
-        const std::string_view minute = table.minute_after(shown[k], column);
+        const std::string_view minute = minute_of[k];
         if (!minute.empty()) {
             key |= has_minute;
             std::uint64_t bytes = 0;

@@ -78,6 +78,8 @@ public:
     const std::vector<QString> &texts() const { return pool_->texts; }
     std::optional<std::uint32_t> text_index(std::size_t row, int column) const;
     std::string_view minute_after(std::size_t row, int column) const;
+    // Both at once, the row looked up once.
+    std::pair<std::optional<std::uint32_t>, std::string_view> sort_text(std::size_t row, int column) const;
 
     // What the filters read, kept apart from the cells: picking the rows of a
     // period reads 12 bytes per event.
@@ -124,6 +126,8 @@ private:
 
     std::vector<std::shared_ptr<const Part>> parts_;
     std::vector<std::size_t> starts_;
+    // The part of each row: a sort reads the rows in any order, each in one step.
+    std::vector<std::uint32_t> part_of_row_;
     std::size_t rows_ = 0;
     std::shared_ptr<const Pool> pool_;
     QString last_event_text_;

@@ -78,7 +78,7 @@ TEST_F(WorkerDeleteCounts, EachRowSaysWhatItsDeleteRemoves)
     const auto of = [&](const char *name, const char *position, const char *department) {
         return counts.value(QStringList { name, position, department });
     };
-    // The case: the new namesake without cards takes the older one with hers.
+    // A new namesake without cards takes the older one with hers.
     EXPECT_EQ(of("Anna Nowak", "Magazynier", "Logistyka"), (::WorkerDeleteCounts { 2, 3, 9 }));
     EXPECT_EQ(of("Anna Nowak", "Kowal", "Produkcja"), (::WorkerDeleteCounts { 1, 1, 3 }));
     EXPECT_EQ(of("Anna Maria Nowak", "Magazynier", "Logistyka"), (::WorkerDeleteCounts { 1, 1, 1 }))
