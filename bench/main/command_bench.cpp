@@ -616,7 +616,7 @@ void BM_Command(benchmark::State &state, Case (*make)())
         ->Arg(100'000)                                                                                                 \
         ->Arg(300'000)                                                                                                 \
         ->Iterations(2)                                                                                                \
-        ->Repetitions(5)                                                                                               \
+        ->Repetitions(11)                                                                                              \
         ->ReportAggregatesOnly(true)                                                                                   \
         ->UseManualTime()                                                                                              \
         ->Unit(benchmark::kMillisecond)

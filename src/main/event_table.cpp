@@ -219,11 +219,14 @@ std::shared_ptr<const EventTable> EventTableMaker::make(const db::EventList &eve
             newest = &part->newest;
     }
     table->last_event_text_ = newest_text(newest);
-    table->part_of_row_.resize(table->rows_);
-    for (std::size_t k = 0; k < table->parts_.size(); ++k) {
-        const auto from = table->part_of_row_.begin() + static_cast<std::ptrdiff_t>(table->starts_[k]);
-        std::fill(
-            from, from + static_cast<std::ptrdiff_t>(table->parts_[k]->keys.size()), static_cast<std::uint32_t>(k));
+    const std::size_t blocks = (table->rows_ >> EventTable::block_bits) + 1;
+    table->part_at_block_.reserve(blocks);
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t row = b << EventTable::block_bits;
+        while (at + 1 < table->starts_.size() && table->starts_[at + 1] <= row)
+            ++at;
+        table->part_at_block_.push_back(at);
     }
     table->pool_ = texts_->share();
 
@@ -241,7 +244,9 @@ EventTable::EventTable(const db::EventList &events)
 
 std::pair<const EventTable::Part *, std::size_t> EventTable::locate(std::size_t row) const
 {
-    const std::uint32_t k = part_of_row_[row];
+    std::size_t k = part_at_block_[row >> block_bits];
+    while (k + 1 < starts_.size() && starts_[k + 1] <= row)
+        ++k;
     return { parts_[k].get(), row - starts_[k] };
 }
 

@@ -126,8 +126,10 @@ private:
 
     std::vector<std::shared_ptr<const Part>> parts_;
     std::vector<std::size_t> starts_;
-    // The part of each row: a sort reads the rows in any order, each in one step.
-    std::vector<std::uint32_t> part_of_row_;
+    // The part holding row 64 * b, for each block b of rows: a sort reads the
+    // rows in any order, each in a step or two.
+    static constexpr int block_bits = 6;
+    std::vector<std::uint32_t> part_at_block_;
     std::size_t rows_ = 0;
     std::shared_ptr<const Pool> pool_;
     QString last_event_text_;
