@@ -18,7 +18,12 @@ namespace db {
 
 CommandResult WorkerState::publish_snapshot()
 {
-    if (!events->snapshot(cache))
+    return publish_snapshot(followed.lists());
+}
+
+CommandResult WorkerState::publish_snapshot(const Snapshot &own)
+{
+    if (!events->snapshot(own))
         return ui_gone();
     return {};
 }
@@ -28,6 +33,27 @@ CommandResult WorkerState::reload_records()
     if (auto done = refresh_lists(); !done)
         return abandon(done.error());
     return {};
+}
+
+CommandResult WorkerState::reload_names(Snapshot &own)
+{
+    auto loaded = load_worker_names(db());
+    if (!loaded)
+        return abandon(loaded.error());
+    own.names = std::move(*loaded);
+    return {};
+}
+
+CommandResult WorkerState::publish_reloaded_records()
+{
+    const auto names_before = names;
+    if (auto r = reload_records(); !r)
+        return r;
+    // Mostly nobody else changed the workers meanwhile: the followed lists are the snapshot.
+    if (names_before == names)
+        return publish_snapshot();
+    Snapshot own { names_before, workers, cards, event_records };
+    return publish_snapshot(own);
 }
 
 CommandResult WorkerState::publish_devices()
@@ -241,7 +267,7 @@ tl::expected<void, std::string> db_thread(tlg::Receiver<DbCommand> receiver, DbW
     }
     s.connection = std::move(*connection);
     sqlite3_busy_handler(s.db().getHandle(), wait_for_lock, &lock);
-    watch_changes(s.db().getHandle(), s.touched);
+    s.followed.watch(s.db());
     if (auto schema = while_locked(s, lock, tell, [&] { return create_schema(s.db()); }); !schema) {
         print_diagnostic(schema.error());
         return tl::unexpected(schema.error());

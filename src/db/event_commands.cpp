@@ -131,11 +131,10 @@ bool try_prepare(std::optional<SQLite::Statement> &slot, SQLite::Database &db, c
     }
 }
 
+// load_records and a snapshot of the reloaded lists with the names as they stood.
 CommandResult reload_and_publish(WorkerState &s)
 {
-    if (auto r = s.reload_records(); !r)
-        return r;
-    return s.publish_snapshot();
+    return s.publish_reloaded_records();
 }
 
 bool breaks_unique_key(const SQLite::Exception &e)

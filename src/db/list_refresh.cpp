@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -95,132 +94,7 @@ std::int64_t data_version(SQLite::Database &connection)
     return connection.execAndGet("PRAGMA data_version").getInt64();
 }
 
-// Every list read anew; on failure they are left empty.
-tl::expected<void, std::string> read_everything(WorkerState &s)
-{
-    auto names = load_worker_names(s.db());
-    if (!names)
-        return tl::unexpected(names.error());
-    auto tokens = load_tokens_by_worker_name(s.db());
-    if (!tokens)
-        return tl::unexpected(tokens.error());
-    Records loaded;
-    if (auto done = load_records_into(s.db(), loaded); !done) {
-        s.workers.clear();
-        s.cards.clear();
-        s.event_records.clear();
-        return done;
-    }
-    s.names = std::move(*names);
-    s.tokens_by_worker_name = std::move(*tokens);
-    s.workers = std::move(loaded.workers);
-    s.cards = std::move(loaded.cards);
-    s.event_records = std::move(loaded.events);
-    return {};
-}
-
-// The worker lists read anew (they are short), and the events that show a
-// changed worker or card, or a recorder whose model changed, added to `events`.
-void read_people(WorkerState &s, std::map<std::int64_t, std::optional<std::string>> &events)
-{
-    const TouchedRows &t = s.touched;
-    auto names = load_worker_names(s.db());
-    auto tokens = load_tokens_by_worker_name(s.db());
-    auto workers = load_workers_list(s.db());
-    auto cards = load_cards_list(s.db());
-    for (const auto *failed : { names ? nullptr : &names.error(), tokens ? nullptr : &tokens.error(),
-             workers ? nullptr : &workers.error(), cards ? nullptr : &cards.error() }) {
-        if (failed)
-            throw std::runtime_error(*failed);
-    }
-    // A card moves its events when it changed itself or its worker did, before or after.
-    std::unordered_set<std::int64_t> moved_cards(t.cards.begin(), t.cards.end());
-    for (const auto *list : { &s.cards, &*cards }) {
-        for (const auto &c : *list) {
-            if (c.worker_id && t.workers.count(*c.worker_id))
-                moved_cards.insert(c.id);
-        }
-    }
-    // Unchanged rows: the lists hold them at their moment in the file.
-    const auto add = [&](SQLite::Statement &q) {
-        while (q.executeStep())
-            events.try_emplace(q.getColumn(0).getInt64(), q.getColumn(1).getString());
-        q.reset();
-    };
-    if (!moved_cards.empty()) {
-        SQLite::Statement q(s.db(), "SELECT id, occurred_at FROM events WHERE card_id = ?1");
-        for (const auto card : moved_cards) {
-            q.bind(1, card);
-            add(q);
-        }
-    }
-    if (!t.workers.empty()) {
-        // Events without a card show the worker they name.
-        SQLite::Statement q(s.db(), "SELECT id, occurred_at FROM events WHERE card_id IS NULL AND worker_id = ?1");
-        for (const auto worker : t.workers) {
-            q.bind(1, worker);
-            add(q);
-        }
-    }
-    if (!t.devices.empty()) {
-        SQLite::Statement q(s.db(), "SELECT id, occurred_at FROM events WHERE device_id = ?1");
-        for (const auto device : t.devices) {
-            q.bind(1, device);
-            add(q);
-        }
-    }
-    s.names = std::move(*names);
-    s.tokens_by_worker_name = std::move(*tokens);
-    s.workers = std::move(*workers);
-    s.cards = std::move(*cards);
-}
-
-// The rows this connection changed, and what they touch, read into the lists;
-// false when the lists do not hold a row where they should (read them whole).
-bool read_changed(WorkerState &s)
-{
-    const TouchedRows &t = s.touched;
-    // An import's many workers are read whole, as a download's many events.
-    if (t.workers.size() + t.cards.size() + t.devices.size() > 256)
-        return false;
-    std::map<std::int64_t, std::optional<std::string>> events(t.events.begin(), t.events.end());
-    if (!t.workers.empty() || !t.cards.empty() || !t.devices.empty())
-        read_people(s, events);
-    if (events.size() > TouchedRows::most_events)
-        return false;
-    EventList &list = s.event_records;
-    for (const auto &[id, at] : events) {
-        if (!at)
-            continue;
-        const auto pos = list.find(*at, id);
-        if (pos < 0)
-            return false;
-        list.erase(static_cast<std::size_t>(pos));
-    }
-    EventReader reader(s.db());
-    for (const auto &[id, at] : events) {
-        if (auto row = reader.read(id)) {
-            // Placed before the record is moved into the list.
-            const std::size_t at_pos = list.insertion_point(row->occurred_at, row->id);
-            list.insert(at_pos, std::move(*row));
-        }
-    }
-    return true;
-}
-
 #ifdef TLG_CHECK_LISTS
-// The file's change counter, which every commit of any connection moves
-// (journal mode delete); none when it cannot be read.
-std::optional<std::uint32_t> change_counter(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    unsigned char bytes[28] = {};
-    if (path.empty() || !file.read(reinterpret_cast<char *>(bytes), sizeof bytes))
-        return std::nullopt;
-    return std::uint32_t { bytes[24] } << 24 | std::uint32_t { bytes[25] } << 16 | std::uint32_t { bytes[26] } << 8
-        | std::uint32_t { bytes[27] };
-}
-
 [[noreturn]] void lists_differ(const char *what, std::size_t at)
 {
     std::fprintf(stderr, "database worker: its %s differ from the file's at %zu\n", what, at);
@@ -248,83 +122,203 @@ template <typename List> void compare(const char *what, const List &held, const 
     if (held.size() != read.size())
         lists_differ(what, n);
 }
-
-// The lists as a fresh reload of the file gives them, through a connection of
-// its own, while no commit comes between: a difference ends the program.
-void check_lists(WorkerState &s, std::optional<std::uint32_t> counter)
-{
-    const char *name = sqlite3_db_filename(s.db().getHandle(), "main");
-    const std::string path = name ? name : "";
-    if (!counter || counter != change_counter(path))
-        return;
-    try {
-        if (!s.check_connection)
-            s.check_connection = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
-        auto names = load_worker_names(*s.check_connection);
-        auto tokens = load_tokens_by_worker_name(*s.check_connection);
-        auto records = load_records(*s.check_connection);
-        if (!names || !tokens || !records || counter != change_counter(path))
-            return;
-        compare("names", s.names, *names);
-        compare("workers", s.workers, records->workers);
-        compare("cards", s.cards, records->cards);
-        compare("events", s.event_records, records->events);
-        if (s.tokens_by_worker_name != *tokens)
-            lists_differ("tokens by worker", 0);
-    } catch (const std::exception &) {
-        s.check_connection.reset();
-    }
-}
 #endif
 
 } // namespace
 
-void watch_changes(sqlite3 *connection, TouchedRows &touched)
+void FollowedLists::watch(SQLite::Database &connection)
 {
-    sqlite3_preupdate_hook(connection, note_change, &touched);
+    sqlite3_preupdate_hook(connection.getHandle(), note_change, &touched_);
 }
 
-tl::expected<void, std::string> WorkerState::refresh_lists()
+// Every list read anew; on failure they are left empty.
+tl::expected<void, std::string> FollowedLists::read_everything(SQLite::Database &connection)
 {
-#ifdef TLG_CHECK_LISTS
-    const char *name = sqlite3_db_filename(db().getHandle(), "main");
-    const auto counter = change_counter(name ? name : "");
-#endif
+    auto names = load_worker_names(connection);
+    if (!names)
+        return tl::unexpected(names.error());
+    auto tokens = load_tokens_by_worker_name(connection);
+    if (!tokens)
+        return tl::unexpected(tokens.error());
+    Records loaded;
+    if (auto done = load_records_into(connection, loaded); !done) {
+        lists_.workers.clear();
+        lists_.cards.clear();
+        lists_.events.clear();
+        return done;
+    }
+    lists_.names = std::move(*names);
+    tokens_ = std::move(*tokens);
+    lists_.workers = std::move(loaded.workers);
+    lists_.cards = std::move(loaded.cards);
+    lists_.events = std::move(loaded.events);
+    return {};
+}
+
+// The worker lists read anew (they are short), and the events that show a
+// changed worker or card, or a recorder whose model changed, added to `events`.
+void FollowedLists::read_people(
+    SQLite::Database &connection, std::map<std::int64_t, std::optional<std::string>> &events)
+{
+    const TouchedRows &t = touched_;
+    auto names = load_worker_names(connection);
+    auto tokens = load_tokens_by_worker_name(connection);
+    auto workers = load_workers_list(connection);
+    auto cards = load_cards_list(connection);
+    for (const auto *failed : { names ? nullptr : &names.error(), tokens ? nullptr : &tokens.error(),
+             workers ? nullptr : &workers.error(), cards ? nullptr : &cards.error() }) {
+        if (failed)
+            throw std::runtime_error(*failed);
+    }
+    // A card moves its events when it changed itself or its worker did, before or after.
+    std::unordered_set<std::int64_t> moved_cards(t.cards.begin(), t.cards.end());
+    for (const auto *list : { &lists_.cards, &*cards }) {
+        for (const auto &c : *list) {
+            if (c.worker_id && t.workers.count(*c.worker_id))
+                moved_cards.insert(c.id);
+        }
+    }
+    // Unchanged rows: the lists hold them at their moment in the file.
+    const auto add = [&](SQLite::Statement &q) {
+        while (q.executeStep())
+            events.try_emplace(q.getColumn(0).getInt64(), q.getColumn(1).getString());
+        q.reset();
+    };
+    if (!moved_cards.empty()) {
+        SQLite::Statement q(connection, "SELECT id, occurred_at FROM events WHERE card_id = ?1");
+        for (const auto card : moved_cards) {
+            q.bind(1, card);
+            add(q);
+        }
+    }
+    if (!t.workers.empty()) {
+        // Events without a card show the worker they name.
+        SQLite::Statement q(connection, "SELECT id, occurred_at FROM events WHERE card_id IS NULL AND worker_id = ?1");
+        for (const auto worker : t.workers) {
+            q.bind(1, worker);
+            add(q);
+        }
+    }
+    if (!t.devices.empty()) {
+        SQLite::Statement q(connection, "SELECT id, occurred_at FROM events WHERE device_id = ?1");
+        for (const auto device : t.devices) {
+            q.bind(1, device);
+            add(q);
+        }
+    }
+    lists_.names = std::move(*names);
+    tokens_ = std::move(*tokens);
+    lists_.workers = std::move(*workers);
+    lists_.cards = std::move(*cards);
+}
+
+// The rows this connection changed, and what they touch, read into the lists;
+// false when the lists do not hold a row where they should (read them whole).
+bool FollowedLists::read_changed(SQLite::Database &connection)
+{
+    const TouchedRows &t = touched_;
+    // An import's many workers are read whole, as a download's many events.
+    if (t.workers.size() + t.cards.size() + t.devices.size() > 256)
+        return false;
+    std::map<std::int64_t, std::optional<std::string>> events(t.events.begin(), t.events.end());
+    if (!t.workers.empty() || !t.cards.empty() || !t.devices.empty())
+        read_people(connection, events);
+    if (events.size() > TouchedRows::most_events)
+        return false;
+    EventList &list = lists_.events;
+    for (const auto &[id, at] : events) {
+        if (!at)
+            continue;
+        const auto pos = list.find(*at, id);
+        if (pos < 0)
+            return false;
+        list.erase(static_cast<std::size_t>(pos));
+    }
+    EventReader reader(connection);
+    for (const auto &[id, at] : events) {
+        if (auto row = reader.read(id)) {
+            // Placed before the record is moved into the list.
+            const std::size_t at_pos = list.insertion_point(row->occurred_at, row->id);
+            list.insert(at_pos, std::move(*row));
+        }
+    }
+    return true;
+}
+
+tl::expected<void, std::string> FollowedLists::refresh(SQLite::Database &connection)
+{
     // Read before the lists, so that a change made meanwhile is seen next time.
     std::int64_t version = 0;
     try {
-        version = data_version(db());
+        version = data_version(connection);
     } catch (const std::exception &e) {
-        lists_known = false;
+        known_ = false;
         return tl::unexpected(std::string(e.what()));
     }
-    const std::int64_t changes = sqlite3_total_changes64(db().getHandle());
+    const std::int64_t changes = sqlite3_total_changes64(connection.getHandle());
     // A change the hook was not told of cannot be followed row by row.
     const bool whole
-        = !lists_known || version != data_version_read || touched.overflow || changes - changes_read > touched.rows;
-    lists_known = false;
-    if (!whole && !touched.empty()) {
+        = !known_ || version != data_version_read_ || touched_.overflow || changes - changes_read_ > touched_.rows;
+    known_ = false;
+    if (!whole && !touched_.empty()) {
         try {
-            if (read_changed(*this))
-                lists_known = true;
+            if (read_changed(connection))
+                known_ = true;
         } catch (const std::exception &) {
             // A failure part way leaves lists that cannot be trusted: read them whole.
         }
     } else if (!whole) {
-        lists_known = true;
+        known_ = true;
     }
-    if (!lists_known) {
-        if (auto done = read_everything(*this); !done)
+    if (!known_) {
+        if (auto done = read_everything(connection); !done)
             return done;
     }
-    lists_known = true;
-    touched.clear();
-    changes_read = changes;
-    data_version_read = version;
+    known_ = true;
+    touched_.clear();
+    changes_read_ = changes;
+    data_version_read_ = version;
 #ifdef TLG_CHECK_LISTS
-    check_lists(*this, counter);
+    check(connection, version);
 #endif
     return {};
 }
+
+#ifdef TLG_CHECK_LISTS
+// The lists as a fresh reload of the file gives them, in one read transaction
+// of a connection of its own: a difference ends the program. Compared only
+// while no other connection committed since the lists were read at `version`:
+// the watched connection's data version moves with every such commit, in every
+// journal mode (the file header's change counter does not in WAL mode).
+void FollowedLists::check(SQLite::Database &connection, std::int64_t version)
+{
+    const char *name = sqlite3_db_filename(connection.getHandle(), "main");
+    if (!name || !*name)
+        return;
+    try {
+        if (!check_connection_) {
+            check_connection_ = std::make_unique<SQLite::Database>(name, SQLite::OPEN_READONLY);
+            check_connection_->setBusyTimeout(250);
+        }
+        auto &reference = *check_connection_;
+        reference.exec("BEGIN");
+        auto names = load_worker_names(reference);
+        auto tokens = load_tokens_by_worker_name(reference);
+        auto records = load_records(reference);
+        reference.exec("COMMIT");
+        if (!names || !tokens || !records || data_version(connection) != version)
+            return;
+        compare("names", lists_.names, *names);
+        compare("workers", lists_.workers, records->workers);
+        compare("cards", lists_.cards, records->cards);
+        compare("events", lists_.events, records->events);
+        if (tokens_ != *tokens)
+            lists_differ("tokens by worker", 0);
+    } catch (const std::exception &) {
+        // Closing the connection ends a read transaction left open.
+        check_connection_.reset();
+    }
+}
+#endif
 
 } // namespace db

@@ -68,8 +68,9 @@ tl::expected<Card, DbError> add_card_for_worker(
 
 namespace {
 
-// Names, then the three lists, then the snapshot: the tail of several card commands.
-CommandResult reload_and_publish(WorkerState &s)
+// Names, then the three lists, then the snapshot: the tail of two card commands.
+// The followed lists are then the file's, names included.
+CommandResult reload_everything_and_publish(WorkerState &s)
 {
     if (auto r = s.reload_records(); !r)
         return r;
@@ -87,9 +88,11 @@ CommandResult handle(WorkerState &s, AddWorker &cmd)
     if (!worker)
         return database_failure(worker.error());
     s.change_stored = true;
-    if (auto r = s.reload_records(); !r)
-        return r;
-    return s.publish_snapshot();
+    // The new worker last, without tokens; the rest as the loop head loaded it.
+    auto own = s.own_snapshot();
+    own.names.push_back(tlg::display_name(worker->first_name, worker->last_name));
+    own.workers.push_back(std::move(*worker));
+    return s.publish_snapshot(own);
 }
 
 CommandResult handle(WorkerState &s, EditWorker &cmd)
@@ -122,9 +125,17 @@ CommandResult handle(WorkerState &s, EditWorker &cmd)
     });
     if (it == s.workers.end())
         return abandon("Worker not found");
-    if (auto r = s.reload_records(); !r)
+    // Only that first match changes here, and the cards and events keep showing the
+    // old name: namesakes and the new name on them come with the loop head's reload.
+    auto own = s.own_snapshot();
+    auto &edited = own.workers[static_cast<std::size_t>(it - s.workers.begin())];
+    edited.first_name = new_name.first;
+    edited.last_name = new_name.last;
+    edited.position = cmd.new_position;
+    edited.department = cmd.new_department;
+    if (auto r = s.reload_names(own); !r)
         return r;
-    return s.publish_snapshot();
+    return s.publish_snapshot(own);
 }
 
 CommandResult handle(WorkerState &s, DeleteWorker &cmd)
@@ -145,9 +156,8 @@ CommandResult handle(WorkerState &s, DeleteWorker &cmd)
     } catch (const std::exception &e) {
         return database_failure(e);
     }
-    if (auto r = s.reload_records(); !r)
-        return r;
-    return s.publish_snapshot();
+    // The deleted worker's name stays in this snapshot until the loop head's reload.
+    return s.publish_reloaded_records();
 }
 
 CommandResult handle(WorkerState &s, AddCard &cmd)
@@ -161,9 +171,12 @@ CommandResult handle(WorkerState &s, AddCard &cmd)
     if (!card)
         return database_failure(card.error());
     s.change_stored = true;
-    if (auto r = s.reload_records(); !r)
+    // The card last, with the name as sent; the workers' tokens stay as the loop head loaded them.
+    auto own = s.own_snapshot();
+    own.cards.push_back(std::move(*card));
+    if (auto r = s.reload_names(own); !r)
         return r;
-    return s.publish_snapshot();
+    return s.publish_snapshot(own);
 }
 
 CommandResult handle(WorkerState &s, AssignCard &cmd)
@@ -185,7 +198,7 @@ CommandResult handle(WorkerState &s, AssignCard &cmd)
     } catch (const std::exception &e) {
         return database_failure(e);
     }
-    return reload_and_publish(s);
+    return reload_everything_and_publish(s);
 }
 
 CommandResult handle(WorkerState &s, DeleteCard &cmd)
@@ -199,7 +212,7 @@ CommandResult handle(WorkerState &s, DeleteCard &cmd)
     } catch (const std::exception &e) {
         return database_failure(e);
     }
-    return reload_and_publish(s);
+    return reload_everything_and_publish(s);
 }
 
 CommandResult handle(WorkerState &s, LoadWorkerTokens &cmd)

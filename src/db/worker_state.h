@@ -3,6 +3,7 @@
 // command handlers (internal to the db module).
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,54 +91,88 @@ struct TouchedRows {
     }
 };
 
-// Notes every change of the connection's main tables in `touched`.
-void watch_changes(sqlite3 *connection, TouchedRows &touched);
+// The lists as the file holds them: brought up to date only by refresh(), which
+// the loop head and a command's load_records call; nothing else writes them.
+// A command's own snapshot is a copy of them, edited as the command's steps
+// say (a copy shares the events' chunks, so it is cheap).
+class FollowedLists {
+public:
+    FollowedLists() = default;
+    // The connection's hook keeps this object's address.
+    FollowedLists(const FollowedLists &) = delete;
+    FollowedLists &operator=(const FollowedLists &) = delete;
+
+    // Notes every change of the connection's main tables from now on; every
+    // write to the file must go through that connection.
+    void watch(SQLite::Database &connection);
+    const Snapshot &lists() const { return lists_; }
+    const TokensByName &tokens() const { return tokens_; }
+    // Brings the lists up to date with the file: nothing read when nothing changed,
+    // the rows changed and what they touch when the watched connection changed
+    // them, all of it when another program did or when what changed cannot be told.
+    tl::expected<void, std::string> refresh(SQLite::Database &connection);
+    // The next refresh reads everything (a file restored under the connection).
+    void forget() { known_ = false; }
+
+private:
+    tl::expected<void, std::string> read_everything(SQLite::Database &connection);
+    void read_people(SQLite::Database &connection, std::map<std::int64_t, std::optional<std::string>> &events);
+    bool read_changed(SQLite::Database &connection);
+    void check(SQLite::Database &connection, std::int64_t version);
+
+    Snapshot lists_;
+    TokensByName tokens_;
+    // What the lists were last brought up to date with: while the connection's
+    // change count and the file's data version are still those, the lists hold
+    // what the file holds, but for the rows in `touched_`.
+    TouchedRows touched_;
+    bool known_ = false;
+    std::int64_t changes_read_ = 0;
+    std::int64_t data_version_read_ = 0;
+    // Where a checking build reads the file again to compare the lists with it.
+    std::unique_ptr<SQLite::Database> check_connection_;
+};
 
 struct WorkerState {
     WorkerState() = default;
-    // The list names below refer into `cache`.
+    // The list names below refer into `followed`.
     WorkerState(const WorkerState &) = delete;
     WorkerState &operator=(const WorkerState &) = delete;
 
     std::unique_ptr<SQLite::Database> connection;
     std::shared_ptr<DbEvents> events;
     std::shared_ptr<ReportEngine> reports;
-    // The cached lists, held as the snapshot they are published as: the sink
-    // reads them where they are, and each reload reuses the events' storage.
-    Snapshot cache;
-    std::vector<std::string> &names = cache.names;
-    TokensByName tokens_by_worker_name;
-    std::vector<Worker> &workers = cache.workers;
-    std::vector<Card> &cards = cache.cards;
-    EventList &event_records = cache.events;
+    FollowedLists followed;
+    // The followed lists, as the loop head left them until a command reloads them.
+    const std::vector<std::string> &names = followed.lists().names;
+    const TokensByName &tokens_by_worker_name = followed.tokens();
+    const std::vector<Worker> &workers = followed.lists().workers;
+    const std::vector<Card> &cards = followed.lists().cards;
+    const EventList &event_records = followed.lists().events;
     // How picked files are read; empty means the system's read(2).
     tlg::ReadCall file_read;
     // Set by a command once its change is committed: a lock met after that (by the
     // reload that shows it) no longer means the command was not carried out.
     bool change_stored = false;
-    // What the lists were last brought up to date with: while the connection's
-    // change count and the file's data version are still those, the lists hold
-    // what the file holds, but for the rows in `touched`.
-    TouchedRows touched;
-    bool lists_known = false;
-    std::int64_t changes_read = 0;
-    std::int64_t data_version_read = 0;
-    // Where a checking build reads the file again to compare the lists with it.
-    std::unique_ptr<SQLite::Database> check_connection;
 
     SQLite::Database &db() { return *connection; }
 
-    // Posts the cached lists as one snapshot.
+    // A command's own lists, to change as its steps say before it publishes them.
+    Snapshot own_snapshot() const { return followed.lists(); }
+    // Posts the followed lists as one snapshot.
     CommandResult publish_snapshot();
-    // Brings the lists up to date with the file: nothing read when nothing changed,
-    // the rows changed and what they touch when this connection changed them, all
-    // of it when another program did or when what changed cannot be told.
-    tl::expected<void, std::string> refresh_lists();
-    // refresh_lists for a command; failure abandons it (the loop head then reads
-    // everything before the lists are shown).
+    // Posts a command's own lists.
+    CommandResult publish_snapshot(const Snapshot &own);
+    tl::expected<void, std::string> refresh_lists() { return followed.refresh(db()); }
+    // load_records for a command: the followed lists brought up to date; failure
+    // abandons it (the loop head then reads everything before the lists are shown).
     CommandResult reload_records();
-    // The next refresh reads everything (a file restored under the connection).
-    void forget_lists() { lists_known = false; }
+    // `own`'s names replaced by load_worker_names.
+    CommandResult reload_names(Snapshot &own);
+    // load_records, then a snapshot of them with the names as they stood before
+    // the command: the tail of the event commands and of a worker's delete.
+    CommandResult publish_reloaded_records();
+    void forget_lists() { followed.forget(); }
     // Reloads the recorders and posts them.
     CommandResult publish_devices();
 };

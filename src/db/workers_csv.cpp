@@ -446,11 +446,10 @@ CommandResult handle(WorkerState &s, ImportWorkers &cmd)
     } catch (const std::exception &e) {
         return import_failed(s, e);
     }
-    // One reload of everything and one snapshot for the whole file, however long it is.
+    // One reload of everything and one snapshot for the whole file, however long it is,
+    // with the names as they stood before the import.
     s.forget_lists();
-    if (auto r = s.reload_records(); !r)
-        return r;
-    return s.publish_snapshot();
+    return s.publish_reloaded_records();
 }
 
 } // namespace db

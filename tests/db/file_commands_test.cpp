@@ -265,8 +265,8 @@ TEST_F(FileCommands, LegacyWorkerFileAddsWorkersWithOneCardEach)
 {
     write(file("old.txt"), "Imie,Nazwisko,Karta,Dzial\nJan,Kowalski,00000000A1,x\nAnna,Nowak,00000000A2,y\n");
     const auto own = snapshots(run(db::ImportWorkers { file("old.txt") }));
-    ASSERT_EQ(own.size(), 1u); // one for the whole file, its names included
-    EXPECT_EQ(own[0].names, (std::vector<std::string> { "Jan Kowalski", "Anna Nowak" }));
+    ASSERT_EQ(own.size(), 1u); // one for the whole file, with the names as they stood before
+    EXPECT_TRUE(own[0].names.empty());
     EXPECT_EQ(own[0].workers.size(), 2u);
     auto st = state();
     ASSERT_EQ(st.workers.size(), 2u);
