@@ -1,13 +1,15 @@
-// Another program writing to tlg.db in WAL mode while the worker serves
-// commands: its commits move no change counter in the file's header, so the
-// checking build must tell them by other means, or it would stop the program
-// over lists that are right.
+// Another program writing to tlg.db while the worker serves commands, in WAL
+// mode and in journal mode delete: WAL commits move no change counter in the
+// file's header, so the checking build must tell them by other means, or it
+// would stop the program over lists that are right.
 
 #include <atomic>
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "db/loaders.h"
@@ -18,7 +20,7 @@ namespace {
 
 using namespace test;
 
-class WalWriter : public DbWorkerTest {
+class AnotherWriter : public DbWorkerTest {
 protected:
     void TearDown() override
     {
@@ -28,6 +30,8 @@ protected:
     // Turns the action of event 1 every 3 ms through a connection of its own.
     void start_writer()
     {
+        stopping_ = false;
+        turned_ = 0;
         writer_ = std::thread([this] {
             auto c = db::open_connection(db_path.string()).value();
             c->setBusyTimeout(5000);
@@ -57,30 +61,37 @@ protected:
     std::thread writer_;
 };
 
-TEST_F(WalWriter, ListsFollowAnotherWritersCommitsWithoutAFalseAlarm)
+TEST_F(AnotherWriter, ListsFollowAnotherWritersCommitsWithoutAFalseAlarm)
 {
-    ASSERT_TRUE(db::create_schema(raw()).has_value());
-    ASSERT_EQ(raw().execAndGet("PRAGMA journal_mode = WAL").getString(), "wal");
-    raw().exec("INSERT INTO cards (token) VALUES ('A1');"
-               "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source) "
-               "VALUES (1, '2024-03-05T07:58:00Z', 'RFID', 'Start', 'USB')");
-    start();
-    start_writer();
-    const int commands = 100;
-    for (int i = 0; i < commands; ++i)
-        tx.send(db::AddWorker { "Jan", "Kowalski" + std::to_string(i), "", "" });
-    run(db::Refresh {});
-    stop_writer();
-    EXPECT_GT(turned_.load(), 0);
-    run(db::Refresh {});
+    for (const char *mode : { "wal", "delete" }) {
+        SCOPED_TRACE(mode);
+        stop();
+        db_path = dir.path() / fmt::format("tlg-{}.db", mode);
+        sink = std::make_shared<RecordingSink>();
+        ASSERT_TRUE(db::create_schema(raw()).has_value());
+        ASSERT_EQ(raw().execAndGet(fmt::format("PRAGMA journal_mode = {}", mode)).getString(), mode);
+        raw().exec("INSERT INTO cards (token) VALUES ('A1');"
+                   "INSERT INTO events (card_id, occurred_at, event_type, event_marker, event_source) "
+                   "VALUES (1, '2024-03-05T07:58:00Z', 'RFID', 'Start', 'USB')");
+        start();
+        start_writer();
+        // Fewer in journal mode delete, where the two writers wait for each other's locks.
+        const int commands = std::string_view(mode) == "wal" ? 100 : 25;
+        for (int i = 0; i < commands; ++i)
+            tx.send(db::AddWorker { "Jan", "Kowalski" + std::to_string(i), "", "" });
+        run(db::Refresh {});
+        stop_writer();
+        EXPECT_GT(turned_.load(), 0);
+        run(db::Refresh {});
 
-    auto file = db::open_read_only(db_path.string()).value();
-    const auto records = db::load_records(*file).value();
-    const auto now = state();
-    EXPECT_EQ(now.names, db::load_worker_names(*file).value());
-    EXPECT_EQ(now.workers.size(), static_cast<std::size_t>(commands));
-    EXPECT_EQ(now.workers, records.workers);
-    EXPECT_TRUE(now.events == records.events);
+        auto file = db::open_read_only(db_path.string()).value();
+        const auto records = db::load_records(*file).value();
+        const auto now = state();
+        EXPECT_EQ(now.names, db::load_worker_names(*file).value());
+        EXPECT_EQ(now.workers.size(), static_cast<std::size_t>(commands));
+        EXPECT_EQ(now.workers, records.workers);
+        EXPECT_TRUE(now.events == records.events);
+    }
 }
 
 } // namespace
