@@ -8,10 +8,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTimer>
-
-#include <memory>
 
 #include "events_data.h"
 #include "int_list_model.h"
@@ -44,12 +41,14 @@ TEST_F(ProgramTest, SeparateReportsThatCannotBeOpenedAreToldInOneBox)
     Step step = adding;
     QStringList told;
     int waiting_behind = -1;
-    std::unique_ptr<QSignalSpy> answers;
+    int answers = 0;
+    bool counting = false;
     QTimer poll;
     test::poll_program(poll, [&](UiGlobals &g) {
         QQuickWindow *window = test::main_window();
-        if (!answers)
-            answers = std::make_unique<QSignalSpy>(g.events_data()->worker_tokens(), &QAbstractItemModel::modelReset);
+        if (!counting)
+            counting = QObject::connect(
+                g.events_data()->worker_tokens(), &QAbstractItemModel::modelReset, &poll, [&] { ++answers; });
         if (step == adding) {
             for (const QString &name : workers)
                 g.workers_data()->add_worker(name.section(' ', 0, 0), name.section(' ', 1, 1), "", "");
@@ -76,7 +75,7 @@ TEST_F(ProgramTest, SeparateReportsThatCannotBeOpenedAreToldInOneBox)
         } else if (step == closing_box && window) {
             if (const QString text = test::shown_message(window); !text.isEmpty() && told.last() != text)
                 told << text;
-            if (answers->count() > 0 && openers_reaped(static_cast<int>(workers.size())))
+            if (answers > 0 && openers_reaped(static_cast<int>(workers.size())))
                 step = done;
         } else if (step == done && window) {
             if (const QString text = test::shown_message(window); !text.isEmpty() && told.last() != text)
@@ -192,9 +191,12 @@ TEST_P(MultiReportBoxTest, OneClickOnOkClosesTheBox)
             click("message_box_ok");
             // A second box would come before these: the database worker's
             // messages before its answer, the opener's end once it is reaped.
-            QSignalSpy answered(g.events_data()->worker_tokens(), &QAbstractItemModel::modelReset);
+            int answered = 0;
+            const QObject counting;
+            QObject::connect(
+                g.events_data()->worker_tokens(), &QAbstractItemModel::modelReset, &counting, [&] { ++answered; });
             g.events_data()->load_worker_tokens(QString());
-            if (!spin_until([&] { return answered.count() > 0 && openers_reaped(1); }) && stopped.empty())
+            if (!spin_until([&] { return answered > 0 && openers_reaped(1); }) && stopped.empty())
                 stopped = "the database worker did not answer, or the opener was not reaped";
             shown_after = test::shown_message(window);
         }
