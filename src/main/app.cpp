@@ -169,6 +169,8 @@ tl::expected<void, std::string> run_parts(const AppOptions &options)
 
     const auto ran = window->run();
     hide_every_window();
+    if (options.exit_waits)
+        options.exit_waits();
     if (!ran)
         return tl::unexpected("Error: " + std::string(ran.error().toLocal8Bit().constData()));
     return {};

@@ -38,6 +38,9 @@ struct AppOptions {
     report::EngineOptions report;
     // Empty: usb::start_usb_worker. Tests make the recorder worker's start fail here.
     StartUsbWorker start_usb;
+    // Tests only: called on the UI thread once the event loop has ended and
+    // the windows are hidden, just before the workers are waited for.
+    std::function<void()> exit_waits;
 };
 
 // Runs the program on the calling thread, which becomes the UI thread; an

@@ -331,6 +331,8 @@ int Desk::click_row(QQuickItem *table, const std::function<bool(const QStringLis
     const QPointer<QQuickItem> shown_table(table);
     const QPointer<QQuickItem> view(item(QStringLiteral("table_view"), table));
     const std::string name = str(table->objectName());
+    // Rows chosen while snapshots are still landing are cleared by the next one.
+    settle();
     // A snapshot replaces the rows under the pointer, and the table then
     // shows no row chosen; a user clicks again, and so does this.
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -368,10 +370,22 @@ int Desk::click_row(QQuickItem *table, const std::function<bool(const QStringLis
 
 void Desk::settle()
 {
-    TextListModel *answer = globals().events_data()->worker_tokens();
-    QSignalSpy answered(answer, &QAbstractItemModel::modelReset);
-    globals().events_data()->load_worker_tokens(QString());
-    wait("the database worker to answer", [&] { return answered.count() > 0; });
+    // The worker answers in order, so a small question asked now (a worker's
+    // cards, which changes nothing) comes back after all that came before; the
+    // loop head then reads the register and posts one more snapshot, the last
+    // one due. Snapshots that land before the answer are of earlier commands.
+    EventsData *events = globals().events_data();
+    // Every snapshot gives the events table its rows again.
+    QSignalSpy snapshots(events, &EventsData::events_changed);
+    qsizetype before_answer = -1;
+    const QObject watching;
+    QObject::connect(events->worker_tokens(), &QAbstractItemModel::modelReset, &watching, [&] {
+        if (before_answer < 0)
+            before_answer = snapshots.count();
+    });
+    events->load_worker_tokens(QString());
+    wait("the database worker to answer and post its snapshot",
+        [&] { return before_answer >= 0 && snapshots.count() > before_answer; });
 }
 
 void Desk::scroll_to_row(QQuickItem *table, const std::function<bool(const QStringList &)> &match)
@@ -386,6 +400,12 @@ void Desk::scroll_to_row(QQuickItem *table, const std::function<bool(const QStri
             return;
         }
     throw Stop("\"" + str(table->objectName()) + "\" shows no such row");
+}
+
+QList<QStringList> Desk::table_rows(QQuickItem *table)
+{
+    settle();
+    return rows(table);
 }
 
 QList<QStringList> Desk::rows(QQuickItem *table)

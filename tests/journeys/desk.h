@@ -57,21 +57,24 @@ public:
     void choose(QQuickItem *combo, const QString &text);
     // The navigation entry of a page ("nav_events" …), then waits for the page.
     void go_to(const QString &nav_name, const QString &page_name);
-    // Clicks the table row whose cells satisfy `match`; returns its index.
+    // Settles, then clicks the table row whose cells satisfy `match`; returns its index.
     int click_row(QQuickItem *table, const std::function<bool(const QStringList &)> &match);
-    // Scrolls the table to that row, as the user does to look at it.
+    // Settles, then scrolls the table to that row, as the user does to look at it.
     void scroll_to_row(QQuickItem *table, const std::function<bool(const QStringList &)> &match);
 
     // Counts the changes of `property` from now on (a table's `model` is
     // replaced whole when a snapshot arrives).
     static std::unique_ptr<QSignalSpy> watch(QObject *object, const char *property);
 
-    // The rows a table shows now, each as the texts of its cells.
+    // The rows a table shows now, each as the texts of its cells: for the
+    // conditions of a wait.
     static QList<QStringList> rows(QQuickItem *table);
+    // The same once the window has settled: for a step that reads the table.
+    QList<QStringList> table_rows(QQuickItem *table);
 
-    // Waits until the database worker has answered everything asked of it so
-    // far: it answers in order, so a small question asked now (a worker's
-    // cards, which changes nothing) comes back after all that came before.
+    // Waits until the window has settled: the database worker has answered
+    // everything asked of it so far and the snapshot it posts after its last
+    // answer has landed.
     void settle();
 
     // Waits until the window has drawn its next frame.

@@ -162,7 +162,7 @@ TEST(Journey, DownloadCorrectReport)
             });
         });
         desk.shot("preview");
-        for (const auto &r : Desk::rows(preview)) {
+        for (const auto &r : desk.table_rows(preview)) {
             std::vector<std::string> row;
             for (const auto &c : r)
                 row.push_back(c.toStdString());

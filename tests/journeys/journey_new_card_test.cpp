@@ -84,7 +84,7 @@ TEST(Journey, NewCardAssigned)
         QQuickItem *events = desk.item("events_table");
         desk.wait("this month's events", [&] { return Desk::rows(events).size() == 40; });
         int marek = 0;
-        for (const auto &r : Desk::rows(events))
+        for (const auto &r : desk.table_rows(events))
             if (r.value(1) == new_token) {
                 ++marek;
                 EXPECT_EQ(r.value(0), "Marek Zając") << r.join('|').toStdString();

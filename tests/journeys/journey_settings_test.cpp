@@ -36,7 +36,7 @@ void add_worker(Desk &desk, const QString &first, const QString &last)
 {
     desk.go_to("nav_workers", "workers_page");
     QQuickItem *table = desk.item("workers_table");
-    const int before = rows_of(table);
+    const int before = static_cast<int>(desk.table_rows(table).size());
     desk.click("add_button");
     QObject *dialog = desk.popup("add_worker_dialog");
     desk.type(desk.item("first_name_field", dialog), first);

@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
@@ -298,32 +297,22 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
     const ExitCase c = GetParam();
     ASSERT_TRUE(shell::save_settings(db::Settings { false, "Firma", "", "", "", true, true, 15 }, "settings.json"));
     auto stuck = std::make_shared<StuckCall>();
-    std::atomic<bool> exit_started { false };
-    QQuickWindow *window = nullptr;
+    bool exit_started = false;
+    QPointer<QQuickWindow> window;
     QPointer<QQuickItem> box;
-    bool window_seen = true, box_seen = true, seen_during_wait = false, rescued = false, had_box = false;
-    // Once the UI thread has left its event loop (a posted call stays
-    // unanswered) and the worker is still held, the exit is waiting: look,
-    // then let the worker go. Every wait is bounded, so a fault fails the test.
-    std::thread watcher([&] {
-        QElapsedTimer t;
-        t.start();
-        while (!exit_started && t.elapsed() < 30000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        for (bool loop_ended = false; !loop_ended && t.elapsed() < 30000;) {
-            auto answered = std::make_shared<std::atomic<bool>>(false);
-            QMetaObject::invokeMethod(
-                qApp, [answered] { *answered = true; }, Qt::QueuedConnection);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            loop_ended = !*answered;
-        }
+    bool had_window = false, window_seen = true, box_seen = true, seen_during_wait = false, rescued = false,
+         had_box = false;
+    auto options = options_with_stuck_recorder(stuck, std::chrono::milliseconds(20000));
+    // The exit path says when it starts waiting for the workers; the worker
+    // is still held then. Look, on the UI thread that owns window and box,
+    // then let the worker go. Should the call never come, the worker is left
+    // after its limit and the test fails on what it did not see.
+    options.exit_waits = [&] {
         seen_during_wait = exit_started && !stuck->is_released();
         window_seen = window && window->isVisible();
         box_seen = box && box->isVisible() && box->window() && box->window()->isVisible();
         stuck->release();
-    });
-
-    auto options = options_with_stuck_recorder(stuck, std::chrono::milliseconds(20000));
+    };
     QTimer poll;
     test::poll_program(poll, [&](UiGlobals &g) {
         if (!stuck->is_entered())
@@ -332,6 +321,7 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
         for (auto *w : QGuiApplication::topLevelWindows())
             if (auto *q = qobject_cast<QQuickWindow *>(w))
                 window = q;
+        had_window = window != nullptr;
         if (c.with_message_box) {
             g.reports_data()->generate_joint_report(QStringLiteral("Raport zbiorczy"), nullptr, true);
             box = test::shown_item_named(window->contentItem(), QStringLiteral("message_box_text"));
@@ -354,10 +344,9 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
     });
     const int status = shell::run_app(options);
     stuck->release();
-    watcher.join();
 
     EXPECT_EQ(status, 0);
-    ASSERT_TRUE(window != nullptr) << "the window was shown";
+    ASSERT_TRUE(had_window) << "the window was shown";
     EXPECT_EQ(had_box, c.with_message_box) << "a box of the window itself";
     EXPECT_FALSE(rescued) << "the program ended without anyone closing its message box";
     EXPECT_TRUE(seen_during_wait) << "looked while exit was still waiting for the held worker";

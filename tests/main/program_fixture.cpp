@@ -76,12 +76,25 @@ void ProgramTest::fail_every_opener()
 {
     const QString bin = QDir(dir_.path()).filePath("bin");
     ASSERT_TRUE(QDir().mkpath(bin));
-    write_file((bin + "/xdg-open").toStdString(), "#!/bin/sh\nexit 3\n");
+    // Each notes its process id, so a test can tell when all have been reaped.
+    write_file((bin + "/xdg-open").toStdString(),
+        "#!/bin/sh\necho $$ >> '" + QDir(dir_.path()).filePath("openers.txt").toStdString() + "'\nexit 3\n");
     ASSERT_TRUE(QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     if (!path_changed_)
         old_path_ = qgetenv("PATH");
     path_changed_ = true;
     qputenv("PATH", bin.toLocal8Bit());
+}
+
+bool ProgramTest::openers_reaped(int count)
+{
+    const QList<QByteArray> pids = read("openers.txt").split('\n');
+    int reaped = 0;
+    for (const QByteArray &pid : pids)
+        if (!pid.trimmed().isEmpty()
+            && !QFile::exists(QStringLiteral("/proc/%1").arg(QString::fromLatin1(pid.trimmed()))))
+            ++reaped;
+    return reaped >= count;
 }
 
 int ProgramTest::run_program(std::shared_ptr<shell::FileChooser> files, int rescue_ms)

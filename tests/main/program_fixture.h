@@ -42,6 +42,9 @@ protected:
     // error for every file, as on a machine with no viewer for the type;
     // the old PATH comes back at TearDown.
     void fail_every_opener();
+    // True once `count` of those stand-ins have been started and every one
+    // of them has ended and been reaped by the program.
+    bool openers_reaped(int count);
     // Runs the whole program with `files` as its file dialogs until its window
     // closes; should the test never close it, every window is closed after
     // `rescue_ms`, so the test fails instead of hanging. The program's status.

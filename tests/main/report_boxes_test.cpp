@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include "events_data.h"
 #include "int_list_model.h"
 #include "main/app.h"
 #include "main/settings_file.h"
@@ -40,9 +41,14 @@ TEST_F(ProgramTest, SeparateReportsThatCannotBeOpenedAreToldInOneBox)
     Step step = adding;
     QStringList told;
     int waiting_behind = -1;
+    int answers = 0;
+    bool counting = false;
     QTimer poll;
     test::poll_program(poll, [&](UiGlobals &g) {
         QQuickWindow *window = test::main_window();
+        if (!counting)
+            counting = QObject::connect(
+                g.events_data()->worker_tokens(), &QAbstractItemModel::modelReset, &poll, [&] { ++answers; });
         if (step == adding) {
             for (const QString &name : workers)
                 g.workers_data()->add_worker(name.section(' ', 0, 0), name.section(' ', 1, 1), "", "");
@@ -63,12 +69,17 @@ TEST_F(ProgramTest, SeparateReportsThatCannotBeOpenedAreToldInOneBox)
             ASSERT_TRUE(ok);
             test::click(ok);
             step = closing_box;
-            // Anything told after the box would show within this time.
-            QTimer::singleShot(1000, [&] { step = done; });
+            // The database worker tells what it has to say before it answers
+            // this, and an opener's end is told as soon as it is reaped.
+            g.events_data()->load_worker_tokens(QString());
         } else if (step == closing_box && window) {
             if (const QString text = test::shown_message(window); !text.isEmpty() && told.last() != text)
                 told << text;
+            if (answers > 0 && openers_reaped(static_cast<int>(workers.size())))
+                step = done;
         } else if (step == done && window) {
+            if (const QString text = test::shown_message(window); !text.isEmpty() && told.last() != text)
+                told << text;
             poll.stop();
             window->close();
         }
@@ -178,8 +189,15 @@ TEST_P(MultiReportBoxTest, OneClickOnOkClosesTheBox)
         if (shown("message_box_ok")) {
             shown_before = test::shown_message(window);
             click("message_box_ok");
-            // A second box would show at once.
-            spin_until([] { return false; }, 300);
+            // A second box would come before these: the database worker's
+            // messages before its answer, the opener's end once it is reaped.
+            int answered = 0;
+            const QObject counting;
+            QObject::connect(
+                g.events_data()->worker_tokens(), &QAbstractItemModel::modelReset, &counting, [&] { ++answered; });
+            g.events_data()->load_worker_tokens(QString());
+            if (!spin_until([&] { return answered > 0 && openers_reaped(1); }) && stopped.empty())
+                stopped = "the database worker did not answer, or the opener was not reaped";
             shown_after = test::shown_message(window);
         }
         window->close();

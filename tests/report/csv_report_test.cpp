@@ -176,7 +176,8 @@ TEST_F(ReportFile, SystemOpenerTakesThePathAsOneArgument)
     ::setenv("PATH", (dir.path() / "none").c_str(), 1);
     report::open_with_system_viewer(path); // no opener at all: nothing happens
     ::setenv("PATH", old_path.c_str(), 1);
-    for (int i = 0; i < 200 && !std::filesystem::exists(log); ++i)
+    // A bound for a fault only: a loaded machine may take long to start the shell.
+    for (int i = 0; i < 2000 && !std::filesystem::exists(log); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(test::read_file(log), "1|" + path + "|");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
@@ -207,7 +208,7 @@ TEST_F(ReportFile, TheOpenerInheritsNoFileOfTheProgram)
     ::setenv("PATH", bin.c_str(), 1);
     report::open_with_system_viewer(dir.file("report.csv"));
     ::setenv("PATH", old_path.c_str(), 1);
-    for (int i = 0; i < 500 && !std::filesystem::exists(listing); ++i)
+    for (int i = 0; i < 2000 && !std::filesystem::exists(listing); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::close(plain);
     trace->reset();

@@ -96,7 +96,12 @@ TEST(SystemOpener, TellsOnceHowTheOpenerEndedAndReapsIt)
         } else {
             EXPECT_EQ(ended.thread, std::this_thread::get_id()) << "told before the call returns";
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The reaper tells from its own copy of `ended`; once that copy is
+        // dropped, nothing is left that could tell a second time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (told.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(told.use_count(), 1) << "the reaper let its copy go";
         std::lock_guard lock(ended.mutex);
         EXPECT_EQ(ended.calls.size(), 1u);
     }

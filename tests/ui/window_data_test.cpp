@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "device_link_data.h"
@@ -53,13 +54,20 @@ TEST_F(WindowDataTest, TicksRequestTheRegisters)
     w.set_register_polling(false);
     QCoreApplication::processEvents();
     const int stopped_at = requests;
-    QTest::qWait(100);
+    EXPECT_FALSE(w.register_timer_active());
+    // A timer of the same interval started now: by its third tick the
+    // register timer, had it gone on, would have ticked as well.
+    QTimer later;
+    int later_ticks = 0;
+    QObject::connect(&later, &QTimer::timeout, [&] { ++later_ticks; });
+    later.start(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later_ticks >= 3; }, 5000));
     EXPECT_EQ(requests, stopped_at) << "no tick while polling is paused";
 }
 
 TEST_F(WindowDataTest, ResumingARunningTimerKeepsItsPhase)
 {
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.register_timer_remaining() <= 900; }, 5000));
     w.resume_polling();
     w.close_download_dialog();
     // Restarting would put the next tick a whole interval away again.

@@ -107,8 +107,9 @@ TEST(WorkerDiscovery, NothingAttachedKeepsLookingAndAnswersTheQueue)
     // The register reads sent while nothing was attached are not replayed later.
     auto r = rig.hid->attach_recorder(sim::Generation::new_gen, "/dev/hidraw1");
     ASSERT_TRUE(rig.wait_connected());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(rig.events->count("token"), 0);
+    // The queue is served in order: a replayed read would be answered before this one.
+    rig.read_registers_and_wait();
+    EXPECT_EQ(rig.events->count("token"), 1) << "only the read sent now is answered";
     EXPECT_EQ(rig.events->count("disconnected_notify"), 1);
     EXPECT_EQ(rig.events->count("found"), 1);
 }

@@ -26,6 +26,31 @@ TestCase {
         target: FirmwareData
         function onStatus_textChanged() { test_case.seen.push(["status", FirmwareData.status_text]) }
     }
+    // Snapshots as they land, and how many had landed when the database
+    // worker answered the question settle() asks.
+    SignalSpy {
+        id: snapshots
+        target: EventsData
+        signalName: "events_changed"
+    }
+    property int snapshots_at_answer: -1
+    Connections {
+        target: EventsData.worker_tokens
+        function onModelReset() {
+            if (test_case.snapshots_at_answer < 0)
+                test_case.snapshots_at_answer = snapshots.count
+        }
+    }
+    // Until the database worker has carried out all that was sent so far and
+    // its last snapshot has landed: it answers in order, and a worker's cards
+    // are a question that changes nothing.
+    function settle() {
+        snapshots.clear()
+        snapshots_at_answer = -1
+        EventsData.load_worker_tokens("")
+        tryVerify(() => snapshots_at_answer >= 0 && snapshots.count > snapshots_at_answer, patience,
+                  "the worker's answer and the snapshot after it")
+    }
     // A connection registers its recorder first, so the list the database
     // sends back, which makes every card anew, follows the connection.
     property bool list_pending: false
@@ -365,7 +390,7 @@ TestCase {
                 + "wszystkie zdarzenia pobrane z tego urządzenia.")
         mouseClick(child(dialog.contentItem, "cancel_button"))
         compare(page().delete_dialog, null)
-        wait(500)
+        settle()
         verify(row_of(mac) !== null)
         compare(page().rows.count, 2)
         compare(rig.stored_events(), 306)

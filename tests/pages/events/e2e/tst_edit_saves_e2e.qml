@@ -26,6 +26,15 @@ TestCase {
         target: EventsData
         signalName: "events_changed"
     }
+    // How many snapshots had landed when the worker answered the question settle() asks.
+    property int snapshots_at_answer: -1
+    Connections {
+        target: EventsData.worker_tokens
+        function onModelReset() {
+            if (test_case.snapshots_at_answer < 0)
+                test_case.snapshots_at_answer = snapshots.count
+        }
+    }
 
     function child(item, name) {
         const found = findChild(item, name)
@@ -42,12 +51,15 @@ TestCase {
     function row_at(date) {
         return shown().find(r => r[2] === date) || null
     }
-    // Until the worker has posted everything asked for so far.
+    // Until the worker has posted everything asked for so far: it answers in
+    // order, so a question that changes nothing (a worker's cards) comes back
+    // after all that came before, and the loop head then posts the last snapshot.
     function settle() {
-        do {
-            snapshots.clear()
-            wait(300)
-        } while (snapshots.count > 0)
+        snapshots.clear()
+        snapshots_at_answer = -1
+        EventsData.load_worker_tokens("")
+        tryVerify(() => snapshots_at_answer >= 0 && snapshots.count > snapshots_at_answer, 15000,
+                  "the worker's answer and the snapshot after it")
     }
     // Does what the user does, then asks the worker for its table: whatever
     // the action sent is handled, stored and told before that answer comes.

@@ -21,6 +21,22 @@ TestCase {
 
     property Item page: null
 
+    // Snapshots of the events table, counted as they land; and how many had
+    // landed when the worker answered the question settle() asks.
+    SignalSpy {
+        id: snapshots
+        target: EventsData
+        signalName: "events_changed"
+    }
+    property int snapshots_at_answer: -1
+    Connections {
+        target: EventsData.worker_tokens
+        function onModelReset() {
+            if (test_case.snapshots_at_answer < 0)
+                test_case.snapshots_at_answer = snapshots.count
+        }
+    }
+
     function child(item, name) {
         const found = findChild(item, name)
         verify(found !== null, name)
@@ -43,11 +59,20 @@ TestCase {
         const holds = typeof expected === "function" ? expected
             : () => JSON.stringify(shown()) === JSON.stringify(expected)
         tryVerify(holds, 10000, JSON.stringify(shown()))
-        // The worker may post the same rows once more; a new table leaves no
-        // row current, so the next step starts once the table stays put.
-        for (let table = null; table !== EventsData.events; wait(150))
-            table = EventsData.events
+        // The worker may post the same rows once more, and a snapshot leaves
+        // no row current: the next step starts once the last one has landed.
+        settle()
         verify(holds())
+    }
+    // Until the worker has answered everything asked so far and the snapshot
+    // its loop head posts after that has landed: it answers in order, and a
+    // worker's cards are a question that changes nothing.
+    function settle() {
+        snapshots.clear()
+        snapshots_at_answer = -1
+        EventsData.load_worker_tokens("")
+        tryVerify(() => snapshots_at_answer >= 0 && snapshots.count > snapshots_at_answer, 15000,
+                  "the worker's answer and the snapshot after it")
     }
     function dates_are(list) {
         return () => JSON.stringify(dates()) === JSON.stringify(list)

@@ -16,6 +16,32 @@ TestCase {
     // Register reads every 100 ms, so the polling shows within a test's patience.
     readonly property int interval: 100
 
+    // Snapshots as they land, and how many had landed when the database
+    // worker answered the question settle() asks.
+    SignalSpy {
+        id: snapshots
+        target: EventsData
+        signalName: "events_changed"
+    }
+    property int snapshots_at_answer: -1
+    Connections {
+        target: EventsData.worker_tokens
+        function onModelReset() {
+            if (test_case.snapshots_at_answer < 0)
+                test_case.snapshots_at_answer = snapshots.count
+        }
+    }
+    // Until the database worker has carried out all that was sent so far and
+    // its last snapshot has landed: it answers in order, and a worker's cards
+    // are a question that changes nothing.
+    function settle() {
+        snapshots.clear()
+        snapshots_at_answer = -1
+        EventsData.load_worker_tokens("")
+        tryVerify(() => snapshots_at_answer >= 0 && snapshots.count > snapshots_at_answer, 15000,
+                  "the worker's answer and the snapshot after it")
+    }
+
     function child(item, name) {
         const found = findChild(item, name)
         verify(found !== null, name)
@@ -132,7 +158,7 @@ TestCase {
         type_into(child(dialog.contentItem, "token_field"), "0123456789ABCDEF")
         compare(child(dialog.contentItem, "token_field").text, "0123456789AB")
         mouseClick(child(dialog.contentItem, "cancel_button"))
-        wait(3 * interval)
+        settle()
         compare(stored(), [["04A1B2C3D4", "Anna Nowak"]])
     }
 
