@@ -166,9 +166,17 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         columnWidthProvider: (column) => column < table.columns.length ? table.columns[column].width : 0
         rowHeightProvider: (row) => table.row_height(row)
-        ScrollBar.vertical: ScrollBar {}
+        // A bar hidden while nothing needs it still takes the clicks on the
+        // cells under it (the bottom of the last row shown, the right edge
+        // of the last column): it is there only while there is somewhere to
+        // scroll.
+        ScrollBar.vertical: ScrollBar {
+            policy: view.contentHeight > view.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        }
         // Columns wider than the table (the reports preview) are reached sideways.
-        ScrollBar.horizontal: ScrollBar {}
+        ScrollBar.horizontal: ScrollBar {
+            policy: view.contentWidth > view.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        }
         Accessible.role: Accessible.List
 
         // Rebuilt rows have other heights; a stale layout would overlap them.

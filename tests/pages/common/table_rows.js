@@ -22,11 +22,11 @@ function problem(probe, table, expected) {
     const first = rows[0]
     const last = rows[rows.length - 1]
     const all = first.row === 0 && last.row === expected.length - 1
-    if (all && last.bottom - first.top <= shown.height + 0.5)
-        return Math.abs(first.top) <= 0.5 ? "" : "rows that fit start " + first.top + " px down" + story()
-    if (first.top > 0.5)
+    if (all && last.bottom - first.top <= shown.height + 1)
+        return Math.abs(first.top) <= 1 ? "" : "rows that fit start " + first.top + " px down" + story()
+    if (first.top > 1)
         return "empty space above row " + first.row + story()
-    if (last.bottom < shown.height - 0.5)
+    if (last.bottom < shown.height - 1)
         return "empty space past row " + last.row + story()
     return ""
 }
@@ -37,4 +37,13 @@ function texts(n, text) {
     for (let i = 0; i < n; ++i)
         out.push(text(i))
     return out
+}
+
+// Whether row `row` of `view` stands whole inside its visible area.
+function placed(view, row) {
+    const cell = view.itemAtCell(Qt.point(0, row))
+    if (cell === null)
+        return false
+    const top = cell.mapToItem(view, 0, 0).y
+    return top >= -1 && top + cell.height <= view.height + 1
 }

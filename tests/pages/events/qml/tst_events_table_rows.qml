@@ -103,8 +103,8 @@ TestCase {
             waitForRendering(table)
             const target = data.from === "end" ? long_list - 1 : 60
             view.positionViewAtRow(target, data.from === "end" ? TableView.AlignBottom : TableView.AlignTop)
-            tryVerify(() => view.itemAtCell(Qt.point(0, target)) !== null)
-            waitForRendering(table)
+            // once there: the view may move to it in steps
+            tryVerify(() => TableRows.placed(view, target))
             mouseClick(view.itemAtCell(Qt.point(0, target)))
             compare(EventsData.selected_event_index, target)
 
