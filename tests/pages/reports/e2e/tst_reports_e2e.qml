@@ -234,16 +234,17 @@ TestCase {
                        rows.row_count > 0 ? rows.cell(0, 0) : ""])
         }
         const watchers = [
-            [ReportsData.report_worker_nameChanged, () => note("name")],
-            [ReportsData.report_rowsChanged, () => note("rows")],
+            [ReportsData.report_worker_name_changed, () => note("name")],
+            [ReportsData.report_rows_changed, () => note("rows")],
             [combo.displayTextChanged, () => note("picker")],
             [combo.currentIndexChanged, () => note("picker index")],
         ]
-        for (const [signal, f] of watchers)
-            signal.connect(f)
-        // one turn: the first pick's request is still on its way
+        // one turn: the first pick's request is still on its way when the second is made
         combo.activated(combo.find("Jan Kowalski"))
         combo.activated(combo.find("Anna Nowak"))
+        note("picked")
+        for (const [signal, f] of watchers)
+            signal.connect(f)
         // the answers come in the order asked, so Jan Kowalski's came first
         tryVerify(() => ReportsData.report_rows.row_count === 60 && ReportsData.report_rows.cell(0, 0) === "Anna Nowak",
                   slow)
