@@ -25,8 +25,8 @@ public:
         return true;
     }
     bool devices(std::vector<db::DeviceEntry>) override { return true; }
-    bool worker_tokens(std::vector<std::string>) override { return true; }
-    bool report_table(std::vector<report::ReportEntry>, std::string) override { return true; }
+    bool worker_tokens(std::vector<std::string>, std::uint64_t) override { return true; }
+    bool report_table(std::vector<report::ReportEntry>, std::string, std::uint64_t) override { return true; }
     bool events_stored() override
     {
         count(stored);

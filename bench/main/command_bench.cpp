@@ -226,7 +226,7 @@ public:
         return posted;
     }
     bool devices(std::vector<db::DeviceEntry> devices) override { return sink_.devices(std::move(devices)); }
-    bool worker_tokens(std::vector<std::string> tokens) override
+    bool worker_tokens(std::vector<std::string> tokens, std::uint64_t request) override
     {
         {
             std::lock_guard lock(mutex_);
@@ -234,11 +234,11 @@ public:
             snapshots_before_tokens_.push_back(snapshots_);
         }
         changed_.notify_all();
-        return sink_.worker_tokens(std::move(tokens));
+        return sink_.worker_tokens(std::move(tokens), request);
     }
-    bool report_table(std::vector<report::ReportEntry> entries, std::string worker_name) override
+    bool report_table(std::vector<report::ReportEntry> entries, std::string worker_name, std::uint64_t request) override
     {
-        return sink_.report_table(std::move(entries), std::move(worker_name));
+        return sink_.report_table(std::move(entries), std::move(worker_name), request);
     }
     bool events_stored() override { return sink_.events_stored(); }
     bool user_error(std::string text) override

@@ -293,7 +293,8 @@ void BM_fill_preview(benchmark::State &state)
         std::vector<report::ReportEntry> entries = whole ? r.entries : half;
         whole = !whole;
         state.ResumeTiming();
-        shell::apply_report_table(p.ui, std::move(entries), "Imię1 Nazwisko1");
+        shell::apply_report_table(
+            p.ui, std::move(entries), "Imię1 Nazwisko1", p.ui.reports->preview_requests().newest());
         p.frame();
     }
     state.counters["rows"] = static_cast<double>(r.entries.size());
@@ -311,7 +312,8 @@ void BM_frame_alone(benchmark::State &state)
         state.SkipWithError("the page cannot be created");
         return;
     }
-    shell::apply_report_table(p.ui, std::vector<report::ReportEntry>(r.entries), "Imię1 Nazwisko1");
+    shell::apply_report_table(p.ui, std::vector<report::ReportEntry>(r.entries), "Imię1 Nazwisko1",
+        p.ui.reports->preview_requests().newest());
     p.frame();
     for (auto _ : state)
         p.frame();
@@ -329,7 +331,8 @@ void BM_sort_preview(benchmark::State &state)
         state.SkipWithError("the page cannot be created");
         return;
     }
-    shell::apply_report_table(p.ui, std::vector<report::ReportEntry>(r.entries), "Imię1 Nazwisko1");
+    shell::apply_report_table(p.ui, std::vector<report::ReportEntry>(r.entries), "Imię1 Nazwisko1",
+        p.ui.reports->preview_requests().newest());
     p.frame();
     const int column = static_cast<int>(state.range(0));
     bool ascending = false;

@@ -55,6 +55,7 @@ struct SaveDeviceEvents {
 };
 struct LoadWorkerTokens {
     std::string worker_name;
+    std::uint64_t request = 0; // given back with the answer
 };
 struct DeleteEvent {
     std::int64_t event_id = -1;
@@ -63,6 +64,7 @@ struct GenerateReportTable {
     std::string worker_name;
     tlg::Date date_from, date_to;
     std::int32_t device_type = 0;
+    std::uint64_t request = 0; // given back with the answer
 };
 struct Refresh { };
 

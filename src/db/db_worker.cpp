@@ -135,10 +135,13 @@ public:
     }
     bool snapshot(const Snapshot &snapshot) override { return window_->snapshot(snapshot); }
     bool devices(std::vector<DeviceEntry> devices) override { return window_->devices(std::move(devices)); }
-    bool worker_tokens(std::vector<std::string> tokens) override { return window_->worker_tokens(std::move(tokens)); }
-    bool report_table(std::vector<report::ReportEntry> entries, std::string worker_name) override
+    bool worker_tokens(std::vector<std::string> tokens, std::uint64_t request) override
     {
-        return window_->report_table(std::move(entries), std::move(worker_name));
+        return window_->worker_tokens(std::move(tokens), request);
+    }
+    bool report_table(std::vector<report::ReportEntry> entries, std::string worker_name, std::uint64_t request) override
+    {
+        return window_->report_table(std::move(entries), std::move(worker_name), request);
     }
     bool events_stored() override { return window_->events_stored(); }
     bool user_error(std::string text) override

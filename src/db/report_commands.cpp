@@ -33,7 +33,7 @@ CommandResult handle(WorkerState &s, GenerateReportTable &cmd)
         // The register could not be read; a lock is told by the loop, as for every command.
         return tl::unexpected(CommandFailure { false, entries.error(), entries.error() });
     }
-    if (!s.events->report_table(std::move(*entries), cmd.worker_name))
+    if (!s.events->report_table(std::move(*entries), cmd.worker_name, cmd.request))
         return ui_gone();
     return {};
 }

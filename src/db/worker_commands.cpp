@@ -220,7 +220,7 @@ CommandResult handle(WorkerState &s, LoadWorkerTokens &cmd)
     std::vector<std::string> tokens;
     if (auto it = s.tokens_by_worker_name.find(cmd.worker_name); it != s.tokens_by_worker_name.end())
         tokens = it->second;
-    if (!s.events->worker_tokens(std::move(tokens)))
+    if (!s.events->worker_tokens(std::move(tokens), cmd.request))
         return ui_gone();
     return {};
 }

@@ -258,16 +258,23 @@ void apply_devices(const Ui &ui, std::vector<db::DeviceEntry> devices)
     ui.devices->devices()->set_items(std::move(devices));
 }
 
-void apply_worker_tokens(const Ui &ui, const std::vector<std::string> &tokens)
+void apply_worker_tokens(const Ui &ui, const std::vector<std::string> &tokens, std::uint64_t request)
 {
+    if (!ui.events->worker_token_requests().is_newest(request))
+        return;
     QStringList items;
     for (const auto &t : tokens)
         items.append(qs(t));
     ui.events->worker_tokens()->set_items(items);
 }
 
-void apply_report_table(const Ui &ui, std::vector<report::ReportEntry> entries, const std::string &worker_name)
+void apply_report_table(
+    const Ui &ui, std::vector<report::ReportEntry> entries, const std::string &worker_name, std::uint64_t request)
 {
+    // An answer overtaken by a newer request would show, and leave for
+    // "Generuj raport", the worker picked before.
+    if (!ui.reports->preview_requests().is_newest(request))
+        return;
     Rows rows;
     for (const auto &r : report::report_table_rows(std::move(entries))) {
         QStringList cells;
@@ -316,17 +323,17 @@ bool DbSink::devices(std::vector<db::DeviceEntry> devices)
     return post([payload](const Ui &ui) { apply_devices(ui, std::move(*payload)); });
 }
 
-bool DbSink::worker_tokens(std::vector<std::string> tokens)
+bool DbSink::worker_tokens(std::vector<std::string> tokens, std::uint64_t request)
 {
     auto payload = std::make_shared<std::vector<std::string>>(std::move(tokens));
-    return post([payload](const Ui &ui) { apply_worker_tokens(ui, *payload); });
+    return post([payload, request](const Ui &ui) { apply_worker_tokens(ui, *payload, request); });
 }
 
-bool DbSink::report_table(std::vector<report::ReportEntry> entries, std::string worker_name)
+bool DbSink::report_table(std::vector<report::ReportEntry> entries, std::string worker_name, std::uint64_t request)
 {
     auto payload = std::make_shared<std::vector<report::ReportEntry>>(std::move(entries));
-    return post(
-        [payload, name = std::move(worker_name)](const Ui &ui) { apply_report_table(ui, std::move(*payload), name); });
+    return post([payload, name = std::move(worker_name), request](
+                    const Ui &ui) { apply_report_table(ui, std::move(*payload), name, request); });
 }
 
 bool DbSink::events_stored()

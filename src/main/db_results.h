@@ -2,6 +2,7 @@
 // The database worker's results as they land in the window, and the sink
 // through which the worker posts them to the UI thread.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,8 +56,12 @@ void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot);
 // list is not read.
 void apply_snapshot(const Ui &ui, const db::Snapshot &snapshot, SnapshotEvents events);
 void apply_devices(const Ui &ui, std::vector<db::DeviceEntry> devices);
-void apply_worker_tokens(const Ui &ui, const std::vector<std::string> &tokens);
-void apply_report_table(const Ui &ui, std::vector<report::ReportEntry> entries, const std::string &worker_name);
+// The two answers to a request the user may overtake with a newer one: each
+// is applied only when it answers the newest request (M47), and otherwise
+// dropped without a word.
+void apply_worker_tokens(const Ui &ui, const std::vector<std::string> &tokens, std::uint64_t request);
+void apply_report_table(
+    const Ui &ui, std::vector<report::ReportEntry> entries, const std::string &worker_name, std::uint64_t request);
 void notify_events_stored(const Ui &ui);
 
 // Shows a failure the user asked about (a report, an import, a restore).
@@ -67,8 +72,9 @@ public:
     DbSink(std::shared_ptr<UiGate> gate, UiRef ui, ErrorNotice notice);
     bool snapshot(const db::Snapshot &snapshot) override;
     bool devices(std::vector<db::DeviceEntry> devices) override;
-    bool worker_tokens(std::vector<std::string> tokens) override;
-    bool report_table(std::vector<report::ReportEntry> entries, std::string worker_name) override;
+    bool worker_tokens(std::vector<std::string> tokens, std::uint64_t request) override;
+    bool report_table(
+        std::vector<report::ReportEntry> entries, std::string worker_name, std::uint64_t request) override;
     bool events_stored() override;
     bool user_error(std::string text) override;
 

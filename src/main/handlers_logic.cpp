@@ -56,6 +56,18 @@ db::ReportOptions report_options(const Ui &ui)
         s(st->company_logo()), st->count_break(), st->count_remote(), st->break_time() };
 }
 
+// Reports hold only the readings of 710 and 720 recorders; until the user
+// picks one of them (0 on every entry to the page) a report would hold no
+// entry and read as a period without work (M46). Told before any file dialog.
+bool device_type_chosen(const HandlerServices &services, int device_type)
+{
+    if (device_type == 710 || device_type == 720)
+        return true;
+    if (services.notice)
+        services.notice(QStringLiteral("Nie wybrano typu urządzenia."));
+    return false;
+}
+
 } // namespace
 
 void on_prepare_edit_event(const Ui &ui)
@@ -175,7 +187,7 @@ void on_refresh_report(const Ui &ui, const DbTx &db_tx)
     if (tlg::split_words(s(name)).size() < 2)
         return;
     log()->info("Generate report for worker: {}", s(name));
-    (void)db_tx.send(db::GenerateReportTable { s(name), from, to, device_type });
+    (void)db_tx.send(db::GenerateReportTable { s(name), from, to, device_type, ui.reports->preview_requests().next() });
 }
 
 void on_worker_report(const Ui &ui, const HandlerServices &services, const DbTx &db_tx, const QString &worker)
@@ -187,6 +199,8 @@ void on_worker_report(const Ui &ui, const HandlerServices &services, const DbTx 
     const tlg::Date to = ui.reports->report_date_to().to_date();
     const QString proposed = worker_file_name(worker, from, to);
     log()->info("Generate report for worker: {}", s(worker));
+    if (!device_type_chosen(services, device_type))
+        return;
     if (!services.files)
         return;
     const auto path = services.files->save_file(report_filters(), proposed);
@@ -222,6 +236,8 @@ void on_collective_report(
             services.notice(QStringLiteral("Nie wybrano żadnego pracownika."));
         return;
     }
+    if (!device_type_chosen(services, device_type))
+        return;
     if (!services.files)
         return;
     if (joint) {

@@ -191,9 +191,12 @@ void register_other_handlers(const Ui &ui, const HandlerServices &services, cons
         log()->info("Deleting token: {}", s(token));
         send(db, db::DeleteCard { s(token) });
     });
-    ui.events->on_load_worker_tokens([db = db_tx](QString worker) {
+    ui.events->on_load_worker_tokens([db = db_tx, ref](QString worker) {
         log()->info("Worker changed to: {}", s(worker));
-        send(db, db::LoadWorkerTokens { s(worker) });
+        const auto u = ref();
+        if (!u)
+            return;
+        send(db, db::LoadWorkerTokens { s(worker), u->events->worker_token_requests().next() });
     });
     log()->info("read registers");
     ui.window->on_request_registers([usb = usb_tx] { send(usb, usb::ReadRegisters {}); });

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <variant>
@@ -20,10 +21,12 @@ struct DevicesNote {
 };
 struct TokensNote {
     std::vector<std::string> tokens;
+    std::uint64_t request = 0;
 };
 struct ReportTableNote {
     std::vector<report::ReportEntry> entries;
     std::string worker_name;
+    std::uint64_t request = 0;
 };
 struct StoredNote { };
 struct UserErrorNote {
@@ -45,10 +48,13 @@ class RecordingSink : public db::DbEvents {
 public:
     bool snapshot(const db::Snapshot &s) override { return add(SnapshotNote { s }); }
     bool devices(std::vector<db::DeviceEntry> d) override { return add(DevicesNote { std::move(d) }); }
-    bool worker_tokens(std::vector<std::string> t) override { return add(TokensNote { std::move(t) }); }
-    bool report_table(std::vector<report::ReportEntry> e, std::string name) override
+    bool worker_tokens(std::vector<std::string> t, std::uint64_t request) override
     {
-        return add(ReportTableNote { std::move(e), std::move(name) });
+        return add(TokensNote { std::move(t), request });
+    }
+    bool report_table(std::vector<report::ReportEntry> e, std::string name, std::uint64_t request) override
+    {
+        return add(ReportTableNote { std::move(e), std::move(name), request });
     }
     bool events_stored() override { return add(StoredNote {}); }
     bool user_error(std::string text) override { return add(UserErrorNote { std::move(text) }); }

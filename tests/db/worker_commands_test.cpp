@@ -158,7 +158,7 @@ TEST_F(WorkerCommands, DetachedCardKeepsItsEventsAndDeletedCardTakesThem)
     EXPECT_TRUE(state().cards.empty());
 }
 
-TEST_F(WorkerCommands, LoadWorkerTokensPostsTheMapEntryOrAnEmptyList)
+TEST_F(WorkerCommands, LoadWorkerTokensPostsTheMapEntryOrAnEmptyListWithTheRequestsNumber)
 {
     run(db::AddWorker { "Jan", "Kowalski", "", "" });
     run(db::AddWorker { "Jan", "Kowalski", "", "" });
@@ -170,11 +170,13 @@ TEST_F(WorkerCommands, LoadWorkerTokensPostsTheMapEntryOrAnEmptyList)
         std::vector<std::string> tokens;
     } cases[] = { { "Jan Kowalski", { "A1", "A2" } }, { "Anna Nowak", {} }, { "Nikt Taki", {} } };
     run(db::Refresh {}); // the map is the one rebuilt before the command
+    std::uint64_t request = 40;
     for (const auto &c : cases) {
-        const auto own = run(db::LoadWorkerTokens { c.name });
+        const auto own = run(db::LoadWorkerTokens { c.name, ++request });
         ASSERT_EQ(own.size(), 1u);
         ASSERT_TRUE(std::holds_alternative<TokensNote>(own[0]));
         EXPECT_EQ(std::get<TokensNote>(own[0]).tokens, c.tokens) << c.name;
+        EXPECT_EQ(std::get<TokensNote>(own[0]).request, request) << c.name;
     }
 }
 

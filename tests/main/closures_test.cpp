@@ -156,7 +156,7 @@ TEST_F(ClosuresTest, EachCardCountsEveryEventDeletedWithIt)
 TEST_F(ClosuresTest, DevicesTokensPreviewAndStoredNotice)
 {
     ASSERT_TRUE(db_sink->devices({ { "Biuro", "AA:BB", 720, 0 }, { "", "CC:DD", 710, 0 } }));
-    ASSERT_TRUE(db_sink->worker_tokens({ "04A1", "04A2" }));
+    ASSERT_TRUE(db_sink->worker_tokens({ "04A1", "04A2" }, ui.events->worker_token_requests().next()));
     ui.window->set_register_polling(false);
     int closed = 0;
     QObject::connect(ui.window, &WindowData::download_dialog_close_requested, [&] { ++closed; });
@@ -169,7 +169,7 @@ TEST_F(ClosuresTest, DevicesTokensPreviewAndStoredNotice)
     entry.start = sys_days { year { 2024 } / 3 / 4 } + hours { 7 };
     entry.end = entry.start + seconds { 3725 };
     entry.duration = seconds { 3725 };
-    ASSERT_TRUE(db_sink->report_table({ entry }, "Jan Kowalski"));
+    ASSERT_TRUE(db_sink->report_table({ entry }, "Jan Kowalski", ui.reports->preview_requests().next()));
     ASSERT_TRUE(db_sink->user_error("Nie udało się wygenerować raportu"));
     run_posted();
     ASSERT_EQ(ui.devices->devices()->count(), 2);
@@ -184,6 +184,47 @@ TEST_F(ClosuresTest, DevicesTokensPreviewAndStoredNotice)
             "Jan Kowalski", "PN 2024-03-04 07:00:00", "PN 2024-03-04 08:02:05", "01:02:05", "Work", "uwaga" }));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], "Nie udało się wygenerować raportu");
+}
+
+// The user chose again before the answer came (M47): whichever order the
+// answers land in, only the newest request's is shown, rows and name alike,
+// and the cards offered are the newest pick's.
+TEST_F(ClosuresTest, OnlyTheAnswerToTheNewestRequestIsApplied)
+{
+    const auto entry_of = [](const char *name) {
+        using namespace std::chrono;
+        report::ReportEntry e;
+        e.worker_name = name;
+        e.kind = "Work";
+        e.start = sys_days { year { 2024 } / 3 / 4 } + hours { 7 };
+        e.end = e.start + hours { 8 };
+        e.duration = hours { 8 };
+        return e;
+    };
+    for (const bool newest_last : { true, false }) {
+        SCOPED_TRACE(newest_last ? "the older answer first" : "the newer answer first");
+        const std::uint64_t earlier = ui.reports->preview_requests().next();
+        const std::uint64_t newest = ui.reports->preview_requests().next();
+        const std::uint64_t earlier_cards = ui.events->worker_token_requests().next();
+        const std::uint64_t newest_cards = ui.events->worker_token_requests().next();
+        const auto post_earlier = [&] {
+            ASSERT_TRUE(
+                db_sink->report_table({ entry_of("Jan Kowalski"), entry_of("Jan Kowalski") }, "Jan Kowalski", earlier));
+            ASSERT_TRUE(db_sink->worker_tokens({ "04A1", "04A2" }, earlier_cards));
+        };
+        if (newest_last)
+            post_earlier();
+        ASSERT_TRUE(db_sink->report_table({ entry_of("Anna Nowak") }, "Anna Nowak", newest));
+        ASSERT_TRUE(db_sink->worker_tokens({ "04B1" }, newest_cards));
+        if (!newest_last)
+            post_earlier();
+        run_posted();
+        EXPECT_EQ(ui.reports->report_worker_name(), "Anna Nowak");
+        ASSERT_EQ(ui.reports->report_rows()->row_count(), 1);
+        EXPECT_EQ(ui.reports->report_rows()->cell(0, 0), "Anna Nowak");
+        EXPECT_EQ(ui.events->worker_tokens()->items(), QStringList { "04B1" });
+    }
+    EXPECT_TRUE(notices.empty());
 }
 
 TEST_F(ClosuresTest, IdentifiedRecorderIsRegisteredWithItsModel)

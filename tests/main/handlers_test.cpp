@@ -63,7 +63,7 @@ TEST_F(ShellTest, WorkerTokenAndEventActionsBecomeOneCommandEach)
         { "delete token", [](auto &u) { u.tokens->delete_token("0a1b"); }, { "DeleteCard 0a1b" },
             { "[INFO] Deleting token: 0a1b" } },
         { "tokens of a worker", [](auto &u) { u.events->load_worker_tokens("Anna Nowak"); },
-            { "LoadWorkerTokens Anna Nowak" }, { "[INFO] Worker changed to: Anna Nowak" } },
+            { "LoadWorkerTokens Anna Nowak #1" }, { "[INFO] Worker changed to: Anna Nowak" } },
         { "add event: Przerwa is Break, -- is no card",
             [](auto &u) { u.events->add_event("Jan Kowalski", "--", "Przerwa", "2024-03-05T07:03:00Z"); },
             { "AddEvent Some(\"Break\")|Jan Kowalski||RFID|2024-03-05T07:03:00Z" }, { triggered_add } },
@@ -341,7 +341,13 @@ TEST_F(ReportHandlersTest, PreviewNeedsAWorkerOfTwoWords)
     EXPECT_TRUE(db_sent().empty());
     ui.reports->set_report_worker_name("Anna Maria Nowak");
     ui.reports->refresh_report();
-    EXPECT_EQ(db_sent(), Strings { "GenerateReportTable Anna Maria Nowak|5.1.2009|28.2.2009|710" });
+    ui.reports->set_report_device_type(720);
+    ui.reports->refresh_report();
+    // Each request numbered anew, so that only the newest one's answer is shown (M47).
+    EXPECT_EQ(db_sent(),
+        (Strings { "GenerateReportTable Anna Maria Nowak|5.1.2009|28.2.2009|710 #1",
+            "GenerateReportTable Anna Maria Nowak|5.1.2009|28.2.2009|720 #2" }));
+    EXPECT_EQ(ui.reports->preview_requests().newest(), 2u);
 }
 
 TEST_F(ReportHandlersTest, SingleReportProposesTheWorkerFileName)
@@ -424,6 +430,57 @@ TEST_F(ReportHandlersTest, NobodyTickedIsSaidBeforeAnyFileDialog)
     ui.reports->generate_joint_report("report", nullptr, true);
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_TRUE(db_sent().empty());
+}
+
+// With no device type chosen (as entering the page leaves it) each of the
+// three actions says so before any file dialog and writes nothing (M46);
+// with 710 or 720 each goes on to its dialog and its command.
+TEST_F(ReportHandlersTest, NoDeviceTypeChosenIsSaidBeforeAnyFileDialog)
+{
+    ui.reports->report_worker_names()->set_items({ "Jan Kowalski", "Anna Nowak" });
+    IntListModel checks;
+    checks.set_items({ 1, 1 });
+    const struct Action {
+        const char *name;
+        std::function<void()> act;
+        const char *sent; // the command's name
+        QString answer; // the file or the folder chosen
+    } actions[] = {
+        { "Generuj raport", [&] { ui.reports->generate_report("Jan Kowalski", "report"); }, "GenerateReport ",
+            dir.path() + "/r.xlsx" },
+        { "Generuj wspólny raport", [&] { ui.reports->generate_joint_report("report", &checks, true); },
+            "GenerateJointReport ", dir.path() + "/r.xlsx" },
+        { "Generuj osobne raporty", [&] { ui.reports->generate_joint_report("report", &checks, false); },
+            "GenerateSeparateReports ", dir.path() },
+    };
+    for (const auto &a : actions) {
+        for (const int device_type : { 0, 730, 710, 720 }) {
+            SCOPED_TRACE(std::string(a.name) + ", device type " + std::to_string(device_type));
+            ui.reports->set_report_device_type(device_type);
+            notices.clear();
+            const auto asked = files->asked.size();
+            files->answers = { a.answer };
+            a.act();
+            const auto sent = db_sent();
+            if (device_type == 0 || device_type == 730) {
+                EXPECT_EQ(notices, std::vector<QString> { QStringLiteral("Nie wybrano typu urządzenia.") });
+                EXPECT_EQ(files->asked.size(), asked) << "no file dialog";
+                EXPECT_TRUE(sent.empty());
+                continue;
+            }
+            EXPECT_TRUE(notices.empty());
+            EXPECT_EQ(files->asked.size(), asked + 1);
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].rfind(a.sent, 0), 0u) << sent[0];
+            EXPECT_NE(sent[0].find("|28.2.2009|" + std::to_string(device_type) + "|"), std::string::npos) << sent[0];
+        }
+    }
+    // Nobody ticked is told as before, once.
+    ui.reports->set_report_device_type(0);
+    checks.set_items({ 0, 0 });
+    notices.clear();
+    ui.reports->generate_joint_report("report", &checks, true);
+    EXPECT_EQ(notices, std::vector<QString> { QStringLiteral("Nie wybrano żadnego pracownika.") });
 }
 
 TEST_F(ShellTest, FileDialogsOfTheSettingsPanel)

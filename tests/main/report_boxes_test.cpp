@@ -183,6 +183,8 @@ TEST_P(MultiReportBoxTest, OneClickOnOkClosesTheBox)
         g.workers_data()->add_worker("Anna", "Nowak", "", "");
         spin_until([&] { return g.reports_data()->report_worker_names()->items().contains("Anna Nowak"); });
         click("nav_reports");
+        // Entering the page leaves no device type chosen, for which no report is written.
+        g.reports_data()->set_report_device_type(720);
         click("multi_button");
         click("worker_row_0");
         click(c.button);

@@ -86,12 +86,12 @@ std::string describe(const db::DbCommand &command)
                     rows += fmt::format(" ({} {} {} {})", r.occurred_at, r.action, r.kind, r.token);
                 return fmt::format("SaveDeviceEvents {}|{}|{}{}", c.model_number, c.mac, c.events.size(), rows);
             } else if constexpr (std::is_same_v<T, db::LoadWorkerTokens>)
-                return "LoadWorkerTokens " + c.worker_name;
+                return fmt::format("LoadWorkerTokens {} #{}", c.worker_name, c.request);
             else if constexpr (std::is_same_v<T, db::DeleteEvent>)
                 return fmt::format("DeleteEvent {}", c.event_id);
             else if constexpr (std::is_same_v<T, db::GenerateReportTable>)
-                return fmt::format("GenerateReportTable {}|{}|{}|{}", c.worker_name, date(c.date_from), date(c.date_to),
-                    c.device_type);
+                return fmt::format("GenerateReportTable {}|{}|{}|{} #{}", c.worker_name, date(c.date_from),
+                    date(c.date_to), c.device_type, c.request);
             else if constexpr (std::is_same_v<T, db::Refresh>)
                 return "Refresh";
             else if constexpr (std::is_same_v<T, db::GenerateReport>)

@@ -65,14 +65,15 @@ protected:
     std::thread::id opener_thread;
 };
 
-TEST_F(EngineOnDbWorker, PreviewEntriesArePostedWithTheWorkersName)
+TEST_F(EngineOnDbWorker, PreviewEntriesArePostedWithTheWorkersNameAndTheRequestsNumber)
 {
-    db::GenerateReportTable c { "Jan Kowalski", { 1, 5, 2025 }, { 31, 5, 2025 }, 720 };
+    db::GenerateReportTable c { "Jan Kowalski", { 1, 5, 2025 }, { 31, 5, 2025 }, 720, 17 };
     const auto notes = run(c);
     ASSERT_EQ(notes.size(), 1u);
     const auto *table = std::get_if<test::ReportTableNote>(&notes[0]);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->worker_name, "Jan Kowalski");
+    EXPECT_EQ(table->request, 17u);
     ASSERT_EQ(table->entries.size(), 1u);
     EXPECT_EQ(table->entries[0].duration, 8h);
     EXPECT_EQ(report::report_table_rows(table->entries)[0][1], "PN 2025-05-05 08:00:00");

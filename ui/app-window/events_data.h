@@ -8,6 +8,7 @@
 
 #include "callback.h"
 #include "date_value.h"
+#include "newest_request.h"
 #include "property_helpers.h"
 #include "table_model.h"
 #include "text_list_model.h"
@@ -205,6 +206,8 @@ public:
     void on_refresh_events(std::function<void()> handler) { refresh_events_.set(std::move(handler)); }
     Q_INVOKABLE void load_worker_tokens(QString worker) { load_worker_tokens_(std::move(worker)); }
     void on_load_worker_tokens(std::function<void(QString)> handler) { load_worker_tokens_.set(std::move(handler)); }
+    // The numbers of the requests for a worker's cards; only the newest one's answer is shown.
+    NewestRequest &worker_token_requests() { return worker_token_requests_; }
 
     // The time stamp YYYY-MM-DDTHH:MM:00Z of the event dialogs' pickers (year
     // index 0 = 2020, month index 0 = January), also left in
@@ -268,5 +271,6 @@ private:
     ui::Callback<int, bool> sort_events_;
     ui::Callback<> refresh_events_;
     ui::Callback<QString> load_worker_tokens_;
+    NewestRequest worker_token_requests_;
     ui::ResultCallback<QString, int, int, int, int, int> format_event_datetime_;
 };

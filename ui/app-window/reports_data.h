@@ -10,6 +10,7 @@
 #include "callback.h"
 #include "date_value.h"
 #include "int_list_model.h"
+#include "newest_request.h"
 #include "property_helpers.h"
 #include "table_model.h"
 #include "text_list_model.h"
@@ -104,6 +105,8 @@ public:
     void on_sort_report_rows(std::function<void(int, bool)> handler) { sort_report_rows_.set(std::move(handler)); }
     Q_INVOKABLE void refresh_report() { refresh_report_(); }
     void on_refresh_report(std::function<void()> handler) { refresh_report_.set(std::move(handler)); }
+    // The numbers of the preview requests; only the newest one's answer is shown.
+    NewestRequest &preview_requests() { return preview_requests_; }
 
 signals:
     void report_device_type_changed();
@@ -132,4 +135,5 @@ private:
     ui::Callback<> select_previous_month_;
     ui::Callback<int, bool> sort_report_rows_;
     ui::Callback<> refresh_report_;
+    NewestRequest preview_requests_;
 };

@@ -70,6 +70,58 @@ Item {
         }
         return top !== null
     }
+    // Rows that went leave the view where it stood, and it builds the rows
+    // left from its old place: rows that fit, or nearly fit, come out below
+    // empty space or not at all, and the content reaches past them. So once
+    // the change is laid out the view is brought back within its rows: rows
+    // that fit from the top, others with no space past the last. Only rows
+    // that went from under the view's lower edge can cause that; any other
+    // change is left to the view.
+    property int bottom_before_change: -1
+    function rows_went() {
+        if (bottom_before_change < 0) {
+            // The view still shows the rows it had.
+            bottom_before_change = view.bottomRow
+            change_done.restart()
+        }
+    }
+    function keep_within_rows() {
+        const bottom_before = bottom_before_change
+        bottom_before_change = -1
+        change_done.stop()
+        if (bottom_before < 0 || !view.model || view.model.rowCount() > bottom_before)
+            return
+        view.forceLayout()
+        const rows = view.rows
+        if (rows === 0 || view.topRow < 0) {
+            view.contentY = view.originY
+            return
+        }
+        const column = Math.max(view.leftColumn, 0)
+        const first = view.itemAtCell(Qt.point(column, view.topRow))
+        const last = view.itemAtCell(Qt.point(column, view.bottomRow))
+        if (!first || !last)
+            return
+        const space_above = first.y - view.contentY
+        const space_below = view.contentY + view.height - (last.y + last.height)
+        const fits = view.topRow === 0 && view.bottomRow === rows - 1 && last.y + last.height - first.y <= view.height
+        // Put in place at once: an animation would show the empty view first.
+        const animate = view.animate
+        view.animate = false
+        if (fits ? Math.abs(space_above) > 0.5 : view.topRow === 0 && space_above > 0.5)
+            view.positionViewAtRow(0, TableView.AlignTop)
+        else if (view.bottomRow === rows - 1 && space_below > 0.5)
+            view.positionViewAtRow(rows - 1, TableView.AlignBottom)
+        view.animate = animate
+    }
+    // Models that say when a change is over are put in place then, before
+    // the next frame; for any other the next turn does.
+    Timer {
+        id: change_done
+        interval: 0
+        onTriggered: table.keep_within_rows()
+    }
+
     function choose(row) {
         if (row < 0 || row >= view.rows)
             return
@@ -114,9 +166,17 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         columnWidthProvider: (column) => column < table.columns.length ? table.columns[column].width : 0
         rowHeightProvider: (row) => table.row_height(row)
-        ScrollBar.vertical: ScrollBar {}
+        // A bar hidden while nothing needs it still takes the clicks on the
+        // cells under it (the bottom of the last row shown, the right edge
+        // of the last column): it is there only while there is somewhere to
+        // scroll.
+        ScrollBar.vertical: ScrollBar {
+            policy: view.contentHeight > view.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        }
         // Columns wider than the table (the reports preview) are reached sideways.
-        ScrollBar.horizontal: ScrollBar {}
+        ScrollBar.horizontal: ScrollBar {
+            policy: view.contentWidth > view.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        }
         Accessible.role: Accessible.List
 
         // Rebuilt rows have other heights; a stale layout would overlap them.
@@ -130,8 +190,16 @@ Item {
             target: view.model
             ignoreUnknownSignals: true
             function onRows_replaced() {
-                if (view.rows === view.model.row_count)
+                if (table.bottom_before_change >= 0)
+                    table.keep_within_rows()
+                else if (view.rows === view.model.row_count)
                     view.forceLayout()
+            }
+            function onRow_count_changed() {
+                table.keep_within_rows()
+            }
+            function onRowsRemoved() {
+                table.rows_went()
             }
         }
 

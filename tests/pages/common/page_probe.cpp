@@ -7,6 +7,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
+
 #include "table_model.h"
 #include "theme.h"
 #include "ui_globals.h"
@@ -70,6 +72,31 @@ QString PageProbe::scheme_colour(bool dark, const QString &role) const
         { QStringLiteral("text"), QPalette::Text }, { QStringLiteral("window"), QPalette::Window },
         { QStringLiteral("windowText"), QPalette::WindowText }, { QStringLiteral("highlight"), QPalette::Highlight } };
     return palette.color(QPalette::Active, roles.value(role, QPalette::NoRole)).name();
+}
+
+QVariantMap PageProbe::shown_rows(QObject *table) const
+{
+    auto *view = table ? table->property("view").value<QQuickItem *>() : nullptr;
+    if (!view)
+        return {};
+    const int top = view->property("topRow").toInt();
+    const int bottom = view->property("bottomRow").toInt();
+    QVariantList rows;
+    // The cells the view has placed for its rows; a cell it keeps for reuse
+    // is no row's.
+    for (int row = std::max(top, 0); top >= 0 && row <= bottom; ++row) {
+        QQuickItem *cell = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtCell", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(QPoint, QPoint(0, row)));
+        if (!cell || !cell->isVisible())
+            continue;
+        const QRectF at = cell->mapRectToItem(view, QRectF(0, 0, cell->width(), cell->height()));
+        // Outside the visible area it shows nothing.
+        if (at.bottom() <= 0 || at.top() >= view->height())
+            continue;
+        rows.append(QVariantMap { { QStringLiteral("row"), row }, { QStringLiteral("text"), cell->property("text") },
+            { QStringLiteral("top"), at.top() }, { QStringLiteral("bottom"), at.bottom() } });
+    }
+    return { { QStringLiteral("rows"), rows }, { QStringLiteral("height"), view->height() } };
 }
 
 void PageProbe::add(QVariantList call)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 class TableModel;
 class UiGlobals;
@@ -34,6 +35,13 @@ public:
     // A colour of our light or dark palette as #rrggbb: "button", "buttonText",
     // "base", "text", "window", "windowText" or "highlight".
     Q_INVOKABLE QString scheme_colour(bool dark, const QString &role) const;
+
+    // What a SortableTable shows, read from its view's cells, not from its
+    // model: the cells of column 0 that the view has placed in its visible
+    // area, top to bottom, each as { row, text, top, bottom } (top and bottom
+    // in the view's own coordinates, 0 being its upper edge), and the view's
+    // height.
+    Q_INVOKABLE QVariantMap shown_rows(QObject *table) const;
 
 signals:
     void calls_changed();

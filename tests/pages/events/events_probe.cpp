@@ -152,7 +152,8 @@ void EventsProbe::set_worker_tokens(const QStringList &tokens)
     std::vector<std::string> items;
     for (const QString &t : tokens)
         items.push_back(t.toStdString());
-    shell::apply_worker_tokens(shell::ui_of(globals_), items);
+    // As the answer to the newest request.
+    shell::apply_worker_tokens(shell::ui_of(globals_), items, globals_.events_data()->worker_token_requests().newest());
 }
 
 void EventsProbe::set_today(int day, int month, int year)

@@ -136,7 +136,9 @@ void ReportsProbe::load_generated_preview(int count)
         e.worker_id = 1;
         entries.push_back(std::move(e));
     }
-    shell::apply_report_table(shell::ui_of(globals_), std::move(entries), "Jan Kowalski");
+    // As the answer to the newest request.
+    shell::apply_report_table(shell::ui_of(globals_), std::move(entries), "Jan Kowalski",
+        globals_.reports_data()->preview_requests().newest());
 }
 
 QVariantList ReportsProbe::rows() const

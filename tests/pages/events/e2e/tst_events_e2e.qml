@@ -195,6 +195,26 @@ TestCase {
         mouseClick(child(page, "add_button"))
         let dialog = page.add_event_popup
         tryVerify(() => dialog.opened)
+        // two workers picked in one turn: the first one's cards, answered
+        // first, are never offered for the second (M47)
+        const workers = child(dialog.contentItem, "worker_picker")
+        const offered = []
+        const note = () => {
+            const cards = EventsData.worker_tokens
+            const list = []
+            for (let i = 0; i < cards.count; ++i)
+                list.push(cards.get(i))
+            offered.push(list)
+        }
+        EventsData.worker_tokens.modelReset.connect(note)
+        workers.activated(workers.find("Jan Kowalski"))
+        workers.activated(workers.find("Anna Nowak"))
+        tryVerify(() => offered.length > 0 && JSON.stringify(offered[offered.length - 1]) === '["04A1B2C3D5"]', 10000,
+                  JSON.stringify(offered))
+        wait(300)
+        EventsData.worker_tokens.modelReset.disconnect(note)
+        compare(offered, [["04A1B2C3D5"]])
+        compare(workers.displayText, "Anna Nowak")
         pick(child(dialog.contentItem, "worker_picker"), "Anna Nowak")
         // the worker's cards come from the database
         const tokens = child(dialog.contentItem, "token_picker")

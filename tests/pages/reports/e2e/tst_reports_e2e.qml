@@ -220,6 +220,123 @@ TestCase {
         compare(backend.notices(), [])
     }
 
+    // Two previews asked for in one turn, as a typed letter and a click can
+    // do before the first answer is back (M47): the first answer still comes,
+    // later, and is dropped; the picker, the name and the rows show the
+    // second worker all along, and "Generuj raport" writes the second's.
+    function test_6_a_late_preview_never_brings_the_earlier_worker_back() {
+        preview("Piotr Zieliński", 60)
+        const combo = child(page, "worker_combo")
+        const seen = []
+        const note = (what) => {
+            const rows = ReportsData.report_rows
+            seen.push([what, ReportsData.report_worker_name, combo.displayText, combo.currentText,
+                       rows.row_count > 0 ? rows.cell(0, 0) : ""])
+        }
+        const watchers = [
+            [ReportsData.report_worker_name_changed, () => note("name")],
+            [ReportsData.report_rows_changed, () => note("rows")],
+            [combo.displayTextChanged, () => note("picker")],
+            [combo.currentIndexChanged, () => note("picker index")],
+        ]
+        // one turn: the first pick's request is still on its way when the second is made
+        combo.activated(combo.find("Jan Kowalski"))
+        combo.activated(combo.find("Anna Nowak"))
+        note("picked")
+        for (const [signal, f] of watchers)
+            signal.connect(f)
+        // the answers come in the order asked, so Jan Kowalski's came first
+        tryVerify(() => ReportsData.report_rows.row_count === 60 && ReportsData.report_rows.cell(0, 0) === "Anna Nowak",
+                  slow)
+        wait(300)
+        for (const [signal, f] of watchers)
+            signal.disconnect(f)
+        verify(seen.length > 0)
+        for (const s of seen) {
+            compare(s[1], "Anna Nowak", JSON.stringify(s))
+            compare(s[2], "Anna Nowak", JSON.stringify(s))
+            compare(s[3], "Anna Nowak", JSON.stringify(s))
+            verify(s[4] === "Anna Nowak" || s[4] === "Piotr Zieliński", JSON.stringify(s))
+        }
+        compare(ReportsData.report_worker_name, "Anna Nowak")
+        compare(combo.displayText, "Anna Nowak")
+        // and the table's cells show them
+        const view = child(page, "preview_table").view
+        tryVerify(() => view.itemAtCell(Qt.point(0, view.topRow)) !== null)
+        verify(view.bottomRow > view.topRow)
+        for (let r = view.topRow; r <= view.bottomRow; ++r)
+            compare(view.itemAtCell(Qt.point(0, r)).text, "Anna Nowak", "row " + r)
+
+        const path = backend.dir + "/anna.csv"
+        report_into(path)
+        tryVerify(() => backend.opened().includes(path), slow)
+        compare(backend.questions()[0][1], "AnnaNowak_250201_250228")
+        verify(backend.text_of(path).startsWith("Pracownik: Anna Nowak "), backend.text_of(path))
+    }
+
+    // The page as entering it leaves it, no device type chosen (M46): each of
+    // the three actions says so at once, asks for no file and writes none;
+    // with 710 or 720 picked each writes its report again.
+    function test_7_no_device_type_chosen_is_said_at_once() {
+        preview("Jan Kowalski", 60)
+        page.destroy()
+        ReportsData.report_device_type = 0
+        page = page_component.createObject(test_case, { width: 800, height: 700 })
+        waitForRendering(page)
+        compare(child(page, "device_combo").displayText, "")
+        const before = backend.files_in(backend.dir)
+        const actions = [
+            ["Generuj raport", () => report_into(backend.dir + "/bez_typu.xlsx")],
+            ["Generuj wspólny raport", () => {
+                backend.answer_save(backend.dir + "/bez_typu_wspolny.xlsx")
+                mouseClick(child(open_dialog_with(["Jan Kowalski", "Anna Nowak"]).contentItem, "joint_button"))
+                tryCompare(page, "multi_dialog", null)
+            }],
+            ["Generuj osobne raporty", () => {
+                backend.answer_folder(backend.dir)
+                mouseClick(child(open_dialog_with(["Jan Kowalski", "Anna Nowak"]).contentItem, "separate_button"))
+                tryCompare(page, "multi_dialog", null)
+            }],
+        ]
+        for (const [name, act] of actions) {
+            backend.clear()
+            act()
+            compare(backend.notices(), ["Nie wybrano typu urządzenia."], name)
+            compare(backend.questions(), [], name)
+        }
+        wait_for_notices(1)
+        compare(backend.opened(), [])
+        compare(backend.files_in(backend.dir), before)
+
+        // 710: the readings here are all of a 720 recorder, so its report
+        // holds no day, as before; 720: the 20 working days
+        const days = { "710": 0, "720": 20 }
+        for (const type of ["710", "720"]) {
+            pick(child(page, "device_combo"), type)
+            compare(ReportsData.report_device_type, Number(type))
+            backend.clear()
+            const single = backend.dir + "/typ_" + type + ".csv"
+            report_into(single)
+            tryVerify(() => backend.opened().includes(single), slow)
+            compare(backend.text_of(single).split("\n").length, 2 + days[type] + 1, backend.text_of(single))
+
+            const joint = backend.dir + "/wspolny_" + type + ".xlsx"
+            backend.answer_save(joint)
+            mouseClick(child(open_dialog_with(["Jan Kowalski", "Anna Nowak"]).contentItem, "joint_button"))
+            tryCompare(page, "multi_dialog", null)
+            tryVerify(() => backend.opened().includes(joint), slow)
+
+            const folder = backend.dir + "/osobne_" + type
+            verify(backend.make_folder(folder))
+            backend.answer_folder(folder)
+            mouseClick(child(open_dialog_with(["Jan Kowalski", "Anna Nowak"]).contentItem, "separate_button"))
+            tryCompare(page, "multi_dialog", null)
+            tryVerify(() => backend.opened().length === 4, slow)
+            compare(backend.files_in(folder), ["AnnaNowak_250201_250228.xlsx", "JanKowalski_250201_250228.xlsx"])
+            compare(backend.notices(), [], type)
+        }
+    }
+
     function test_5_nobody_ticked_is_said_at_once() {
         for (const button of ["joint_button", "separate_button"]) {
             backend.clear()
