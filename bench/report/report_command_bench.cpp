@@ -175,8 +175,10 @@ public:
     {
         const auto size = entries.size();
         const bool posted = sink_.report_table(std::move(entries), std::move(name));
-        std::lock_guard lock(mutex_);
-        last_table_size_ = size;
+        {
+            std::lock_guard lock(mutex_);
+            last_table_size_ = size;
+        }
         return count(posted, tables_);
     }
     bool events_stored() override { return count(sink_.events_stored(), stored_); }
@@ -359,6 +361,37 @@ BENCHMARK(BM_JointYear)
     ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The joint report's parts alone, in process on the same register: the workers' entries, then the file.
+void BM_JointYearParts(benchmark::State &state)
+{
+    auto db = db::open_connection(register_file(100'000).string()).value();
+    report::EngineOptions options;
+    options.opener = [](const std::string &) {};
+    auto engine = report::make_report_engine(options);
+    std::vector<std::string> names;
+    for (int w = 0; w < worker_count; ++w)
+        names.push_back(worker_name(w));
+    db::ReportOptions file;
+    file.path = (bench_dir() / "joint-parts.csv").string();
+    std::vector<report::ReportEntry> all;
+    engine->workers_report_data(*db, names, 720, { 1, 1, 2025 }, { 31, 12, 2025 }, [&](const std::string &, auto r) {
+        if (r)
+            all.insert(all.end(), r->begin(), r->end());
+    });
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            std::size_t n = 0;
+            engine->workers_report_data(*db, names, 720, { 1, 1, 2025 }, { 31, 12, 2025 },
+                [&](const std::string &, auto r) { n += r ? r->size() : 0; });
+            benchmark::DoNotOptimize(n);
+        } else {
+            benchmark::DoNotOptimize(engine->report_file_writer("", all, file, { 1, 1, 2025 }, { 31, 12, 2025 }));
+        }
+    }
+    state.counters["entries"] = static_cast<double>(all.size());
+}
+BENCHMARK(BM_JointYearParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The recorder's full memory downloaded again into a fresh copy each time, to the stored
 // notice and the loop head's snapshot after it.
