@@ -13,6 +13,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "bench_register.h"
 #include "common/time_text.h"
 #include "db/db_worker.h"
+#include "db/download_store.h"
 #include "db/loaders.h"
 #include "main/db_results.h"
 #include "main/ui_gate.h"
@@ -422,6 +424,19 @@ BENCHMARK(BM_Redownload)
     ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Finding the held records of the full memory alone, in process on the same register.
+void BM_HeldRecords(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const auto rows = full_memory(n);
+    auto db = db::open_connection(register_file(n).string()).value();
+    std::vector<char> held(rows.size());
+    for (auto _ : state)
+        db::mark_held_records(*db, rows, 0, held);
+    state.counters["held"] = static_cast<double>(std::count(held.begin(), held.end(), 1));
+}
+BENCHMARK(BM_HeldRecords)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
 // The report engine's events query in the sqlite3 shell, its output thrown away.
 void BM_ShellEventsQuery(benchmark::State &state)

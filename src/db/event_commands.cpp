@@ -456,12 +456,14 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
                 mark_held_records(s.db(), cmd.events, stored, held);
                 held_at_version = version;
             }
+            bool wrote = false;
             for (std::size_t i = stored; i < end; ++i) {
                 const auto &row = cmd.events[i];
                 if (held[i]) {
                     ++skipped;
                     continue;
                 }
+                wrote = true;
                 if (skipped > 0) {
                     advance_card_sequence(s.db(), skipped);
                     skipped = 0;
@@ -483,7 +485,9 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
                 bind_opt(insert, 5, device);
                 insert.exec();
             }
-            if (skipped > 0) {
+            // A chunk of held records alone writes nothing: its creates' share of the sequence goes
+            // with the next chunk that writes, or the last, so it costs no commit of its own.
+            if (skipped > 0 && (wrote || end == cmd.events.size())) {
                 advance_card_sequence(s.db(), skipped);
                 skipped = 0;
             }
