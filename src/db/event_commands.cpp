@@ -9,6 +9,7 @@
 
 #include "common/logging.h"
 #include "common/text.h"
+#include "db/download_store.h"
 #include "db/worker_state.h"
 
 namespace db {
@@ -441,11 +442,31 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
             "device_id) SELECT ?1, ?2, ?3, ?4, 'USB', ?5 WHERE NOT EXISTS (SELECT 1 FROM events WHERE "
             "card_id = ?1 AND occurred_at = ?2 AND event_type = ?3 AND event_marker = ?4 AND event_source "
             "IN ('USB', 'DELETED'))");
+        // The records the register holds are not sent again; what their card creates would do to
+        // the cards' sequence is done at once, before the next card create and the commit.
+        std::vector<char> held(cmd.events.size(), 0);
+        std::optional<std::int64_t> held_at_version;
+        std::int64_t skipped = 0;
         while (stored < cmd.events.size()) {
             const std::size_t end = std::min(cmd.events.size(), stored + chunk);
             SQLite::Transaction transaction(s.db(), SQLite::TransactionBehavior::IMMEDIATE);
+            // Another program's commit between two chunks may have changed what is held.
+            if (const auto version = data_version_of(s.db()); version != held_at_version) {
+                mark_held_records(s.db(), cmd.events, stored, held);
+                held_at_version = version;
+            }
+            bool wrote = false;
             for (std::size_t i = stored; i < end; ++i) {
                 const auto &row = cmd.events[i];
+                if (held[i]) {
+                    ++skipped;
+                    continue;
+                }
+                wrote = true;
+                if (skipped > 0) {
+                    advance_card_sequence(s.db(), skipped);
+                    skipped = 0;
+                }
                 card_create.reset();
                 card_create.bind(1, row.token);
                 card_create.exec();
@@ -462,6 +483,12 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
                 insert.bind(4, row.action);
                 bind_opt(insert, 5, device);
                 insert.exec();
+            }
+            // A chunk of held records alone writes nothing: its creates' share of the sequence goes
+            // with the next chunk that writes, or the last, so it costs no commit of its own.
+            if (skipped > 0 && (wrote || end == cmd.events.size())) {
+                advance_card_sequence(s.db(), skipped);
+                skipped = 0;
             }
             transaction.commit();
             stored = end;

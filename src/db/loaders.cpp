@@ -55,6 +55,11 @@ public:
         if (sqlite3_bind_int64(stmt_, i, value) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db_));
     }
+    void bind(int i, const std::string &text)
+    {
+        if (sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
 
 private:
     sqlite3 *db_;
@@ -310,6 +315,33 @@ tl::expected<void, std::string> for_each_event_row(
         Query q(connection, events_query);
         while (q.step())
             visit(read_event_row(q));
+    } catch (const std::exception &e) {
+        return tl::unexpected(std::string(e.what()));
+    }
+    return {};
+}
+
+tl::expected<void, std::string> for_each_worker_event_row(SQLite::Database &connection,
+    const std::vector<std::int64_t> &worker_ids, const std::optional<std::string> &text_from,
+    const std::optional<std::string> &text_until, const std::function<void(const EventRowView &)> &visit)
+{
+    std::string range;
+    if (text_from)
+        range += " AND e.occurred_at >= ?2";
+    if (text_until)
+        range += " AND e.occurred_at < ?3";
+    try {
+        Query q(connection, fmt::format(fmt::runtime(worker_events_query_form), range, range).c_str());
+        for (const std::int64_t worker : worker_ids) {
+            q.reset();
+            q.bind(1, worker);
+            if (text_from)
+                q.bind(2, *text_from);
+            if (text_until)
+                q.bind(3, *text_until);
+            while (q.step())
+                visit(read_event_row(q));
+        }
     } catch (const std::exception &e) {
         return tl::unexpected(std::string(e.what()));
     }

@@ -39,6 +39,12 @@ using TokensByName = std::map<std::string, std::vector<std::string>>;
 inline constexpr const char *events_query = TLG_EVENTS_SELECT " ORDER BY e.occurred_at DESC, e.id";
 // The same row of one event.
 inline constexpr const char *event_by_id_query = TLG_EVENTS_SELECT " WHERE e.id = ?1";
+// The same rows of one worker (?1): through the events key by each of the worker's cards, and the
+// card-less rows naming the worker (M4); in load_events' order. The text of occurred_at is bounded
+// where {} stands (by ?2 and ?3, or not at all).
+inline constexpr const char *worker_events_query_form
+    = TLG_EVENTS_SELECT " WHERE e.card_id IN (SELECT id FROM cards WHERE worker_id = ?1){} UNION ALL " TLG_EVENTS_SELECT
+                        " WHERE e.card_id IS NULL AND e.worker_id = ?1{} ORDER BY 4 DESC, 1";
 #undef TLG_EVENTS_SELECT
 
 // One row of the events query, checked as load_events checks it; the texts are valid only
@@ -79,6 +85,12 @@ tl::expected<EventList, std::string> load_events(SQLite::Database &connection);
 // The rows load_events reads, in its order and with its failures, without making records of them.
 tl::expected<void, std::string> for_each_event_row(
     SQLite::Database &connection, const std::function<void(const EventRowView &)> &visit);
+// The rows for_each_event_row visits of each of `worker_ids` in turn (the row's worker is the card's,
+// or events.worker_id for a row without a card), each worker's in its order and with its checks;
+// only rows whose occurred_at text lies in [text_from, text_until) where a bound is given.
+tl::expected<void, std::string> for_each_worker_event_row(SQLite::Database &connection,
+    const std::vector<std::int64_t> &worker_ids, const std::optional<std::string> &text_from,
+    const std::optional<std::string> &text_until, const std::function<void(const EventRowView &)> &visit);
 tl::expected<std::vector<DeviceEntry>, std::string> load_devices(SQLite::Database &connection);
 tl::expected<TokensByName, std::string> load_tokens_by_worker_name(SQLite::Database &connection);
 

@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "db/loaders.h"
 #include "db/report_engine.h"
+#include "db/report_reads.h"
 
 namespace report {
 namespace {
@@ -141,27 +142,34 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
     }
     query.reset();
 
-    // The worker's events of the period and device type, picked while the rows are read. Rows come
-    // newest first; valid stamps order as their texts do, so the stable sort is that of the texts.
+    // The worker's events of the period and device type, picked while each worker's rows are read
+    // through the events key. Rows come newest first; valid stamps order as their texts do, so the
+    // stable sort is that of the texts.
     const DateTime first = tlg::start_of_day(from);
     const DateTime after_last = tlg::start_of_day(to) + std::chrono::days { 1 };
-    auto read = db::for_each_event_row(connection, [&](const db::EventRowView &e) {
-        if (!e.worker_id)
-            return;
-        const auto found = kept.find(*e.worker_id);
-        if (found == kept.end())
-            return;
-        // A deleted reading no longer counts; hand-entered events (no recorder) pass the type filter.
-        if (e.event_source == std::string_view("DELETED"))
-            return;
-        const auto model = static_cast<std::int32_t>(e.model_number.value_or(-1));
-        if (device_type != 0 && model != -1 && model != device_type)
-            return;
-        const auto at = parse_timestamp(e.occurred_at);
-        if (!at || *at < first || *at >= after_last)
-            return;
-        found->second.push_back({ *at, std::string(e.event_marker) });
-    });
+    std::vector<std::int64_t> found_ids;
+    for (const auto &id : ids)
+        if (id && std::find(found_ids.begin(), found_ids.end(), *id) == found_ids.end())
+            found_ids.push_back(*id);
+    const auto bounds = db::report_text_bounds(first, after_last);
+    auto read = db::for_each_worker_event_row(
+        connection, found_ids, bounds.from, bounds.until, [&](const db::EventRowView &e) {
+            if (!e.worker_id)
+                return;
+            const auto found = kept.find(*e.worker_id);
+            if (found == kept.end())
+                return;
+            // A deleted reading no longer counts; hand-entered events (no recorder) pass the type filter.
+            if (e.event_source == std::string_view("DELETED"))
+                return;
+            const auto model = static_cast<std::int32_t>(e.model_number.value_or(-1));
+            if (device_type != 0 && model != -1 && model != device_type)
+                return;
+            const auto at = parse_timestamp(e.occurred_at);
+            if (!at || *at < first || *at >= after_last)
+                return;
+            found->second.push_back({ *at, std::string(e.event_marker) });
+        });
     for (auto &[id, events] : kept)
         std::stable_sort(
             events.begin(), events.end(), [](const TimedEvent &a, const TimedEvent &b) { return a.at < b.at; });
