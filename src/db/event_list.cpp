@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 namespace db {
 namespace {
@@ -31,6 +32,27 @@ EventList::EventList(std::initializer_list<EventRecord> events)
 {
     for (const auto &e : events)
         push_back(e);
+}
+
+EventList::EventList(EventList &&other) noexcept
+    : chunks_(std::move(other.chunks_))
+    , made_(std::move(other.made_))
+    , starts_(std::move(other.starts_))
+    , size_(std::exchange(other.size_, 0))
+{
+    other.clear();
+}
+
+EventList &EventList::operator=(EventList &&other) noexcept
+{
+    if (this != &other) {
+        chunks_ = std::move(other.chunks_);
+        made_ = std::move(other.made_);
+        starts_ = std::move(other.starts_);
+        size_ = std::exchange(other.size_, 0);
+        other.clear();
+    }
+    return *this;
 }
 
 std::size_t EventList::chunk_of(std::size_t i) const
@@ -71,6 +93,41 @@ void EventList::clear()
     made_.clear();
     starts_.clear();
     size_ = 0;
+}
+
+EventRecord &EventList::next_record(Reuse &reuse)
+{
+    if (chunks_.empty() || reuse.row == chunk_rows) {
+        if (!chunks_.empty())
+            chunks_.back()->resize(reuse.row);
+        std::shared_ptr<Chunk> chunk;
+        while (!chunk && reuse.next < reuse.chunks.size()) {
+            auto &old = reuse.chunks[reuse.next++];
+            if (old.use_count() == 1)
+                chunk = std::move(old);
+            else
+                old.reset();
+        }
+        if (!chunk) {
+            chunk = std::make_shared<Chunk>();
+            chunk->reserve(chunk_rows);
+        }
+        // Written over, it is a new chunk to whoever saw the old one.
+        chunks_.push_back(std::move(chunk));
+        made_.push_back(next_made());
+        starts_.push_back(size_);
+        reuse.row = 0;
+    }
+    Chunk &c = *chunks_.back();
+    if (reuse.row == c.size())
+        c.emplace_back();
+    return c[reuse.row++];
+}
+
+void EventList::end_rewrite(Reuse &reuse)
+{
+    if (!chunks_.empty())
+        chunks_.back()->resize(reuse.row);
 }
 
 EventList::Chunk &EventList::own(std::size_t k)

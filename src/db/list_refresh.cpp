@@ -104,7 +104,8 @@ tl::expected<void, std::string> read_everything(WorkerState &s)
     auto tokens = load_tokens_by_worker_name(s.db());
     if (!tokens)
         return tl::unexpected(tokens.error());
-    Records loaded;
+    // Read into the lists' own storage, which a reload of as many rows reuses.
+    Records loaded { std::move(s.workers), std::move(s.cards), std::move(s.event_records) };
     if (auto done = load_records_into(s.db(), loaded); !done) {
         s.workers.clear();
         s.cards.clear();
