@@ -437,6 +437,7 @@ public:
     // application, the deletions and the frame.
     struct InWindow {
         double whole = 0, ui_thread = 0;
+        double applying = 0, freeing = 0, drawing = 0; // ui_thread's parts
     };
     std::optional<InWindow> time_in_window(db::DbCommand command, int brings)
     {
@@ -463,13 +464,16 @@ public:
             return std::nullopt;
         }
         const double cpu = thread_cpu_seconds();
-        draw();
-        const double drawing = thread_cpu_seconds() - cpu;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double freed = thread_cpu_seconds();
+        benchmark::DoNotOptimize(window_->grabWindow());
+        const double drawn = thread_cpu_seconds();
         const auto shown = Clock::now();
         ++commands_;
         const auto applying = sink_->take_applying();
-        return InWindow { std::chrono::duration<double>(shown - sent).count(),
-            *std::max_element(applying.begin(), applying.end()) + drawing };
+        const double longest = *std::max_element(applying.begin(), applying.end());
+        return InWindow { std::chrono::duration<double>(shown - sent).count(), longest + drawn - cpu, longest,
+            freed - cpu, drawn - freed };
     }
 
     // Whether the commands so far brought exactly the snapshots counted and
@@ -874,12 +878,21 @@ void in_window(benchmark::State &state, Case (*make)(), bool ui_thread)
     const int n = static_cast<int>(state.range(0));
     const fs::path original = register_file(n);
     Session &worker = session_for(make, c, n, original, true);
+    double applying = 0, freeing = 0, drawing = 0;
     for (auto _ : state) {
         const auto figures = worker.time_in_window(c.command(worker.commands(), n), c.brings);
         if (!figures)
             break;
         state.SetIterationTime(ui_thread ? figures->ui_thread : figures->whole);
+        applying += figures->applying;
+        freeing += figures->freeing;
+        drawing += figures->drawing;
     }
+    // The UI thread's parts, each a mean in ms of its CPU time.
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["apply_ms"] = applying * 1000 / runs;
+    state.counters["free_ms"] = freeing * 1000 / runs;
+    state.counters["frame_ms"] = drawing * 1000 / runs;
     const int rows = main_window().rows();
     if (!worker.settled() || !c.done(worker, worker.commands(), n)) {
         state.SkipWithError(worker.fault().value_or("the commands did not do what they say").c_str());
