@@ -140,15 +140,12 @@ EventList::Chunk &EventList::own(std::size_t k)
     return *chunks_[k];
 }
 
-void EventList::restart_from(std::size_t k)
+void EventList::shift_starts(std::size_t k, std::ptrdiff_t rows)
 {
-    starts_.resize(chunks_.size());
-    std::size_t at = k == 0 ? 0 : starts_[k - 1] + chunks_[k - 1]->size();
-    for (std::size_t j = k; j < chunks_.size(); ++j) {
-        starts_[j] = at;
-        at += chunks_[j]->size();
-    }
-    size_ = at;
+    // Only the positions move: no chunk is read, so an edit costs little however many chunks follow.
+    for (std::size_t j = k; j < starts_.size(); ++j)
+        starts_[j] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(starts_[j]) + rows);
+    size_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(size_) + rows);
 }
 
 std::size_t EventList::insertion_point(const std::string &occurred_at, std::int64_t id) const
@@ -200,8 +197,10 @@ void EventList::insert(std::size_t pos, EventRecord event)
         c.resize(chunk_rows);
         chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(tail));
         made_.insert(made_.begin() + static_cast<std::ptrdiff_t>(k) + 1, next_made());
+        // The tail starts where the first chunk_rows rows end; the new row is counted below.
+        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(k) + 1, starts_[k] + chunk_rows - 1);
     }
-    restart_from(k);
+    shift_starts(k + 1, 1);
 }
 
 void EventList::erase(std::size_t pos)
@@ -212,8 +211,11 @@ void EventList::erase(std::size_t pos)
     if (c.empty()) {
         chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(k));
         made_.erase(made_.begin() + static_cast<std::ptrdiff_t>(k));
+        starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(k));
+        shift_starts(k, -1);
+    } else {
+        shift_starts(k + 1, -1);
     }
-    restart_from(k);
 }
 
 bool operator==(const EventList &a, const EventList &b)

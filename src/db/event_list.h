@@ -149,7 +149,8 @@ private:
 
     // The chunk `k`, copied first when another list shares it.
     Chunk &own(std::size_t k);
-    void restart_from(std::size_t k);
+    // The chunks from `k` on start `rows` later (earlier, when negative); the list holds as many more.
+    void shift_starts(std::size_t k, std::ptrdiff_t rows);
 
     std::vector<std::shared_ptr<Chunk>> chunks_;
     std::vector<std::uint64_t> made_;
