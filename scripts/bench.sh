@@ -14,12 +14,19 @@
 # TLG_BENCH_RECORD_RUNS times (default 3, at least 3) and each figure recorded
 # is its median over those runs, as are the figures printed and checked
 # against the goals; a run that one busy moment slowed does not decide it.
+# TLG_BENCH_RECORD=new records the same way only the figures that have no
+# baseline yet (a new benchmark's), and keeps every other baseline as it is.
 # TLG_BENCH_BASELINES names another baseline file (default bench/baselines.json).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 baselines="${TLG_BENCH_BASELINES:-$here/bench/baselines.json}"
 runs=1
-if [ "${TLG_BENCH_RECORD:-0}" = 1 ]; then
+record="${TLG_BENCH_RECORD:-0}"
+if [ "$record" != 0 ] && [ "$record" != 1 ] && [ "$record" != new ]; then
+  echo "bench: TLG_BENCH_RECORD must be 0, 1 or new, not '$record'" >&2
+  exit 1
+fi
+if [ "$record" != 0 ]; then
   runs="${TLG_BENCH_RECORD_RUNS:-3}"
   if ! [[ "$runs" =~ ^[0-9]+$ ]] || [ "$runs" -lt 3 ]; then
     echo "bench: TLG_BENCH_RECORD_RUNS must be a whole number of at least 3, not '$runs'" >&2
@@ -56,10 +63,10 @@ for run in $(seq 1 "$runs"); do
   done
 done
 
-python3 - "$baselines" "$results" "${TLG_BENCH_RECORD:-0}" <<'PY' || status=1
+python3 - "$baselines" "$results" "$record" <<'PY' || status=1
 import json, os, statistics, sys
 
-baseline_file, results_dir, record = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
+baseline_file, results_dir, record = sys.argv[1], sys.argv[2], sys.argv[3]
 to_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 # A benchmark that stopped with an error (SkipWithError) gives no figure and
@@ -151,8 +158,12 @@ for g in base["goals"]:
     failed += not ok
     print(f"  {'ok ' if ok else 'MISSED'} {text}")
 
-if record:
-    base["figures"] = {k: round(v, 3) for k, v in sorted(now.items())}
+if record != "0":
+    recorded = {k: v for k, v in now.items() if record == "1" or k not in base["figures"]}
+    kept = {} if record == "1" else base["figures"]
+    base["figures"] = dict(sorted({**kept, **{k: round(v, 3) for k, v in recorded.items()}}.items()))
+    if record == "new":
+        print("\nnew baselines: " + (", ".join(sorted(recorded)) or "none"))
     with open(baseline_file, "w") as fh:
         json.dump(base, fh, indent=2, ensure_ascii=False)
         fh.write("\n")

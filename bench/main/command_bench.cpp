@@ -2,15 +2,24 @@
 // sink, on an office of 50 workers with a year (100,000) or three years
 // (300,000) of events: timed from the command sent to the last snapshot it
 // brings, the event table the sink builds on the worker's thread included.
-// Beside them, the sqlite3 shell running the loop head's three reload queries
-// on the same files.
+// Then what the user waits for: the same commands sent to the real main
+// window's worker, timed until the window shows their result (every snapshot
+// applied on the UI thread, the tables it replaced freed, the next frame
+// drawn), and that UI thread's part of one snapshot. Beside them, the sqlite3
+// shell running the loop head's three reload queries on the same files.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <ctime>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -29,14 +38,22 @@
 #include <vector>
 
 #include "bench_register.h"
+#include "common/channel.h"
 #include "common/text.h"
 #include "common/time_text.h"
 #include "db/db_worker.h"
 #include "db/loaders.h"
 #include "db/schema.h"
+#include "events_data.h"
 #include "main/db_results.h"
+#include "main/handlers.h"
 #include "main/ui_gate.h"
+#include "main/ui_ref.h"
+#include "main_window.h"
+#include "page.h"
 #include "shell_timing.h"
+#include "table_model.h"
+#include "window_data.h"
 
 namespace {
 
@@ -201,20 +218,38 @@ int target_event(int k, int n, int parity)
     return i;
 }
 
+// This thread's CPU time, in seconds.
+double thread_cpu_seconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // The shell's sink, counting what it posted once it has returned: a snapshot
-// counts when DbSink has built its event table. The posted closures find no
-// window; the main thread drops them between timed commands.
+// counts when DbSink has built its event table. Without a window the posted
+// closures find none, and the main thread drops them between timed commands;
+// with one, each snapshot's closure applies it there, and a closure posted
+// right after it tells the UI thread's CPU time that took.
 class ShellSink final : public db::DbEvents {
 public:
-    ShellSink()
+    explicit ShellSink(shell::UiRef window = nullptr)
         : gate_(std::make_shared<shell::UiGate>())
+        , window_(std::move(window))
         , sink_(
-              gate_, [] { return std::optional<shell::Ui>(); }, nullptr)
+              gate_,
+              [this]() -> std::optional<shell::Ui> {
+                  apply_started_ = thread_cpu_seconds();
+                  return window_ ? window_() : std::nullopt;
+              },
+              nullptr)
     {
     }
     bool snapshot(const db::Snapshot &s) override
     {
-        const bool posted = sink_.snapshot(s);
+        bool posted = sink_.snapshot(s);
+        if (window_)
+            posted &= gate_->post([this] { applied(); });
         const auto now = Clock::now();
         {
             std::lock_guard lock(mutex_);
@@ -287,8 +322,26 @@ public:
         return tokens_;
     }
 
+    // On the UI thread: the snapshots applied in the window, the CPU time of
+    // each since take_applying() was last asked, and what runs after each.
+    long applied_count() const { return applied_; }
+    std::vector<double> take_applying() { return std::exchange(applying_, {}); }
+    std::function<void()> after_applied;
+
 private:
+    void applied()
+    {
+        applying_.push_back(thread_cpu_seconds() - apply_started_);
+        ++applied_;
+        if (after_applied)
+            after_applied();
+    }
+
     std::shared_ptr<shell::UiGate> gate_;
+    shell::UiRef window_;
+    double apply_started_ = 0; // UI thread only, as the two below
+    long applied_ = 0;
+    std::vector<double> applying_;
     shell::DbSink sink_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -314,9 +367,18 @@ constexpr int unchanged_brings = 1;
 // went wrong, if anything, is its fault(); it then takes no more commands.
 class Session {
 public:
-    explicit Session(const fs::path &original)
+    // `prepare` changes the copy before the worker starts; `window` is where
+    // the snapshots are shown, if anywhere.
+    explicit Session(const fs::path &original, const std::function<void(SQLite::Database &)> &prepare = nullptr,
+        QQuickWindow *window = nullptr, shell::UiRef ui = nullptr)
+        : window_(window)
+        , sink_(std::make_shared<ShellSink>(std::move(ui)))
     {
         fs::copy_file(original, copy_, fs::copy_options::overwrite_existing);
+        if (prepare) {
+            auto db = db::open_connection(copy_.string()).value();
+            prepare(*db);
+        }
         // On disk before the worker starts: else the command's first commit waits
         // for the whole copy to be written, which is not the command's cost.
         if (const int fd = ::open(copy_.c_str(), O_RDONLY); fd >= 0) {
@@ -335,6 +397,7 @@ public:
         if (!sink_->wait_snapshots(expected_))
             fault_ = "the worker did not start on the register";
         drop_posted();
+        draw();
     }
     ~Session()
     {
@@ -366,6 +429,53 @@ public:
         return std::chrono::duration<double>(*last - sent).count();
     }
 
+    // What the user waits for in the window: from `command` sent until each
+    // of the `brings` snapshots is applied, the tables they replaced freed
+    // and the next frame drawn, in seconds; and the UI thread's part of one
+    // snapshot, in its CPU time (on a machine shared with other work its
+    // wall time also holds the time it waited for a core): the longest
+    // application, the deletions and the frame.
+    struct InWindow {
+        double whole = 0, ui_thread = 0;
+        double applying = 0, freeing = 0, drawing = 0; // ui_thread's parts
+    };
+    std::optional<InWindow> time_in_window(db::DbCommand command, int brings)
+    {
+        if (fault_ || !window_)
+            return std::nullopt;
+        expected_ += brings;
+        const long target = sink_->applied_count() + brings;
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        sink_->after_applied = [&] {
+            if (sink_->applied_count() >= target)
+                loop.quit();
+        };
+        (void)sink_->take_applying();
+        const auto sent = Clock::now();
+        (void)tx_->send(std::move(command));
+        limit.start(std::chrono::minutes(1));
+        loop.exec();
+        sink_->after_applied = nullptr;
+        if (sink_->applied_count() < target) {
+            fault_ = "a command's snapshots did not reach the window";
+            return std::nullopt;
+        }
+        const double cpu = thread_cpu_seconds();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double freed = thread_cpu_seconds();
+        benchmark::DoNotOptimize(window_->grabWindow());
+        const double drawn = thread_cpu_seconds();
+        const auto shown = Clock::now();
+        ++commands_;
+        const auto applying = sink_->take_applying();
+        const double longest = *std::max_element(applying.begin(), applying.end());
+        return InWindow { std::chrono::duration<double>(shown - sent).count(), longest + drawn - cpu, longest,
+            freed - cpu, drawn - freed };
+    }
+
     // Whether the commands so far brought exactly the snapshots counted and
     // told the user of nothing: a command that changes nothing, sent after
     // them, is answered only after all of theirs.
@@ -383,6 +493,7 @@ public:
             fault_ = fmt::format("the commands brought {} snapshots, not {}", *before, expected_);
         expected_ += unchanged_brings;
         drop_posted();
+        draw();
         return check_sink();
     }
 
@@ -411,10 +522,19 @@ private:
             fault_ = sink_->fault();
         return !fault_;
     }
+    // In the window: what the last snapshot replaced freed, the next frame drawn.
+    void draw()
+    {
+        if (!window_)
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        benchmark::DoNotOptimize(window_->grabWindow());
+    }
 
     static inline int made_ = 0;
     const fs::path copy_ = bench_dir() / fmt::format("work-{}.db", made_++);
-    std::shared_ptr<ShellSink> sink_ = std::make_shared<ShellSink>();
+    QQuickWindow *window_ = nullptr;
+    std::shared_ptr<ShellSink> sink_;
     std::optional<db::DbSender> tx_;
     std::thread thread_;
     long expected_ = 0;
@@ -439,7 +559,11 @@ struct Case {
     std::function<db::DbCommand(int k, int n)> command;
     std::function<bool(Session &worker, int runs, int n)> done;
     bool fresh_copy_each_run = false; // for a change the next command cannot make again
+    std::function<void(SQLite::Database &copy, int n)> prepare = nullptr; // before the worker starts
 };
+
+// More than the commands any case runs on one copy.
+constexpr int most_commands = 64;
 
 const std::string renamed_last_name = "Nowak-Wiśniewska";
 
@@ -454,6 +578,42 @@ Case delete_event()
                     != 1)
                     return false;
             return true;
+        } };
+}
+
+// A deleted reading restored, its correction (a minute later) dropped with it.
+Case restore_event()
+{
+    return { 2, [](int k, int n) -> db::DbCommand { return db::DeleteEvent { target_event(k, n, 1) + 1 }; },
+        [](Session &worker, int runs, int n) {
+            for (int k = 0; k < runs; ++k)
+                if (count_in(worker.file(),
+                        fmt::format("SELECT (SELECT count(*) FROM events WHERE id = {0} AND event_source = 'USB') - "
+                                    "(SELECT count(*) FROM events WHERE based_on_event_id = {0})",
+                            target_event(k, n, 1) + 1))
+                    != 1)
+                    return false;
+            return true;
+        },
+        false,
+        [](SQLite::Database &copy, int n) {
+            SQLite::Statement retire(copy, "UPDATE events SET event_source = 'DELETED' WHERE id = ?1");
+            SQLite::Statement correct(copy,
+                "INSERT INTO events (card_id, worker_id, occurred_at, event_type, event_marker, event_source, "
+                "based_on_event_id) SELECT e.card_id, c.worker_id, ?2, e.event_type, e.event_marker, 'APP', e.id "
+                "FROM events e JOIN cards c ON c.id = e.card_id WHERE e.id = ?1");
+            copy.exec("BEGIN");
+            for (int k = 0; k < most_commands; ++k) {
+                const int i = target_event(k, n, 1);
+                retire.reset();
+                retire.bind(1, i + 1);
+                retire.exec();
+                correct.reset();
+                correct.bind(1, i + 1);
+                correct.bind(2, tlg::utc_timestamp(moment_of(i, n) + std::chrono::minutes(1)));
+                correct.exec();
+            }
+            copy.exec("COMMIT");
         } };
 }
 
@@ -531,6 +691,25 @@ Case delete_card()
         true };
 }
 
+// The worker with one card of 100 events, which go with it.
+Case delete_worker()
+{
+    return { 2,
+        [](int, int) -> db::DbCommand {
+            return db::DeleteWorker { shown_name(renamed_worker), positions[renamed_worker % 4],
+                departments[renamed_worker % 4] };
+        },
+        [](Session &worker, int, int) {
+            return count_in(worker.file(),
+                       fmt::format("SELECT (SELECT count(*) FROM workers WHERE id = {0}) + (SELECT count(*) FROM "
+                                   "cards WHERE worker_id = {0}) + (SELECT count(*) FROM events WHERE card_id = {1} "
+                                   "OR worker_id = {0})",
+                           renamed_worker + 1, renamed_card + 1))
+                == 0;
+        },
+        true };
+}
+
 // The tokens of a worker with two cards, for the add-event dialog: nothing changes.
 Case load_worker_tokens()
 {
@@ -551,23 +730,82 @@ Case load_worker_tokens()
         } };
 }
 
+// The real main window with the shell's handlers, the events page shown
+// over the whole period with every kind of event; its commands go nowhere,
+// the database workers each case starts post their snapshots to it.
+struct Window {
+    std::unique_ptr<MainWindow> window;
+    shell::Ui ui;
+    std::unique_ptr<tlg::Sender<db::DbCommand>> db_tx;
+    std::unique_ptr<tlg::Receiver<db::DbCommand>> db_rx;
+    std::unique_ptr<tlg::Receiver<usb::UsbCommand>> usb_rx;
+
+    Window()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        window = std::move(*MainWindow::create());
+        ui = shell::ui_of(*window);
+        auto [tx, rx] = tlg::channel<db::DbCommand>();
+        db_tx = std::make_unique<tlg::Sender<db::DbCommand>>(std::move(tx));
+        db_rx = std::make_unique<tlg::Receiver<db::DbCommand>>(std::move(rx));
+        auto [utx, urx] = tlg::channel<usb::UsbCommand>();
+        usb_rx = std::make_unique<tlg::Receiver<usb::UsbCommand>>(std::move(urx));
+        shell::HandlerServices services { shell::weak_ui(window.get()), nullptr,
+            [] {
+                return tlg::Date { 15, 6, 2025 };
+            },
+            nullptr, fs::temp_directory_path().string().c_str() };
+        shell::register_other_handlers(ui, services, *db_tx, utx);
+        window->window()->resize(1200, 900);
+        window->window()->show();
+        ui.window->set_current_page(Page::Events);
+        ui.window->page_changed(Page::Events);
+        auto *page = window->window()->findChild<QQuickItem *>(QStringLiteral("events_page"));
+        if (page) {
+            QMetaObject::invokeMethod(page, "apply_reset_filters");
+            QMetaObject::invokeMethod(page, "select_event_kind_filter", Q_ARG(QVariant, QStringLiteral("Wszystkie")));
+        }
+        drop_posted();
+        while (db_rx->try_recv()) { }
+    }
+    QQuickWindow *quick() const { return window->window(); }
+    int rows() const { return ui.events->events()->row_count(); }
+};
+
+Window &main_window()
+{
+    static Window *w = new Window;
+    return *w;
+}
+
 // The worker that serves the repetitions of one case; the next case starts its own.
 std::unique_ptr<Session> shared_session;
-std::pair<Case (*)(), int> shared_case {};
+std::tuple<Case (*)(), int, bool> shared_case {};
 
 // Stops the worker of an earlier case, so that no two workers run at once.
-void end_other_cases(Case (*make)(), int n)
+void end_other_cases(Case (*make)(), int n, bool in_window = false)
 {
-    if (shared_case != std::pair(make, n))
+    if (shared_case != std::tuple(make, n, in_window))
         shared_session.reset();
 }
 
-Session &session_for(Case (*make)(), int n, const fs::path &original)
+std::unique_ptr<Session> new_session(const Case &c, int n, const fs::path &original, bool in_window)
 {
-    end_other_cases(make, n);
+    std::function<void(SQLite::Database &)> prepare;
+    if (c.prepare)
+        prepare = [&c, n](SQLite::Database &copy) { c.prepare(copy, n); };
+    if (!in_window)
+        return std::make_unique<Session>(original, prepare);
+    Window &w = main_window();
+    return std::make_unique<Session>(original, prepare, w.quick(), shell::weak_ui(w.window.get()));
+}
+
+Session &session_for(Case (*make)(), const Case &c, int n, const fs::path &original, bool in_window = false)
+{
+    end_other_cases(make, n, in_window);
     if (!shared_session) {
-        shared_session = std::make_unique<Session>(original);
-        shared_case = { make, n };
+        shared_session = new_session(c, n, original, in_window);
+        shared_case = { make, n, in_window };
     }
     return *shared_session;
 }
@@ -587,17 +825,17 @@ void BM_Command(benchmark::State &state, Case (*make)())
     if (c.fresh_copy_each_run) {
         end_other_cases(make, n);
         for (auto _ : state) {
-            Session worker(original);
-            const auto seconds = worker.time(c.command(0, n), c.brings);
-            if (!seconds || !worker.stop() || !c.done(worker, 1, n)) {
-                fail(worker);
+            const auto worker = new_session(c, n, original, false);
+            const auto seconds = worker->time(c.command(0, n), c.brings);
+            if (!seconds || !worker->stop() || !c.done(*worker, 1, n)) {
+                fail(*worker);
                 break;
             }
             state.SetIterationTime(*seconds);
         }
         return;
     }
-    Session &worker = session_for(make, n, original);
+    Session &worker = session_for(make, c, n, original);
     for (auto _ : state) {
         const auto seconds = worker.time(c.command(worker.commands(), n), c.brings);
         if (!seconds)
@@ -627,6 +865,70 @@ TLG_COMMAND(AddEvent, add_event);
 TLG_COMMAND(EditWorker, edit_worker);
 TLG_COMMAND(DeleteCard, delete_card);
 TLG_COMMAND(LoadWorkerTokens, load_worker_tokens);
+TLG_COMMAND(RestoreEvent, restore_event);
+TLG_COMMAND(DeleteWorker, delete_worker);
+
+// The commands a worker can take again and again, sent from the window: each
+// timed run one command until the window shows its result, each repetition
+// ending with the check that the commands brought their snapshots and did
+// what they say and that the window shows every event.
+void in_window(benchmark::State &state, Case (*make)(), bool ui_thread)
+{
+    const Case c = make();
+    const int n = static_cast<int>(state.range(0));
+    const fs::path original = register_file(n);
+    Session &worker = session_for(make, c, n, original, true);
+    double applying = 0, freeing = 0, drawing = 0;
+    for (auto _ : state) {
+        const auto figures = worker.time_in_window(c.command(worker.commands(), n), c.brings);
+        if (!figures)
+            break;
+        state.SetIterationTime(ui_thread ? figures->ui_thread : figures->whole);
+        applying += figures->applying;
+        freeing += figures->freeing;
+        drawing += figures->drawing;
+    }
+    // The UI thread's parts, each a mean in ms of its CPU time.
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["apply_ms"] = applying * 1000 / runs;
+    state.counters["free_ms"] = freeing * 1000 / runs;
+    state.counters["frame_ms"] = drawing * 1000 / runs;
+    const int rows = main_window().rows();
+    if (!worker.settled() || !c.done(worker, worker.commands(), n)) {
+        state.SkipWithError(worker.fault().value_or("the commands did not do what they say").c_str());
+        shared_session.reset();
+    } else if (rows != static_cast<int>(count_in(worker.file(), "SELECT count(*) FROM events"))) {
+        state.SkipWithError(fmt::format("the window shows {} events, not the register's", rows).c_str());
+        shared_session.reset();
+    }
+}
+// From the command sent until the window shows its result.
+void BM_CommandToWindow(benchmark::State &state, Case (*make)())
+{
+    in_window(state, make, false);
+}
+// The UI thread's part of one snapshot of the command: applied, what it replaced freed, the frame.
+void BM_SnapshotOnUiThread(benchmark::State &state, Case (*make)())
+{
+    in_window(state, make, true);
+}
+
+#define TLG_IN_WINDOW(bench, name, make)                                                                               \
+    BENCHMARK_CAPTURE(bench, name, make)                                                                               \
+        ->Arg(100'000)                                                                                                 \
+        ->Arg(300'000)                                                                                                 \
+        ->Iterations(2)                                                                                                \
+        ->Repetitions(11)                                                                                              \
+        ->ReportAggregatesOnly(true)                                                                                   \
+        ->UseManualTime()                                                                                              \
+        ->Unit(benchmark::kMillisecond)
+
+TLG_IN_WINDOW(BM_CommandToWindow, DeleteEvent, delete_event);
+TLG_IN_WINDOW(BM_SnapshotOnUiThread, DeleteEvent, delete_event);
+TLG_IN_WINDOW(BM_CommandToWindow, EditEvent, edit_event);
+TLG_IN_WINDOW(BM_SnapshotOnUiThread, EditEvent, edit_event);
+TLG_IN_WINDOW(BM_CommandToWindow, EditWorker, edit_worker);
+TLG_IN_WINDOW(BM_SnapshotOnUiThread, EditWorker, edit_worker);
 
 // The loop head's three reload queries in the sqlite3 shell, its output thrown away.
 void BM_ShellReloadQueries(benchmark::State &state)

@@ -193,8 +193,9 @@ tl::expected<void, std::string> check_schema(SQLite::Database &copy)
             return tl::unexpected(
                 fmt::format("the {} {} is not defined as this program defines it", std::get<0>(row), name));
     }
+    // A copy written before an index was added lacks it: the restore makes it (A18).
     for (const auto &[name, row] : own)
-        if (!rows.count(name))
+        if (!rows.count(name) && !(std::get<0>(row) == "index" && !std::get<2>(row).empty()))
             return tl::unexpected(fmt::format("the {} {} is missing", std::get<0>(row), name));
     return {};
 }
@@ -310,6 +311,8 @@ CommandResult handle(WorkerState &s, RestoreDatabase &cmd)
         return tell(s, fmt::format("Restore database error: {}", done.error()),
             fmt::format("Nie udało się przywrócić bazy danych: {}", done.error()));
     s.change_stored = true;
+    // Failing, the indexes are made when the file is next opened; the copy stands.
+    (void)create_schema(s.db());
     return {};
 }
 

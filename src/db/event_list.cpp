@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 namespace db {
 namespace {
@@ -31,6 +32,27 @@ EventList::EventList(std::initializer_list<EventRecord> events)
 {
     for (const auto &e : events)
         push_back(e);
+}
+
+EventList::EventList(EventList &&other) noexcept
+    : chunks_(std::move(other.chunks_))
+    , made_(std::move(other.made_))
+    , starts_(std::move(other.starts_))
+    , size_(std::exchange(other.size_, 0))
+{
+    other.clear();
+}
+
+EventList &EventList::operator=(EventList &&other) noexcept
+{
+    if (this != &other) {
+        chunks_ = std::move(other.chunks_);
+        made_ = std::move(other.made_);
+        starts_ = std::move(other.starts_);
+        size_ = std::exchange(other.size_, 0);
+        other.clear();
+    }
+    return *this;
 }
 
 std::size_t EventList::chunk_of(std::size_t i) const
@@ -73,6 +95,41 @@ void EventList::clear()
     size_ = 0;
 }
 
+EventRecord &EventList::next_record(Reuse &reuse)
+{
+    if (chunks_.empty() || reuse.row == chunk_rows) {
+        if (!chunks_.empty())
+            chunks_.back()->resize(reuse.row);
+        std::shared_ptr<Chunk> chunk;
+        while (!chunk && reuse.next < reuse.chunks.size()) {
+            auto &old = reuse.chunks[reuse.next++];
+            if (old.use_count() == 1)
+                chunk = std::move(old);
+            else
+                old.reset();
+        }
+        if (!chunk) {
+            chunk = std::make_shared<Chunk>();
+            chunk->reserve(chunk_rows);
+        }
+        // Written over, it is a new chunk to whoever saw the old one.
+        chunks_.push_back(std::move(chunk));
+        made_.push_back(next_made());
+        starts_.push_back(size_);
+        reuse.row = 0;
+    }
+    Chunk &c = *chunks_.back();
+    if (reuse.row == c.size())
+        c.emplace_back();
+    return c[reuse.row++];
+}
+
+void EventList::end_rewrite(Reuse &reuse)
+{
+    if (!chunks_.empty())
+        chunks_.back()->resize(reuse.row);
+}
+
 EventList::Chunk &EventList::own(std::size_t k)
 {
     // A count of one cannot grow meanwhile: only this list hands its chunks out.
@@ -83,15 +140,12 @@ EventList::Chunk &EventList::own(std::size_t k)
     return *chunks_[k];
 }
 
-void EventList::restart_from(std::size_t k)
+void EventList::shift_starts(std::size_t k, std::ptrdiff_t rows)
 {
-    starts_.resize(chunks_.size());
-    std::size_t at = k == 0 ? 0 : starts_[k - 1] + chunks_[k - 1]->size();
-    for (std::size_t j = k; j < chunks_.size(); ++j) {
-        starts_[j] = at;
-        at += chunks_[j]->size();
-    }
-    size_ = at;
+    // Only the positions move: no chunk is read, so an edit costs little however many chunks follow.
+    for (std::size_t j = k; j < starts_.size(); ++j)
+        starts_[j] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(starts_[j]) + rows);
+    size_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(size_) + rows);
 }
 
 std::size_t EventList::insertion_point(const std::string &occurred_at, std::int64_t id) const
@@ -143,8 +197,10 @@ void EventList::insert(std::size_t pos, EventRecord event)
         c.resize(chunk_rows);
         chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(tail));
         made_.insert(made_.begin() + static_cast<std::ptrdiff_t>(k) + 1, next_made());
+        // The tail starts where the first chunk_rows rows end; the new row is counted below.
+        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(k) + 1, starts_[k] + chunk_rows - 1);
     }
-    restart_from(k);
+    shift_starts(k + 1, 1);
 }
 
 void EventList::erase(std::size_t pos)
@@ -155,8 +211,11 @@ void EventList::erase(std::size_t pos)
     if (c.empty()) {
         chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(k));
         made_.erase(made_.begin() + static_cast<std::ptrdiff_t>(k));
+        starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(k));
+        shift_starts(k, -1);
+    } else {
+        shift_starts(k + 1, -1);
     }
-    restart_from(k);
 }
 
 bool operator==(const EventList &a, const EventList &b)

@@ -29,6 +29,11 @@ public:
     static constexpr std::size_t chunk_rows = 128;
 
     EventList() = default;
+    EventList(const EventList &) = default;
+    EventList &operator=(const EventList &) = default;
+    // The list moved from is left empty.
+    EventList(EventList &&other) noexcept;
+    EventList &operator=(EventList &&other) noexcept;
     EventList(std::vector<EventRecord> events); // NOLINT: a vector reads as a list
     EventList(std::initializer_list<EventRecord> events);
 
@@ -103,6 +108,11 @@ public:
 
     void push_back(EventRecord event);
     void clear();
+    // The list made anew from rows given in order: while `more()` holds,
+    // `set(record)` writes the next one over the record that stands there. A
+    // chunk no other list holds is written over in place, so a reload of the
+    // rows takes no new memory for them or their texts. A throw leaves the list empty.
+    template <typename More, typename Set> void rewrite(More more, Set set);
 
     // The chunks as they stand; a chunk that two lists hold is the same object.
     std::size_t chunk_count() const { return chunks_.size(); }
@@ -127,14 +137,41 @@ public:
     friend bool operator==(const EventList &a, const std::vector<EventRecord> &b);
 
 private:
+    // For rewrite: the chunks taken out, and a record to write at the end
+    // of the list, in the next of them that no other list holds when the last one is full.
+    struct Reuse {
+        std::vector<std::shared_ptr<Chunk>> chunks;
+        std::size_t next = 0;
+        std::size_t row = 0; // records of the last chunk written
+    };
+    EventRecord &next_record(Reuse &reuse);
+    void end_rewrite(Reuse &reuse);
+
     // The chunk `k`, copied first when another list shares it.
     Chunk &own(std::size_t k);
-    void restart_from(std::size_t k);
+    // The chunks from `k` on start `rows` later (earlier, when negative); the list holds as many more.
+    void shift_starts(std::size_t k, std::ptrdiff_t rows);
 
     std::vector<std::shared_ptr<Chunk>> chunks_;
     std::vector<std::uint64_t> made_;
     std::vector<std::size_t> starts_;
     std::size_t size_ = 0;
 };
+
+template <typename More, typename Set> void EventList::rewrite(More more, Set set)
+{
+    Reuse reuse { std::move(chunks_) };
+    clear();
+    try {
+        while (more()) {
+            set(next_record(reuse));
+            ++size_;
+        }
+    } catch (...) {
+        clear();
+        throw;
+    }
+    end_rewrite(reuse);
+}
 
 } // namespace db

@@ -140,7 +140,8 @@ tl::expected<void, std::string> FollowedLists::read_everything(SQLite::Database 
     auto tokens = load_tokens_by_worker_name(connection);
     if (!tokens)
         return tl::unexpected(tokens.error());
-    Records loaded;
+    // Read into the lists' own storage, which a reload of as many rows reuses.
+    Records loaded { std::move(lists_.workers), std::move(lists_.cards), std::move(lists_.events) };
     if (auto done = load_records_into(connection, loaded); !done) {
         lists_.workers.clear();
         lists_.cards.clear();

@@ -205,9 +205,9 @@ EventRowView read_event_row(Query &q)
     return e;
 }
 
-EventRecord record_of(const EventRowView &v)
+// Every field of `e` from the row; texts are copied into the storage `e` already has.
+void assign_record(EventRecord &e, const EventRowView &v)
 {
-    EventRecord e;
     e.id = v.id;
     e.card_id = v.card_id;
     e.worker_id = v.worker_id;
@@ -217,19 +217,26 @@ EventRecord record_of(const EventRowView &v)
     e.event_source.assign(v.event_source.value_or(std::string_view()));
     if (v.first_name && v.last_name)
         tlg::assign_display_name(e.worker_name, *v.first_name, *v.last_name);
+    else
+        e.worker_name.clear();
     e.token.assign(v.token.value_or(std::string_view()));
     e.model_number = static_cast<std::int32_t>(v.model_number.value_or(-1));
     e.named_worker_id = v.named_worker_id;
+}
+
+EventRecord record_of(const EventRowView &v)
+{
+    EventRecord e;
+    assign_record(e, v);
     return e;
 }
 
+// Into the storage `events` holds where no other list shares it: a whole
+// reload makes no new records or texts for rows it held before.
 void read_events_into(SQLite::Database &connection, EventList &events)
 {
     Query q(connection, events_query);
-    EventList read;
-    while (q.step())
-        read.push_back(record_of(read_event_row(q)));
-    events = std::move(read);
+    events.rewrite([&] { return q.step(); }, [&](EventRecord &e) { assign_record(e, read_event_row(q)); });
 }
 
 } // namespace

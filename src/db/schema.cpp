@@ -37,6 +37,11 @@ tl::expected<void, std::string> create_schema(SQLite::Database &connection)
     try {
         for (const char *statement : schema_statements)
             connection.exec(statement);
+        // A file the program may only read is served as before, without them.
+        if (sqlite3_db_readonly(connection.getHandle(), "main") != 1) {
+            for (const char *statement : index_statements)
+                connection.exec(statement);
+        }
     } catch (const std::exception &e) {
         return tl::unexpected(std::string(e.what()));
     }

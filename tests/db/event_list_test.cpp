@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,74 @@ TEST(EventList, ACopySharesEveryChunkUntilOneIsEdited)
     EXPECT_EQ(copy.size(), 1000u);
     EXPECT_EQ(copy[500].id, 501);
     EXPECT_EQ(list[500].id, 502);
+}
+
+// A reload written over a list: its own chunks reused in place, whatever
+// their size after edits, those a copy holds left to the copy; the copy, the
+// rows and the chunks' marks as new as a fresh list of the same rows has them.
+TEST(EventList, ARewriteReusesOnlyTheChunksNoCopyHolds)
+{
+    struct Case {
+        const char *what;
+        int rows_before, rows_after;
+    } cases[] = { { "as many rows", 1000, 1000 }, { "fewer", 1000, 130 }, { "more", 300, 1000 }, { "none", 500, 0 },
+        { "into an empty list", 0, 300 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::EventList list;
+        for (int i = 0; i < c.rows_before; ++i)
+            list.push_back(event(i + 1, 100000 - i));
+        // Chunks of other sizes: one grown by inserts, one shrunk by erases.
+        for (int i = 0; i < 150 && c.rows_before > 0; ++i)
+            list.insert(1, event(5000 + i, 100000));
+        for (int i = 0; i < 100 && list.size() > 400; ++i)
+            list.erase(300);
+        db::EventList copy;
+        if (list.chunk_count() > 2) {
+            // A copy shares every chunk; its own edit then leaves it the only holder of chunk 1.
+            copy = list;
+            copy.erase(copy.chunk_start(1));
+        }
+        const std::vector<db::EventRecord> copy_rows(copy.begin(), copy.end());
+        // Held by no copy, the first chunk is the first one written.
+        const auto *own_first = copy.empty() && !list.empty() ? &list.chunk(0) : nullptr;
+        std::vector<const db::EventList::Chunk *> held_by_copy;
+        for (std::size_t k = 0; k < copy.chunk_count(); ++k)
+            held_by_copy.push_back(&copy.chunk(k));
+        std::vector<db::EventRecord> rows;
+        for (int i = 0; i < c.rows_after; ++i) {
+            auto e = event(i + 1, 200000 - i);
+            e.token = i % 2 ? "00000000AB" : "";
+            rows.push_back(e);
+        }
+        const std::uint64_t made_before = db::EventList::chunks_made();
+        std::size_t next = 0;
+        list.rewrite([&] { return next < rows.size(); }, [&](db::EventRecord &e) { e = rows[next++]; });
+
+        EXPECT_TRUE(list == rows);
+        EXPECT_EQ(list.chunk_count(), db::EventList(rows).chunk_count());
+        for (std::size_t k = 0; k < list.chunk_count(); ++k) {
+            EXPECT_GE(list.chunk_made(k), made_before) << "chunk " << k << " is new to whoever saw the old one";
+            EXPECT_EQ(list.chunk_start(k), k * db::EventList::chunk_rows);
+            EXPECT_EQ(std::count(held_by_copy.begin(), held_by_copy.end(), &list.chunk(k)), 0)
+                << "chunk " << k << " is the copy's";
+        }
+        EXPECT_TRUE(copy == copy_rows);
+        if (own_first && !rows.empty())
+            EXPECT_EQ(&list.chunk(0), own_first) << "the list's own chunk is reused";
+    }
+    // A row that cannot be read leaves nothing of the rewrite.
+    db::EventList list { event(1, 10), event(2, 9) };
+    int left = 5;
+    EXPECT_THROW(list.rewrite([&] { return true; },
+                     [&](db::EventRecord &e) {
+                         if (--left == 0)
+                             throw std::runtime_error("a column of another kind");
+                         e = event(left, left);
+                     }),
+        std::runtime_error);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.chunk_count(), 0u);
 }
 
 } // namespace
