@@ -1,7 +1,11 @@
 // The worker's life: start-up posts, the loop head, failures and the closed queue.
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include <SQLiteCpp/Statement.h>
@@ -9,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "connection_watch.h"
 #include "db/loaders.h"
 #include "db_fixture.h"
 #include "log_capture.h"
@@ -242,15 +247,57 @@ TEST_F(LockedByAnotherProgram, ACommandThatMeetsTheLockSaysItWasNotCarriedOut)
     }
 }
 
-TEST_F(LockedByAnotherProgram, TheWorkerWaitsForTheLockInsteadOfEnding)
+// The worker's own statements counted as they start: a reload that meets the
+// lock starts its statements again, so the count shows each attempt.
+class LockedAndWatched : public LockedByAnotherProgram {
+protected:
+    void SetUp() override
+    {
+        LockedByAnotherProgram::SetUp();
+        stop();
+        sink = std::make_shared<RecordingSink>();
+        watch.emplace(db_path.string(), [this](sqlite3 *, sqlite3_stmt *statement) {
+            std::lock_guard guard(mutex);
+            ++starts[sqlite3_sql(statement)];
+            started.notify_all();
+        });
+        start();
+        ASSERT_TRUE(watch->watching());
+    }
+    // Until some statement has started `more` times beyond `before` (the counts then).
+    bool wait_for_attempts(const std::map<std::string, int> &before, int more)
+    {
+        std::unique_lock guard(mutex);
+        return started.wait_for(guard, std::chrono::seconds(30), [&] {
+            for (const auto &[sql, count] : starts)
+                if (count - (before.contains(sql) ? before.at(sql) : 0) >= more)
+                    return true;
+            return false;
+        });
+    }
+    std::map<std::string, int> counts()
+    {
+        std::lock_guard guard(mutex);
+        return starts;
+    }
+
+    std::mutex mutex;
+    std::condition_variable started;
+    std::map<std::string, int> starts;
+    // Last: goes first, once TearDown has stopped the worker.
+    std::optional<ConnectionWatch> watch;
+};
+
+TEST_F(LockedAndWatched, TheWorkerWaitsForTheLockInsteadOfEnding)
 {
     const auto from = sink->size();
     lock();
     ASSERT_TRUE(tx.send(db::Refresh {}).has_value());
     ASSERT_TRUE(tx.send(db::AddWorker { "Anna", "Nowak", "", "" }).has_value());
     ASSERT_TRUE(wait_for_user_errors(from, 1));
-    // Several reloads fail meanwhile; the user hears of it once.
-    std::this_thread::sleep_for(busy_timeout * 6);
+    // Several reloads fail meanwhile; the user hears of it once. What a failed
+    // reload tells is posted before the worker tries the next one.
+    ASSERT_TRUE(wait_for_attempts(counts(), 4)) << "the worker kept trying";
     EXPECT_EQ(user_errors_since(from).size(), 1u);
     unlock();
     // The command sent during the lock is carried out afterwards, and so are later ones.

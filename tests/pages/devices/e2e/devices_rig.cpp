@@ -131,8 +131,10 @@ bool DevicesRig::start()
     update_config.timeout = std::chrono::seconds(10);
     write_file(update_config.executable, pattern(4096, 3));
     std::filesystem::permissions(update_config.executable, std::filesystem::perms::owner_all);
-    auto updater = update::start_update_worker(std::make_shared<shell::UpdateSink>(shell_.gate(), shell_.ui_ref()),
-        false, update_tx, std::move(update_rx), usb_worker_->tx, std::move(update_config));
+    update_questions_
+        = std::make_shared<test::UpdateQuestions>(std::make_shared<shell::UpdateSink>(shell_.gate(), shell_.ui_ref()));
+    auto updater = update::start_update_worker(
+        update_questions_, false, update_tx, std::move(update_rx), usb_worker_->tx, std::move(update_config));
     if (!updater) {
         error_ = QString::fromStdString(updater.error());
         return false;
@@ -296,4 +298,14 @@ bool DevicesRig::program_replaced() const
 int DevicesRig::offered_program_size() const
 {
     return static_cast<int>(program_.size());
+}
+
+void DevicesRig::ask_recorder()
+{
+    recorder_questions_.ask(usb_worker_->tx);
+}
+
+void DevicesRig::ask_updater()
+{
+    update_questions_->ask(*update_tx_);
 }

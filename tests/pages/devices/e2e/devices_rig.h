@@ -23,6 +23,7 @@
 #include "shell_rig.h"
 #include "sim_hid.h"
 #include "usb/usb_worker.h"
+#include "worker_questions.h"
 
 class UiGlobals;
 namespace test {
@@ -68,6 +69,13 @@ public:
     // Size of the offered program file in bytes.
     Q_INVOKABLE int offered_program_size() const;
 
+    // Questions the recorder worker and the update worker answer after every
+    // command sent to them before.
+    Q_INVOKABLE void ask_recorder();
+    Q_INVOKABLE int recorder_answers() const { return recorder_questions_.answers(); }
+    Q_INVOKABLE void ask_updater();
+    Q_INVOKABLE int updater_answers() const { return update_questions_ ? update_questions_->answers() : 0; }
+
 private:
     bool start();
     void serve();
@@ -82,6 +90,8 @@ private:
     std::shared_ptr<sim::RecorderSim> recorder_;
     std::vector<sim::Record> events_;
 
+    test::RecorderQuestions recorder_questions_;
+    std::shared_ptr<test::UpdateQuestions> update_questions_;
     std::optional<usb::UsbWorker> usb_worker_;
     std::optional<shell::UpdateTx> update_tx_;
     std::thread update_thread_;

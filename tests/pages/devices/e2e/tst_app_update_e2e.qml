@@ -88,7 +88,12 @@ TestCase {
         tryVerify(() => !AppUpdateData.downloading && !AppUpdateData.downloaded
                   && AppUpdateData.download_progress === 0, patience)
         AppUpdateData.apply_update()
-        wait(500)
+        // Once the update worker answers a later question, it has handled the
+        // apply; a worker that applied it has ended and answers nothing more.
+        const answers = rig.updater_answers()
+        rig.ask_updater()
+        tryVerify(() => rig.updater_answers() > answers || rig.exits().length > 0, patience,
+                  "the update worker's answer")
         compare(rig.exits(), [])
         verify(!rig.program_replaced())
     }

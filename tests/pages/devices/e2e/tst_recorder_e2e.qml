@@ -369,7 +369,12 @@ TestCase {
         wait_connected(other_mac)
         verify(FirmwareData.downloading, "the image is still on its way")
         tryVerify(() => !FirmwareData.downloading, patience)
-        wait(1000)
+        // The image was sent to the recorder worker before the download was
+        // told done: once the worker answers a later question, a write it
+        // started would have been told.
+        const answers = rig.recorder_answers()
+        rig.ask_recorder()
+        tryVerify(() => rig.recorder_answers() > answers, patience, "the recorder worker's answer")
         FirmwareData.updating_changed.disconnect(watch)
         rig.set_firmware_pace(0.03)
         verify(!wrote, "no write started")

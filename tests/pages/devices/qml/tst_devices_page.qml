@@ -23,6 +23,9 @@ TestCase {
         { alias: "Magazyn", mac: "00:11:22:33:44:55", model_number: 0 },
     ]
 
+    // Cleared once the page it holds is gone.
+    property Item watched_page: null
+
     function make_page() {
         return createTemporaryObject(page_component, test_case, { width: 900, height: 680 })
     }
@@ -153,10 +156,13 @@ TestCase {
         page.rows.itemAt(0).request_alias_dialog()
         const dialog = page.alias_dialog
         tryCompare(dialog, "opened", true)
+        watched_page = page
         page.destroy()
         tryVerify(() => dialog === null || !dialog.visible)
-        // A request after the page is gone opens nothing and says nothing.
+        tryVerify(() => watched_page === null, 5000, "the page is gone")
+        // A request after the page is gone opens nothing and says nothing,
+        // up to the next frame.
         DevicesData.alias_dialog_index = DevicesData.alias_dialog_index + 1
-        wait(50)
+        waitForRendering(test_case)
     }
 }

@@ -2,12 +2,20 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <string_view>
+
 #include "db/db_command.h"
 
 EventsRig::EventsRig(UiGlobals &globals)
     : shell_(globals)
 {
     const shell::ErrorNotice notice = [this](const QString &text) { this->notice(text); };
+    watch_.emplace(shell_.db_path().toStdString(), [this](sqlite3 *, sqlite3_stmt *statement) {
+        const std::string_view sql = sqlite3_sql(statement);
+        if (!sqlite3_stmt_readonly(statement) || sql.starts_with("BEGIN IMMEDIATE")
+            || sql.starts_with("BEGIN EXCLUSIVE"))
+            ++writes_begun_;
+    });
     shell_.start_database(notice);
     // Today is 15 January 2025 (UTC) for the period presets and the page selection.
     shell_.register_handlers(shell_.services(tlg::Date { 15, 1, 2025 }, notice));

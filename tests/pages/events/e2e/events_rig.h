@@ -6,10 +6,13 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
+#include <atomic>
 #include <memory>
+#include <optional>
 
 #include <SQLiteCpp/Database.h>
 
+#include "connection_watch.h"
 #include "shell_rig.h"
 
 class EventsRig : public QObject {
@@ -35,6 +38,9 @@ public:
     // release_write_lock(); false when it could not take it.
     Q_INVOKABLE bool hold_write_lock();
     Q_INVOKABLE void release_write_lock();
+    // How many writes the database worker has begun on its own connection:
+    // one begun while the lock is held waits in it.
+    Q_INVOKABLE int writes_begun() const { return writes_begun_; }
 
 signals:
     void notices_changed();
@@ -43,6 +49,9 @@ private:
     void notice(const QString &text);
     QStringList notices_;
     std::unique_ptr<SQLite::Database> lock_holder_;
+    std::atomic<int> writes_begun_ { 0 };
+    // Goes after the worker has stopped.
+    std::optional<test::ConnectionWatch> watch_;
     // Last, so the worker has stopped before the notices go.
     ShellRig shell_;
 };

@@ -172,11 +172,13 @@ TestCase {
         compare(backend.notices, [])
 
         // changed: stored as the worker's rule says
+        const writes = backend.writes_begun()
         const dialog = open_editor(data.date)
         type_into(child(dialog.contentItem, "minute_frame"), data.minute)
         save(dialog)
         if (data.locked) {
-            wait(500)
+            // The worker has begun the write, which then waits for the lock.
+            tryVerify(() => backend.writes_begun() > writes, 10000, "the worker begins the write")
             compare(backend.stored_events(), stored, "nothing stored while the lock is held")
             backend.release_write_lock()
         }

@@ -200,7 +200,7 @@ TestCase {
         for (const name of ["event_kind_filter", "worker_filter", "device_type_filter"]) {
             const combo = child(page, name)
             click_beside(combo, popup, name)
-            wait(50)
+            waitForRendering(test_case)
             verify(!combo.popup.visible, name + " stays shut")
             still_alone(name)
         }

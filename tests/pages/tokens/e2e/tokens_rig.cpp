@@ -51,3 +51,8 @@ int TokensRig::register_reads() const
         return f.size() >= read_block.size() && std::equal(read_block.begin(), read_block.end(), f.begin());
     }));
 }
+
+void TokensRig::ask_recorder()
+{
+    questions_.ask(usb_->tx);
+}

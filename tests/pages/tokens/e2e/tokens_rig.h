@@ -15,6 +15,7 @@
 #include "shell_rig.h"
 #include "sim_hid.h"
 #include "usb/usb_worker.h"
+#include "worker_questions.h"
 
 class TokensRig : public QObject {
     Q_OBJECT
@@ -26,11 +27,15 @@ public:
     Q_INVOKABLE void swipe(const QString &hex);
     // How often the host has read the register block so far.
     Q_INVOKABLE int register_reads() const;
+    // A question the recorder worker answers after every command sent before it.
+    Q_INVOKABLE void ask_recorder();
+    Q_INVOKABLE int recorder_answers() const { return questions_.answers(); }
 
 private:
     std::shared_ptr<sim::RecorderSim> sim_;
     ShellRig shell_;
     std::optional<tlg::Receiver<update::UpdateCommand>> update_rx_;
+    test::RecorderQuestions questions_;
     // First to go: the recorder worker, then the database worker with the shell.
     std::optional<usb::UsbWorker> usb_;
 };

@@ -92,10 +92,26 @@ TestCase {
         compare(child(new_popup().contentItem, "id_line").text, "ID: " + token)
         verify(!WindowData.register_polling)
     }
-    // No register read while the polling is paused.
+    // Until the recorder worker has handled every command sent to it so far.
+    function recorder_answered() {
+        const answers = recorder.recorder_answers()
+        recorder.ask_recorder()
+        tryVerify(() => recorder.recorder_answers() > answers, 15000, "the recorder worker's answer")
+    }
+    // Runs out after the polling, had it gone on, would have asked twice.
+    Timer {
+        id: two_ticks
+        interval: 2 * test_case.interval
+    }
+    // No register read while the polling is paused: the reads asked for
+    // before the pause are done first, then any asked for during two ticks
+    // would be done before the worker answers.
     function verify_paused() {
+        recorder_answered()
         const reads = recorder.register_reads()
-        wait(5 * interval)
+        two_ticks.start()
+        tryVerify(() => !two_ticks.running, 15000)
+        recorder_answered()
         compare(recorder.register_reads(), reads)
     }
     function verify_polling() {
