@@ -367,8 +367,10 @@ TEST(WorkerLifecycle, AStopRequestEndsAHungTransactionPromptly)
     f.silent_after = 0;
     r->set_faults(f);
     rig.send(usb::ReadEvents {});
-    while (r->frames().size() < 6)
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (r->frames().size() < 6 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(r->frames().size(), 6u) << "the download's frames reached the recorder";
     const auto began = std::chrono::steady_clock::now();
     rig.worker.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));

@@ -22,6 +22,32 @@ TestCase {
     readonly property int slow: 60000
     readonly property var filters: ["Arkusz kalkulacyjny Excel (xlsx)", "Dokument PDF (pdf)", "Plik CSV (csv)"]
 
+    // Snapshots counted as they land, and how many had landed when the worker
+    // answered the question settle() asks.
+    SignalSpy {
+        id: snapshots
+        target: EventsData
+        signalName: "events_changed"
+    }
+    property int snapshots_at_answer: -1
+    Connections {
+        target: EventsData.worker_tokens
+        function onModelReset() {
+            if (test_case.snapshots_at_answer < 0)
+                test_case.snapshots_at_answer = snapshots.count
+        }
+    }
+    // Until the worker has answered everything asked so far and the snapshot its
+    // loop head posts after that has landed: what it posts comes in order, so
+    // nothing asked before is still on its way.
+    function settle() {
+        snapshots.clear()
+        snapshots_at_answer = -1
+        EventsData.load_worker_tokens("")
+        tryVerify(() => snapshots_at_answer >= 0 && snapshots.count > snapshots_at_answer, slow,
+                  "the worker's answer and the snapshot after it")
+    }
+
     function child(item, name) {
         const found = findChild(item, name)
         verify(found !== null, name)
@@ -64,7 +90,7 @@ TestCase {
     function wait_for_notices(count) {
         tryVerify(() => backend.notices().length >= count, slow)
         // and nothing else arrives after them
-        wait(300)
+        settle()
         compare(backend.notices().length, count, JSON.stringify(backend.notices()))
     }
 
@@ -104,7 +130,7 @@ TestCase {
         // a cancelled save dialog writes nothing
         report_into("")
         compare(backend.questions().length, 1, JSON.stringify(backend.questions()))
-        wait(300)
+        settle()
         compare(backend.opened(), [])
 
         for (const ext of ["pdf", "xlsx", "csv"]) {
@@ -248,7 +274,7 @@ TestCase {
         // the answers come in the order asked, so Jan Kowalski's came first
         tryVerify(() => ReportsData.report_rows.row_count === 60 && ReportsData.report_rows.cell(0, 0) === "Anna Nowak",
                   slow)
-        wait(300)
+        settle()
         for (const [signal, f] of watchers)
             signal.disconnect(f)
         verify(seen.length > 0)
