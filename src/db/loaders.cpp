@@ -41,8 +41,12 @@ public:
         throw std::runtime_error(sqlite3_errmsg(db_));
     }
     int type(int i) const { return sqlite3_column_type(stmt_, i); }
-    const void *blob(int i) const { return sqlite3_column_blob(stmt_, i); }
-    std::size_t bytes(int i) const { return static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)); }
+    // The bytes of a text or blob as they are: no terminating zero is added, so nothing is copied.
+    std::string_view bytes_view(int i) const
+    {
+        const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, i));
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))) : std::string_view();
+    }
     std::int64_t int64(int i) const { return sqlite3_column_int64(stmt_, i); }
     // Valid until the next step.
     std::string_view text_view(int i) const
@@ -504,17 +508,24 @@ void read_by_scan(SQLite::Database &connection, const std::vector<std::int64_t> 
         }
         Row r {};
         r.id = q.int64(0);
-        const int at_kind = q.type(3);
-        r.rank = at_kind == SQLITE_NULL ? 0 : at_kind == SQLITE_TEXT ? 2 : at_kind == SQLITE_BLOB ? 3 : 1;
-        if (at_kind == SQLITE_TEXT || at_kind == SQLITE_BLOB)
-            keep(std::string_view(static_cast<const char *>(q.blob(3)), q.bytes(3)), r.at, r.at_size);
+        // The checks of the key read, column by column, each value's kind asked once.
         try {
-            (void)checked_text(q, 3, column_occurred_at, true);
-            (void)checked_text(q, 4, column_event_type, true);
-            keep(*checked_text(q, 5, column_event_marker, true), r.marker, r.marker_size);
-            if (const auto source = checked_text(q, 6, column_event_source, false)) {
+            const int at_kind = q.type(3);
+            r.rank = at_kind == SQLITE_NULL ? 0 : at_kind == SQLITE_TEXT ? 2 : at_kind == SQLITE_BLOB ? 3 : 1;
+            if (r.rank >= 2)
+                keep(q.bytes_view(3), r.at, r.at_size);
+            if (at_kind != SQLITE_TEXT)
+                wrong_kind_at(column_occurred_at, q.name(3), at_kind, "non-text");
+            if (const int kind = q.type(4); kind != SQLITE_TEXT)
+                wrong_kind_at(column_event_type, q.name(4), kind, "non-text");
+            if (const int kind = q.type(5); kind != SQLITE_TEXT)
+                wrong_kind_at(column_event_marker, q.name(5), kind, "non-text");
+            keep(q.bytes_view(5), r.marker, r.marker_size);
+            if (const int kind = q.type(6); kind == SQLITE_TEXT) {
                 r.has_source = true;
-                keep(*source, r.source, r.source_size);
+                keep(q.bytes_view(6), r.source, r.source_size);
+            } else if (kind != SQLITE_NULL) {
+                wrong_kind_at(column_event_source, q.name(6), kind, "non-text");
             }
             if (card && card->token_error)
                 throw ColumnError(*card->token_error);
@@ -524,7 +535,8 @@ void read_by_scan(SQLite::Database &connection, const std::vector<std::int64_t> 
                         throw ColumnError(*d->second.error);
                     r.model = d->second.model;
                 }
-            (void)checked_int(q, 2, column_named_worker);
+            if (card)
+                (void)checked_int(q, 2, column_named_worker);
         } catch (const ColumnError &e) {
             r.error = static_cast<int>(errors.size());
             errors.emplace_back(e.what());
@@ -532,18 +544,23 @@ void read_by_scan(SQLite::Database &connection, const std::vector<std::int64_t> 
         rows[worker].push_back(r);
     }
 
-    const auto text = [&texts](std::uint32_t at, std::uint32_t size) { return std::string_view(texts).substr(at, size); };
+    const auto text
+        = [&texts](std::uint32_t at, std::uint32_t size) { return std::string_view(texts).substr(at, size); };
     for (std::size_t w = 0; w < worker_ids.size(); ++w) {
         auto &list = rows[w];
-        // Kinds other than text and blob fail alike whatever their order among them.
-        std::sort(list.begin(), list.end(), [&](const Row &a, const Row &b) {
+        const auto before = [&](const Row &a, const Row &b) {
             if (a.rank != b.rank)
                 return a.rank > b.rank;
             if (a.rank >= 2)
                 if (const int c = text(a.at, a.at_size).compare(text(b.at, b.at_size)); c != 0)
                     return c > 0;
             return a.id < b.id;
-        });
+        };
+        // Rows are mostly stored as they were taken: backwards they are mostly in order already.
+        // Kinds other than text and blob fail alike whatever their order among them.
+        std::reverse(list.begin(), list.end());
+        if (!std::is_sorted(list.begin(), list.end(), before))
+            std::sort(list.begin(), list.end(), before);
         for (const Row &r : list) {
             if (r.error >= 0)
                 throw ColumnError(errors[static_cast<std::size_t>(r.error)]);

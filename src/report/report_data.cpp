@@ -166,9 +166,16 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
                 return;
             events.push_back({ *at, std::string(e.event_marker) });
         });
-    for (auto &[id, events] : kept)
-        std::stable_sort(
-            events.begin(), events.end(), [](const TimedEvent &a, const TimedEvent &b) { return a.at < b.at; });
+    const auto earlier = [](const TimedEvent &a, const TimedEvent &b) { return a.at < b.at; };
+    for (auto &[id, events] : kept) {
+        // Newest first with no two alike: backwards is the stable order.
+        if (std::adjacent_find(
+                events.begin(), events.end(), [&](const TimedEvent &a, const TimedEvent &b) { return !earlier(b, a); })
+            == events.end())
+            std::reverse(events.begin(), events.end());
+        else
+            std::stable_sort(events.begin(), events.end(), earlier);
+    }
 
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string &name = names[i];
