@@ -172,11 +172,14 @@ public:
     }
     bool snapshot(const db::Snapshot &s) override { return count(sink_.snapshot(s), snapshots_); }
     bool devices(std::vector<db::DeviceEntry> d) override { return sink_.devices(std::move(d)); }
-    bool worker_tokens(std::vector<std::string> t) override { return sink_.worker_tokens(std::move(t)); }
-    bool report_table(std::vector<report::ReportEntry> entries, std::string name) override
+    bool worker_tokens(std::vector<std::string> t, std::uint64_t request) override
+    {
+        return sink_.worker_tokens(std::move(t), request);
+    }
+    bool report_table(std::vector<report::ReportEntry> entries, std::string name, std::uint64_t request) override
     {
         const auto size = entries.size();
-        const bool posted = sink_.report_table(std::move(entries), std::move(name));
+        const bool posted = sink_.report_table(std::move(entries), std::move(name), request);
         {
             std::lock_guard lock(mutex_);
             last_table_size_ = size;

@@ -41,6 +41,12 @@ public:
         throw std::runtime_error(sqlite3_errmsg(db_));
     }
     int type(int i) const { return sqlite3_column_type(stmt_, i); }
+    // The bytes of a text or blob as they are: no terminating zero is added, so nothing is copied.
+    std::string_view bytes_view(int i) const
+    {
+        const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt_, i));
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))) : std::string_view();
+    }
     std::int64_t int64(int i) const { return sqlite3_column_int64(stmt_, i); }
     // Valid until the next step.
     std::string_view text_view(int i) const
@@ -67,10 +73,20 @@ private:
 };
 
 // The kind of each value is asked once: the loaders ask it of every column of every row.
+std::string kind_message(int shown, const char *name, int kind, const char *wanted)
+{
+    return fmt::format(
+        "Invalid column type {} at index {}, name \"{}\"", kind == SQLITE_NULL ? "Null" : wanted, shown, name);
+}
+
+[[noreturn]] void wrong_kind_at(int shown, const char *name, int kind, const char *wanted)
+{
+    throw ColumnError(kind_message(shown, name, kind, wanted));
+}
+
 [[noreturn]] void wrong_kind(Query &q, int i, int kind, const char *wanted)
 {
-    throw ColumnError(fmt::format(
-        "Invalid column type {} at index {}, name \"{}\"", kind == SQLITE_NULL ? "Null" : wanted, i, q.name(i)));
+    wrong_kind_at(i, q.name(i), kind, wanted);
 }
 
 std::int64_t int_of(Query &q, int i, int kind)
@@ -328,27 +344,249 @@ tl::expected<void, std::string> for_each_event_row(
     return {};
 }
 
-tl::expected<void, std::string> for_each_worker_event_row(SQLite::Database &connection,
-    const std::vector<std::int64_t> &worker_ids, const std::optional<std::string> &text_from,
-    const std::optional<std::string> &text_until, const std::function<void(const EventRowView &)> &visit)
+namespace {
+
+// Each column's place in the events query, so a failure reads as read_event_row's would.
+constexpr int column_occurred_at = 3, column_event_type = 4, column_event_marker = 5, column_event_source = 6,
+              column_token = 9, column_model_number = 10, column_named_worker = 11;
+
+// A text column of the row, or the failure of its check.
+std::optional<std::string_view> checked_text(Query &q, int i, int shown, bool required)
+{
+    const int kind = q.type(i);
+    if (kind == SQLITE_TEXT)
+        return q.text_view(i);
+    if (kind != SQLITE_NULL || required)
+        wrong_kind_at(shown, q.name(i), kind, "non-text");
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> checked_int(Query &q, int i, int shown)
+{
+    const int kind = q.type(i);
+    if (kind == SQLITE_INTEGER)
+        return q.int64(i);
+    if (kind != SQLITE_NULL)
+        wrong_kind_at(shown, q.name(i), kind, "non-integer");
+    return std::nullopt;
+}
+
+// Through the events key, worker by worker: for a few workers.
+void read_by_key(SQLite::Database &connection, const std::vector<std::int64_t> &worker_ids,
+    const std::optional<std::string> &text_from, const std::optional<std::string> &text_until,
+    const std::function<void(const WorkerEventRowView &)> &visit)
 {
     std::string range;
     if (text_from)
         range += " AND e.occurred_at >= ?2";
     if (text_until)
         range += " AND e.occurred_at < ?3";
-    try {
-        Query q(connection, fmt::format(fmt::runtime(worker_events_query_form), range, range).c_str());
-        for (const std::int64_t worker : worker_ids) {
-            q.reset();
-            q.bind(1, worker);
-            if (text_from)
-                q.bind(2, *text_from);
-            if (text_until)
-                q.bind(3, *text_until);
-            while (q.step())
-                visit(read_event_row(q));
+    Query q(connection, fmt::format(fmt::runtime(worker_events_query_form), range, range).c_str());
+    for (const std::int64_t worker : worker_ids) {
+        q.reset();
+        q.bind(1, worker);
+        if (text_from)
+            q.bind(2, *text_from);
+        if (text_until)
+            q.bind(3, *text_until);
+        while (q.step()) {
+            WorkerEventRowView e;
+            e.worker_id = worker;
+            e.occurred_at = *checked_text(q, 1, column_occurred_at, true);
+            (void)checked_text(q, 2, column_event_type, true);
+            e.event_marker = *checked_text(q, 3, column_event_marker, true);
+            e.event_source = checked_text(q, 4, column_event_source, false);
+            (void)checked_text(q, 5, column_token, false);
+            e.model_number = checked_int(q, 6, column_model_number);
+            (void)checked_int(q, 7, column_named_worker);
+            visit(e);
         }
+    }
+}
+
+// One pass over the events in the table's order, each row given to its worker and each worker's
+// rows put in the key read's order (occurred_at newest first as SQLite orders it, then id), with
+// the same checks, the first failing row in that order failing the read: for many workers, whose
+// rows lie all over the table, one pass costs less than a search of the table for every row.
+void read_by_scan(SQLite::Database &connection, const std::vector<std::int64_t> &worker_ids,
+    const std::optional<std::string> &text_from, const std::optional<std::string> &text_until,
+    const std::function<void(const WorkerEventRowView &)> &visit)
+{
+    std::unordered_map<std::int64_t, std::size_t> position;
+    for (std::size_t i = 0; i < worker_ids.size(); ++i)
+        position.try_emplace(worker_ids[i], i);
+    // A card's worker's position, and the failure its token gives a row.
+    struct CardOf {
+        std::size_t worker;
+        std::optional<std::string> token_error;
+    };
+    std::unordered_map<std::int64_t, CardOf> cards;
+    {
+        Query q(connection, "SELECT id, worker_id, token FROM cards");
+        while (q.step()) {
+            if (q.type(0) != SQLITE_INTEGER || q.type(1) != SQLITE_INTEGER)
+                continue;
+            const auto found = position.find(q.int64(1));
+            if (found == position.end())
+                continue;
+            CardOf c { found->second, std::nullopt };
+            if (const int kind = q.type(2); kind != SQLITE_TEXT && kind != SQLITE_NULL)
+                c.token_error = kind_message(column_token, "token", kind, "non-text");
+            cards.try_emplace(q.int64(0), std::move(c));
+        }
+    }
+    // A device's model, or the failure it gives a row.
+    struct DeviceOf {
+        std::optional<std::int64_t> model;
+        std::optional<std::string> error;
+    };
+    std::unordered_map<std::int64_t, DeviceOf> devices;
+    {
+        Query q(connection, "SELECT id, model_number FROM devices");
+        while (q.step()) {
+            if (q.type(0) != SQLITE_INTEGER)
+                continue;
+            DeviceOf d;
+            if (const int kind = q.type(1); kind == SQLITE_INTEGER)
+                d.model = q.int64(1);
+            else if (kind != SQLITE_NULL)
+                d.error = kind_message(column_model_number, "model_number", kind, "non-integer");
+            devices.try_emplace(q.int64(0), std::move(d));
+        }
+    }
+
+    // A kept row; its texts in `texts`, its failure (if any) in `errors`.
+    struct Row {
+        std::int64_t id;
+        int rank; // SQLite's order of kinds: NULL, numbers, text, blob
+        std::uint32_t at, at_size, marker, marker_size, source, source_size;
+        bool has_source;
+        std::optional<std::int64_t> model;
+        int error = -1;
+    };
+    std::string texts;
+    std::vector<std::string> errors;
+    std::vector<std::vector<Row>> rows(worker_ids.size());
+    const auto keep = [&texts](std::string_view v, std::uint32_t &at, std::uint32_t &size) {
+        at = static_cast<std::uint32_t>(texts.size());
+        size = static_cast<std::uint32_t>(v.size());
+        texts.append(v);
+    };
+    std::string range;
+    if (text_from)
+        range += " AND occurred_at >= ?2";
+    if (text_until)
+        range += " AND occurred_at < ?3";
+    Query q(connection,
+        ("SELECT id, card_id, worker_id, occurred_at, event_type, event_marker, event_source, device_id FROM events "
+         "WHERE 1"
+            + range)
+            .c_str());
+    if (text_from)
+        q.bind(2, *text_from);
+    if (text_until)
+        q.bind(3, *text_until);
+    while (q.step()) {
+        const int card_kind = q.type(1);
+        const CardOf *card = nullptr;
+        std::size_t worker = 0;
+        if (card_kind == SQLITE_NULL) {
+            if (q.type(2) != SQLITE_INTEGER)
+                continue;
+            const auto found = position.find(q.int64(2));
+            if (found == position.end())
+                continue;
+            worker = found->second;
+        } else {
+            if (card_kind != SQLITE_INTEGER)
+                continue;
+            const auto found = cards.find(q.int64(1));
+            if (found == cards.end())
+                continue;
+            card = &found->second;
+            worker = card->worker;
+        }
+        Row r {};
+        r.id = q.int64(0);
+        // The checks of the key read, column by column, each value's kind asked once.
+        try {
+            const int at_kind = q.type(3);
+            r.rank = at_kind == SQLITE_NULL ? 0 : at_kind == SQLITE_TEXT ? 2 : at_kind == SQLITE_BLOB ? 3 : 1;
+            if (r.rank >= 2)
+                keep(q.bytes_view(3), r.at, r.at_size);
+            if (at_kind != SQLITE_TEXT)
+                wrong_kind_at(column_occurred_at, q.name(3), at_kind, "non-text");
+            if (const int kind = q.type(4); kind != SQLITE_TEXT)
+                wrong_kind_at(column_event_type, q.name(4), kind, "non-text");
+            if (const int kind = q.type(5); kind != SQLITE_TEXT)
+                wrong_kind_at(column_event_marker, q.name(5), kind, "non-text");
+            keep(q.bytes_view(5), r.marker, r.marker_size);
+            if (const int kind = q.type(6); kind == SQLITE_TEXT) {
+                r.has_source = true;
+                keep(q.bytes_view(6), r.source, r.source_size);
+            } else if (kind != SQLITE_NULL) {
+                wrong_kind_at(column_event_source, q.name(6), kind, "non-text");
+            }
+            if (card && card->token_error)
+                throw ColumnError(*card->token_error);
+            if (q.type(7) == SQLITE_INTEGER)
+                if (const auto d = devices.find(q.int64(7)); d != devices.end()) {
+                    if (d->second.error)
+                        throw ColumnError(*d->second.error);
+                    r.model = d->second.model;
+                }
+            if (card)
+                (void)checked_int(q, 2, column_named_worker);
+        } catch (const ColumnError &e) {
+            r.error = static_cast<int>(errors.size());
+            errors.emplace_back(e.what());
+        }
+        rows[worker].push_back(r);
+    }
+
+    const auto text
+        = [&texts](std::uint32_t at, std::uint32_t size) { return std::string_view(texts).substr(at, size); };
+    for (std::size_t w = 0; w < worker_ids.size(); ++w) {
+        auto &list = rows[w];
+        const auto before = [&](const Row &a, const Row &b) {
+            if (a.rank != b.rank)
+                return a.rank > b.rank;
+            if (a.rank >= 2)
+                if (const int c = text(a.at, a.at_size).compare(text(b.at, b.at_size)); c != 0)
+                    return c > 0;
+            return a.id < b.id;
+        };
+        // Rows are mostly stored as they were taken: backwards they are mostly in order already.
+        // Kinds other than text and blob fail alike whatever their order among them.
+        std::reverse(list.begin(), list.end());
+        if (!std::is_sorted(list.begin(), list.end(), before))
+            std::sort(list.begin(), list.end(), before);
+        for (const Row &r : list) {
+            if (r.error >= 0)
+                throw ColumnError(errors[static_cast<std::size_t>(r.error)]);
+            WorkerEventRowView e;
+            e.worker_id = worker_ids[w];
+            e.occurred_at = text(r.at, r.at_size);
+            e.event_marker = text(r.marker, r.marker_size);
+            if (r.has_source)
+                e.event_source = text(r.source, r.source_size);
+            e.model_number = r.model;
+            visit(e);
+        }
+    }
+}
+
+} // namespace
+
+tl::expected<void, std::string> for_each_worker_event_row(SQLite::Database &connection,
+    const std::vector<std::int64_t> &worker_ids, const std::optional<std::string> &text_from,
+    const std::optional<std::string> &text_until, const std::function<void(const WorkerEventRowView &)> &visit)
+{
+    try {
+        if (worker_ids.size() >= scan_from_workers)
+            read_by_scan(connection, worker_ids, text_from, text_until, visit);
+        else
+            read_by_key(connection, worker_ids, text_from, text_until, visit);
     } catch (const std::exception &e) {
         return tl::unexpected(std::string(e.what()));
     }

@@ -40,11 +40,17 @@ inline constexpr const char *events_query = TLG_EVENTS_SELECT " ORDER BY e.occur
 // The same row of one event.
 inline constexpr const char *event_by_id_query = TLG_EVENTS_SELECT " WHERE e.id = ?1";
 // The same rows of one worker (?1): through the events key by each of the worker's cards, and the
-// card-less rows naming the worker (M4); in load_events' order. The text of occurred_at is bounded
-// where {} stands (by ?2 and ?3, or not at all).
+// card-less rows naming the worker (M4); in load_events' order. Only the columns a report keeps
+// or that could fail the checks of its row: the worker's names cannot (the worker was found by
+// them as texts), nor the ids. The text of occurred_at is bounded where {} stands (by ?2 and ?3,
+// or not at all).
 inline constexpr const char *worker_events_query_form
-    = TLG_EVENTS_SELECT " WHERE e.card_id IN (SELECT id FROM cards WHERE worker_id = ?1){} UNION ALL " TLG_EVENTS_SELECT
-                        " WHERE e.card_id IS NULL AND e.worker_id = ?1{} ORDER BY 4 DESC, 1";
+    = "SELECT e.id, e.occurred_at, e.event_type, e.event_marker, e.event_source, c.token, d.model_number, e.worker_id "
+      "FROM cards c JOIN events e ON e.card_id = c.id LEFT JOIN devices d ON e.device_id = d.id "
+      "WHERE c.worker_id = ?1{} UNION ALL "
+      "SELECT e.id, e.occurred_at, e.event_type, e.event_marker, e.event_source, NULL, d.model_number, e.worker_id "
+      "FROM events e LEFT JOIN devices d ON e.device_id = d.id "
+      "WHERE e.card_id IS NULL AND e.worker_id = ?1{} ORDER BY 2 DESC, 1";
 #undef TLG_EVENTS_SELECT
 
 // One row of the events query, checked as load_events checks it; the texts are valid only
@@ -85,12 +91,23 @@ tl::expected<EventList, std::string> load_events(SQLite::Database &connection);
 // The rows load_events reads, in its order and with its failures, without making records of them.
 tl::expected<void, std::string> for_each_event_row(
     SQLite::Database &connection, const std::function<void(const EventRowView &)> &visit);
+// What a report keeps of a worker's row; the texts are valid only while the visit lasts.
+inline constexpr std::size_t scan_from_workers = 4;
+struct WorkerEventRowView {
+    std::int64_t worker_id = 0; // of worker_ids
+    std::string_view occurred_at, event_marker;
+    std::optional<std::string_view> event_source;
+    std::optional<std::int64_t> model_number;
+};
 // The rows for_each_event_row visits of each of `worker_ids` in turn (the row's worker is the card's,
-// or events.worker_id for a row without a card), each worker's in its order and with its checks;
-// only rows whose occurred_at text lies in [text_from, text_until) where a bound is given.
+// or events.worker_id for a row without a card), each worker's in its order and with its checks
+// (a failure names the column as the events query does). From `scan_from_workers` workers on, one
+// pass over the table replaces the reads through the key; the rows, their order and the failure
+// are the same. Only rows whose occurred_at text lies
+// in [text_from, text_until) where a bound is given.
 tl::expected<void, std::string> for_each_worker_event_row(SQLite::Database &connection,
     const std::vector<std::int64_t> &worker_ids, const std::optional<std::string> &text_from,
-    const std::optional<std::string> &text_until, const std::function<void(const EventRowView &)> &visit);
+    const std::optional<std::string> &text_until, const std::function<void(const WorkerEventRowView &)> &visit);
 tl::expected<std::vector<DeviceEntry>, std::string> load_devices(SQLite::Database &connection);
 tl::expected<TokensByName, std::string> load_tokens_by_worker_name(SQLite::Database &connection);
 

@@ -71,23 +71,29 @@ std::map<std::string, DaySums> sum_durations(const DayMap &days)
 
 std::vector<DaySummary> day_summaries(const std::vector<ReportEntry> &entries)
 {
-    const auto days = group_rows_by_day(entries);
-    const auto sums = sum_durations(days);
+    // By the day's number, the entries left where they are: a day's key text is made once a day.
+    std::map<std::chrono::sys_days, DaySummary> by_day;
+    auto last = by_day.end();
+    for (const auto &e : entries) {
+        const auto day = std::chrono::floor<std::chrono::days>(e.start);
+        if (last == by_day.end() || last->first != day)
+            last = by_day.try_emplace(day).first;
+        DaySummary &d = last->second;
+        if (e.kind == "Work")
+            d.work += e.duration;
+        else if (e.kind == "Break")
+            d.breaks += e.duration;
+        else if (e.kind == "Remote")
+            d.remote += e.duration;
+        if (!d.first_start || e.start < *d.first_start)
+            d.first_start = e.start;
+        if (!d.last_end || e.end > *d.last_end)
+            d.last_end = e.end;
+    }
     std::vector<DaySummary> out;
-    out.reserve(days.size());
-    for (const auto &[key, list] : days) {
-        DaySummary d;
-        d.day = key;
-        const auto &s = sums.at(key);
-        d.work = s.work;
-        d.breaks = s.breaks;
-        d.remote = s.remote;
-        for (const auto &e : list) {
-            if (!d.first_start || e.start < *d.first_start)
-                d.first_start = e.start;
-            if (!d.last_end || e.end > *d.last_end)
-                d.last_end = e.end;
-        }
+    out.reserve(by_day.size());
+    for (auto &[day, d] : by_day) {
+        d.day = day_key(*d.first_start);
         out.push_back(std::move(d));
     }
     std::sort(out.begin(), out.end(), [](const DaySummary &a, const DaySummary &b) { return a.day < b.day; });

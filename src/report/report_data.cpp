@@ -153,12 +153,8 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
             found_ids.push_back(*id);
     const auto bounds = db::report_text_bounds(first, after_last);
     auto read = db::for_each_worker_event_row(
-        connection, found_ids, bounds.from, bounds.until, [&](const db::EventRowView &e) {
-            if (!e.worker_id)
-                return;
-            const auto found = kept.find(*e.worker_id);
-            if (found == kept.end())
-                return;
+        connection, found_ids, bounds.from, bounds.until, [&](const db::WorkerEventRowView &e) {
+            auto &events = kept.at(e.worker_id);
             // A deleted reading no longer counts; hand-entered events (no recorder) pass the type filter.
             if (e.event_source == std::string_view("DELETED"))
                 return;
@@ -168,11 +164,18 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
             const auto at = parse_timestamp(e.occurred_at);
             if (!at || *at < first || *at >= after_last)
                 return;
-            found->second.push_back({ *at, std::string(e.event_marker) });
+            events.push_back({ *at, std::string(e.event_marker) });
         });
-    for (auto &[id, events] : kept)
-        std::stable_sort(
-            events.begin(), events.end(), [](const TimedEvent &a, const TimedEvent &b) { return a.at < b.at; });
+    const auto earlier = [](const TimedEvent &a, const TimedEvent &b) { return a.at < b.at; };
+    for (auto &[id, events] : kept) {
+        // Newest first with no two alike: backwards is the stable order.
+        if (std::adjacent_find(
+                events.begin(), events.end(), [&](const TimedEvent &a, const TimedEvent &b) { return !earlier(b, a); })
+            == events.end())
+            std::reverse(events.begin(), events.end());
+        else
+            std::stable_sort(events.begin(), events.end(), earlier);
+    }
 
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string &name = names[i];

@@ -291,6 +291,22 @@ TEST_F(ReportReads, AnUnreadableRowOfTheWorkerFailsItsReport)
         ASSERT_FALSE(got) << c.name;
         EXPECT_EQ(got.error(), c.error) << c.name;
     }
+    // The same failures where so many workers are reported that the table is read in one pass;
+    // the others' rows read well.
+    db.exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('Ewa', 'Maj', '', ''), "
+            "('Piotr', 'Zięba', '', ''), ('Adam', 'Lis', '', '')");
+    db.exec("INSERT INTO events (worker_id, occurred_at, event_type, event_marker, event_source) VALUES "
+            "(2, '2024-03-05T07:00:00Z', 'RFID', 'Start', 'APP'), (3, '2024-03-09T07:00:00Z', 'RFID', 'Start', 'APP')");
+    for (const auto &c : cases) {
+        const std::vector<std::string> names = { "Ewa Maj", c.name, "Piotr Zięba", "Adam Lis" };
+        std::vector<std::string> got;
+        report::workers_report_data(db, names, 720, c.from, c.to, now,
+            [&](const std::string &, WorkerReport r) { got.push_back(r ? std::string("read") : r.error()); });
+        ASSERT_EQ(got.size(), names.size());
+        EXPECT_EQ(got[1], c.error) << c.name;
+        if (c.name == std::string("Jan Kowalski"))
+            EXPECT_EQ(got[0], c.error) << "a failed read fails every worker's report, as before";
+    }
 }
 
 } // namespace
