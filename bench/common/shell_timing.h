@@ -2,6 +2,8 @@
 // The sqlite3 shell beside our own code: the same SQL on the same file, timed
 // as a whole process less the shell's own start on that file.
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +31,19 @@ inline std::optional<double> shell_seconds(const std::filesystem::path &db, cons
     if (!start_only || !total)
         return std::nullopt;
     return *total - *start_only;
+}
+
+// One iteration's time: the shell's time of `sql` on `db`; false (the benchmark
+// stopped with an error) when the shell failed.
+inline bool time_in_shell(benchmark::State &state, const std::filesystem::path &db, const std::filesystem::path &sql)
+{
+    const auto seconds = shell_seconds(db, sql);
+    if (!seconds) {
+        state.SkipWithError("the sqlite3 shell failed");
+        return false;
+    }
+    state.SetIterationTime(*seconds);
+    return true;
 }
 
 // The database worker's three reload queries (workers, cards, events) into `sql`.

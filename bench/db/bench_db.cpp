@@ -69,16 +69,6 @@ fs::path make_database(const char *name, int event_count)
     return path;
 }
 
-// The shell's time of `sql` on `db`; a failed run stops the benchmark.
-void time_in_shell(benchmark::State &state, const fs::path &db, const fs::path &sql)
-{
-    const auto seconds = bench::shell_seconds(db, sql);
-    if (!seconds)
-        state.SkipWithError("the sqlite3 shell failed");
-    else
-        state.SetIterationTime(*seconds);
-}
-
 // A Refresh through the real worker that another program's change made
 // necessary: before each one (not timed) a second connection turns one
 // event's marker, as another program on tlg.db would. Timed: the Refresh's own
@@ -142,7 +132,7 @@ void BM_ShellReloadQueries(benchmark::State &state)
     const auto sql = bench_dir() / "reload.sql";
     bench::write_reload_sql(sql);
     for (auto _ : state)
-        time_in_shell(state, path, sql);
+        bench::time_in_shell(state, path, sql);
 }
 BENCHMARK(BM_ShellReloadQueries)
     ->Unit(benchmark::kMillisecond)
@@ -200,7 +190,7 @@ void BM_ShellSaveInOneTransaction(benchmark::State &state)
     for (auto _ : state) {
         const auto path = bench_dir() / "save-shell.db";
         fs::copy_file(make_database("base.db", 0), path, fs::copy_options::overwrite_existing);
-        time_in_shell(state, path, sql);
+        bench::time_in_shell(state, path, sql);
     }
 }
 BENCHMARK(BM_ShellSaveInOneTransaction)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

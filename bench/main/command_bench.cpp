@@ -937,12 +937,8 @@ void BM_ShellReloadQueries(benchmark::State &state)
     const auto sql = bench_dir() / "reload.sql";
     bench::write_reload_sql(sql);
     for (auto _ : state) {
-        const auto seconds = bench::shell_seconds(path, sql);
-        if (!seconds) {
-            state.SkipWithError("the sqlite3 shell failed");
+        if (!bench::time_in_shell(state, path, sql))
             return;
-        }
-        state.SetIterationTime(*seconds);
     }
 }
 BENCHMARK(BM_ShellReloadQueries)

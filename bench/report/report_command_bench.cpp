@@ -448,12 +448,8 @@ void BM_ShellEventsQuery(benchmark::State &state)
     const auto sql = bench_dir() / "events.sql";
     std::ofstream(sql) << db::events_query << ";\n";
     for (auto _ : state) {
-        const auto seconds = bench::shell_seconds(path, sql);
-        if (!seconds) {
-            state.SkipWithError("the sqlite3 shell failed");
+        if (!bench::time_in_shell(state, path, sql))
             return;
-        }
-        state.SetIterationTime(*seconds);
     }
 }
 BENCHMARK(BM_ShellEventsQuery)
@@ -484,12 +480,8 @@ void BM_ShellStore(benchmark::State &state)
     const auto copy = bench_dir() / "store-shell.db";
     for (auto _ : state) {
         fs::copy_file(register_file(n), copy, fs::copy_options::overwrite_existing);
-        const auto seconds = bench::shell_seconds(copy, sql);
-        if (!seconds) {
-            state.SkipWithError("the sqlite3 shell failed");
+        if (!bench::time_in_shell(state, copy, sql))
             return;
-        }
-        state.SetIterationTime(*seconds);
     }
     fs::remove(copy);
 }
