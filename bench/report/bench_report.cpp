@@ -181,8 +181,9 @@ void BM_WorkerReportData(benchmark::State &state)
 }
 BENCHMARK(BM_WorkerReportData)->Unit(benchmark::kMillisecond);
 
-// The computation of a joint report, or of separate reports, for 60 workers' year: one read
-// of the events for all of them; goal at most twice one worker's computation.
+// The computation of a joint report, or of separate reports, for 60 workers' year: one pass
+// over the events for all of them, not one read each; goal at most half the shell's query
+// (one worker reads only its own rows, so it no longer stands for a whole read).
 void BM_SixtyWorkersReportData(benchmark::State &state)
 {
     auto &f = fixture();
