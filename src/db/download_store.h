@@ -1,6 +1,7 @@
 #pragma once
 // What a download brings that the register already holds, so that storing
-// it need not send those records to SQLite again.
+// it need not send those records to SQLite again; and how the worker tells
+// another connection's commit.
 
 #include <cstdint>
 #include <vector>

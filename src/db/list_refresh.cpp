@@ -10,6 +10,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "db/download_store.h"
 #include "db/worker_state.h"
 
 namespace db {
@@ -89,10 +90,6 @@ void note_change(void *data, sqlite3 *db, int op, const char *schema, const char
     }
 }
 
-std::int64_t data_version(SQLite::Database &connection)
-{
-    return connection.execAndGet("PRAGMA data_version").getInt64();
-}
 
 #ifdef TLG_CHECK_LISTS
 [[noreturn]] void lists_differ(const char *what, std::size_t at)
@@ -251,7 +248,7 @@ tl::expected<void, std::string> FollowedLists::refresh(SQLite::Database &connect
     // Read before the lists, so that a change made meanwhile is seen next time.
     std::int64_t version = 0;
     try {
-        version = data_version(connection);
+        version = data_version_of(connection);
     } catch (const std::exception &e) {
         known_ = false;
         return tl::unexpected(std::string(e.what()));
@@ -307,7 +304,7 @@ void FollowedLists::check(SQLite::Database &connection, std::int64_t version)
         auto tokens = load_tokens_by_worker_name(reference);
         auto records = load_records(reference);
         reference.exec("COMMIT");
-        if (!names || !tokens || !records || data_version(connection) != version)
+        if (!names || !tokens || !records || data_version_of(connection) != version)
             return;
         compare("names", lists_.names, *names);
         compare("workers", lists_.workers, records->workers);
