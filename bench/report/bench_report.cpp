@@ -194,10 +194,12 @@ void BM_SixtyWorkersReportData(benchmark::State &state)
     for (auto _ : state) {
         std::vector<report::ReportEntry> all;
         f.engine->workers_report_data(
-            *f.db, names, 720, { 1, 1, 2025 }, { 31, 12, 2025 }, [&](const std::string &, auto list) {
+            *f.db, names, 720, { 1, 1, 2025 }, { 31, 12, 2025 },
+            [&](const std::string &, auto list) {
                 if (list)
                     all.insert(all.end(), std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
-            });
+            },
+            nullptr);
         entries = all.size();
     }
     state.counters["entries"] = static_cast<double>(entries);

@@ -367,10 +367,12 @@ BENCHMARK(BM_JointYear)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The joint report's parts alone, in process on the same register: the workers' entries, then the file.
+// The joint report's parts alone, in process on the same register: the workers' entries read from
+// the file, then the file written, then the entries taken from the worker's lists.
 void BM_JointYearParts(benchmark::State &state)
 {
     auto db = db::open_connection(register_file(100'000).string()).value();
+    const auto listed = db::load_events(*db).value();
     report::EngineOptions options;
     options.opener = [](const std::string &) {};
     auto engine = report::make_report_engine(options);
@@ -380,15 +382,19 @@ void BM_JointYearParts(benchmark::State &state)
     db::ReportOptions file;
     file.path = (bench_dir() / "joint-parts.csv").string();
     std::vector<report::ReportEntry> all;
-    engine->workers_report_data(*db, names, 720, { 1, 1, 2025 }, { 31, 12, 2025 }, [&](const std::string &, auto r) {
-        if (r)
-            all.insert(all.end(), r->begin(), r->end());
-    });
+    engine->workers_report_data(
+        *db, names, 720, { 1, 1, 2025 }, { 31, 12, 2025 },
+        [&](const std::string &, auto r) {
+            if (r)
+                all.insert(all.end(), r->begin(), r->end());
+        },
+        nullptr);
     for (auto _ : state) {
-        if (state.range(0) == 0) {
+        if (state.range(0) != 1) {
             std::size_t n = 0;
-            engine->workers_report_data(*db, names, 720, { 1, 1, 2025 }, { 31, 12, 2025 },
-                [&](const std::string &, auto r) { n += r ? r->size() : 0; });
+            engine->workers_report_data(
+                *db, names, 720, { 1, 1, 2025 }, { 31, 12, 2025 },
+                [&](const std::string &, auto r) { n += r ? r->size() : 0; }, state.range(0) == 2 ? &listed : nullptr);
             benchmark::DoNotOptimize(n);
         } else {
             benchmark::DoNotOptimize(engine->report_file_writer("", all, file, { 1, 1, 2025 }, { 31, 12, 2025 }));
@@ -396,7 +402,7 @@ void BM_JointYearParts(benchmark::State &state)
     }
     state.counters["entries"] = static_cast<double>(all.size());
 }
-BENCHMARK(BM_JointYearParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JointYearParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The recorder's full memory downloaded again into a fresh copy each time, to the stored
 // notice and the loop head's snapshot after it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -591,6 +592,44 @@ tl::expected<void, std::string> for_each_worker_event_row(SQLite::Database &conn
         return tl::unexpected(std::string(e.what()));
     }
     return {};
+}
+
+void for_each_listed_worker_event(const EventList &events, const std::vector<std::int64_t> &worker_ids,
+    const std::optional<std::string> &text_from, const std::optional<std::string> &text_until,
+    const std::function<void(const WorkerEventRowView &)> &visit)
+{
+    const std::unordered_set<std::int64_t> wanted(worker_ids.begin(), worker_ids.end());
+    // The list stands newest first by the text of occurred_at, compared as SQLite compares texts:
+    // the rows within the bounds are one run of it.
+    auto first = events.begin(), last = events.end();
+    if (text_until)
+        first = std::partition_point(first, last, [&](const EventRecord &e) { return !(e.occurred_at < *text_until); });
+    if (text_from)
+        last = std::partition_point(first, last, [&](const EventRecord &e) { return !(e.occurred_at < *text_from); });
+    const auto from = static_cast<std::size_t>(first - events.begin());
+    const auto until = static_cast<std::size_t>(last - events.begin());
+    for (std::size_t k = from < until ? events.chunk_of(from) : events.chunk_count(); k < events.chunk_count(); ++k) {
+        const auto &chunk = events.chunk(k);
+        const std::size_t start = events.chunk_start(k);
+        if (start >= until)
+            break;
+        const std::size_t end = std::min(chunk.size(), until - start);
+        for (std::size_t i = from > start ? from - start : 0; i < end; ++i) {
+            const EventRecord &e = chunk[i];
+            if (!e.worker_id || !wanted.count(*e.worker_id))
+                continue;
+            WorkerEventRowView v;
+            v.worker_id = *e.worker_id;
+            v.occurred_at = e.occurred_at;
+            v.event_marker = e.event_marker;
+            // The lists hold NULL as an empty source and no recorder as -1.
+            if (!e.event_source.empty())
+                v.event_source = e.event_source;
+            if (e.model_number != -1)
+                v.model_number = e.model_number;
+            visit(v);
+        }
+    }
 }
 
 tl::expected<std::vector<DeviceEntry>, std::string> load_devices(SQLite::Database &connection)

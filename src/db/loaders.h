@@ -108,6 +108,14 @@ struct WorkerEventRowView {
 tl::expected<void, std::string> for_each_worker_event_row(SQLite::Database &connection,
     const std::vector<std::int64_t> &worker_ids, const std::optional<std::string> &text_from,
     const std::optional<std::string> &text_until, const std::function<void(const WorkerEventRowView &)> &visit);
+// The same rows of `worker_ids` taken from `events`, which must be what load_events gives for the
+// file (the database worker's followed lists, on its thread, right after they were brought up to
+// date): every row there passed the checks, so this read cannot fail. The rows are those
+// for_each_worker_event_row gives, each worker's in the same order; the workers' rows come
+// interleaved, in the list's order.
+void for_each_listed_worker_event(const EventList &events, const std::vector<std::int64_t> &worker_ids,
+    const std::optional<std::string> &text_from, const std::optional<std::string> &text_until,
+    const std::function<void(const WorkerEventRowView &)> &visit);
 tl::expected<std::vector<DeviceEntry>, std::string> load_devices(SQLite::Database &connection);
 tl::expected<TokensByName, std::string> load_tokens_by_worker_name(SQLite::Database &connection);
 

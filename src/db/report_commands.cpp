@@ -17,6 +17,14 @@ bool engine_missing(WorkerState &s, const char *command)
     return true;
 }
 
+// The followed events for a report of many workers, brought up to date with the file first (another
+// program may have changed it since the loop head); none when that fails, so the report reads the
+// file and fails, or not, as that read does.
+const EventList *listed_events(WorkerState &s)
+{
+    return s.refresh_lists() ? &s.event_records : nullptr;
+}
+
 } // namespace
 
 CommandResult handle(WorkerState &s, GenerateReportTable &cmd)
@@ -72,14 +80,16 @@ CommandResult handle(WorkerState &s, GenerateJointReport &cmd)
     std::vector<report::ReportEntry> all;
     std::size_t computed = 0;
     s.reports->workers_report_data(
-        s.db(), names, cmd.device_type, cmd.date_from, cmd.date_to, [&](const std::string &name, auto entries) {
+        s.db(), names, cmd.device_type, cmd.date_from, cmd.date_to,
+        [&](const std::string &name, auto entries) {
             if (!entries) {
                 log->error("Błąd generowania raportu dla {}: {}", name, entries.error());
                 return;
             }
             ++computed;
             all.insert(all.end(), std::make_move_iterator(entries->begin()), std::make_move_iterator(entries->end()));
-        });
+        },
+        listed_events(s));
     if (computed == 0) {
         if (!s.events->user_error("Nie udało się wygenerować raportu zbiorczego: dla żadnego z wybranych "
                                   "pracowników nie udało się obliczyć raportu"))
@@ -129,7 +139,8 @@ CommandResult handle(WorkerState &s, GenerateSeparateReports &cmd)
     bool gone = false;
     const auto files = s.reports->report_file_batch();
     s.reports->workers_report_data(
-        s.db(), names, cmd.device_type, cmd.date_from, cmd.date_to, [&](const std::string &name, auto entries) {
+        s.db(), names, cmd.device_type, cmd.date_from, cmd.date_to,
+        [&](const std::string &name, auto entries) {
             const SeparateReport &target = cmd.reports[next++];
             if (gone)
                 return;
@@ -147,7 +158,8 @@ CommandResult handle(WorkerState &s, GenerateSeparateReports &cmd)
                 return;
             }
             written.insert(options.path);
-        });
+        },
+        listed_events(s));
     if (gone)
         return ui_gone();
     return {};

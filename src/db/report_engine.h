@@ -36,6 +36,8 @@ public:
         = 0;
 };
 
+class EventList;
+
 class ReportEngine {
 public:
     virtual ~ReportEngine() = default;
@@ -44,10 +46,13 @@ public:
         = 0;
     // worker_report_data for each of `names` in turn, from one read of the events; each result
     // goes to `each` as soon as it is known, so what follows it is logged in the same order.
+    // `listed`, when not null, is the worker's followed events brought up to date with the file
+    // just before (FollowedLists, read on the worker's thread): rows may be taken from it.
     virtual void workers_report_data(SQLite::Database &connection, const std::vector<std::string> &names,
         std::int32_t device_type, tlg::Date from, tlg::Date to,
         const std::function<void(
-            const std::string &name, tl::expected<std::vector<report::ReportEntry>, std::string> report)> &each)
+            const std::string &name, tl::expected<std::vector<report::ReportEntry>, std::string> report)> &each,
+        const EventList *listed)
         = 0;
     // Writes the file named by `options.path` (format by extension) and opens it.
     virtual tl::expected<void, std::string> report_file_writer(const std::string &worker_name,

@@ -92,9 +92,11 @@ struct TouchedRows {
 };
 
 // The lists as the file holds them: brought up to date only by refresh(), which
-// the loop head and a command's load_records call; nothing else writes them.
-// A command's own snapshot is a copy of them, edited as the command's steps
-// say (a copy shares the events' chunks, so it is cheap).
+// the loop head, a command's load_records and a report of many workers call;
+// nothing else writes them. A command's own snapshot is a copy of them, edited
+// as the command's steps say (a copy shares the events' chunks, so it is cheap).
+// They are read on the worker's thread only: by the handlers, and by the report
+// engine, which takes its rows from the events right after a refresh (A17).
 class FollowedLists {
 public:
     FollowedLists() = default;

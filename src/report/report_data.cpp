@@ -122,7 +122,7 @@ tl::expected<std::int64_t, std::string> find_worker(SQLite::Statement &query, co
 
 void workers_report_data(SQLite::Database &connection, const std::vector<std::string> &names, std::int32_t device_type,
     tlg::Date from, tlg::Date to, DateTime now,
-    const std::function<void(const std::string &name, WorkerReport report)> &each)
+    const std::function<void(const std::string &name, WorkerReport report)> &each, const db::EventList *listed)
 {
     const auto log = tlg::logging::get(tlg::logging::report);
     // The workers first, so the one read of the events keeps only their rows.
@@ -152,20 +152,26 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
         if (id && std::find(found_ids.begin(), found_ids.end(), *id) == found_ids.end())
             found_ids.push_back(*id);
     const auto bounds = db::report_text_bounds(first, after_last);
-    auto read = db::for_each_worker_event_row(
-        connection, found_ids, bounds.from, bounds.until, [&](const db::WorkerEventRowView &e) {
-            auto &events = kept.at(e.worker_id);
-            // A deleted reading no longer counts; hand-entered events (no recorder) pass the type filter.
-            if (e.event_source == std::string_view("DELETED"))
-                return;
-            const auto model = static_cast<std::int32_t>(e.model_number.value_or(-1));
-            if (device_type != 0 && model != -1 && model != device_type)
-                return;
-            const auto at = parse_timestamp(e.occurred_at);
-            if (!at || *at < first || *at >= after_last)
-                return;
-            events.push_back({ *at, std::string(e.event_marker) });
-        });
+    const auto keep = [&](const db::WorkerEventRowView &e) {
+        auto &events = kept.at(e.worker_id);
+        // A deleted reading no longer counts; hand-entered events (no recorder) pass the type filter.
+        if (e.event_source == std::string_view("DELETED"))
+            return;
+        const auto model = static_cast<std::int32_t>(e.model_number.value_or(-1));
+        if (device_type != 0 && model != -1 && model != device_type)
+            return;
+        const auto at = parse_timestamp(e.occurred_at);
+        if (!at || *at < first || *at >= after_last)
+            return;
+        events.push_back({ *at, std::string(e.event_marker) });
+    };
+    // Many workers' rows lie all over the table: the lists already hold them. A few workers' rows
+    // are found faster through the events key than by a pass over every event.
+    tl::expected<void, std::string> read;
+    if (listed && found_ids.size() >= db::scan_from_workers)
+        db::for_each_listed_worker_event(*listed, found_ids, bounds.from, bounds.until, keep);
+    else
+        read = db::for_each_worker_event_row(connection, found_ids, bounds.from, bounds.until, keep);
     const auto earlier = [](const TimedEvent &a, const TimedEvent &b) { return a.at < b.at; };
     for (auto &[id, events] : kept) {
         // Newest first with no two alike: backwards is the stable order.

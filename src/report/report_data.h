@@ -48,9 +48,12 @@ WorkerReport worker_report_data(SQLite::Database &connection, const std::string 
 
 // The reports of several workers from one read of the events. Each worker's result goes to
 // `each`, in the order of `names`, right after that worker's log lines: the same lines and
-// results as worker_report_data called for one name after the other.
+// results as worker_report_data called for one name after the other. `listed`, when given, is
+// what load_events gives for the file (the database worker's followed lists, up to date): the
+// rows of many workers are then taken from it instead of the file.
 void workers_report_data(SQLite::Database &connection, const std::vector<std::string> &names, std::int32_t device_type,
     tlg::Date from, tlg::Date to, DateTime now,
-    const std::function<void(const std::string &name, WorkerReport report)> &each);
+    const std::function<void(const std::string &name, WorkerReport report)> &each,
+    const db::EventList *listed = nullptr);
 
 } // namespace report

@@ -33,9 +33,9 @@ public:
 
     void workers_report_data(SQLite::Database &connection, const std::vector<std::string> &names,
         std::int32_t device_type, tlg::Date from, tlg::Date to,
-        const std::function<void(const std::string &, WorkerReport)> &each) override
+        const std::function<void(const std::string &, WorkerReport)> &each, const db::EventList *listed) override
     {
-        report::workers_report_data(connection, names, device_type, from, to, options_.clock(), each);
+        report::workers_report_data(connection, names, device_type, from, to, options_.clock(), each, listed);
     }
 
     tl::expected<void, std::string> report_file_writer(const std::string &worker_name,

@@ -1,7 +1,8 @@
 // The report engine reads only the rows of the workers it reports on, through
-// the events key. Whatever the register holds, its entries, their order, its
-// log line with the number of events and its failures are those of the read
-// of every row, as load_events gives them and the report filters them.
+// the events key, in one pass over the table, or from the database worker's
+// lists. Whatever the register holds, its entries, their order, its log line
+// with the number of events and its failures are those of the read of every
+// row, as load_events gives them and the report filters them.
 
 #include <algorithm>
 #include <random>
@@ -103,6 +104,17 @@ std::string stamp(std::mt19937 &rng)
     }
 }
 
+std::string text_of(const WorkerReport &r)
+{
+    if (!r)
+        return "error: " + r.error();
+    std::string out;
+    for (const auto &e : *r)
+        out += fmt::format("{}|{}|{}|{}|{}|{}|{}\n", e.worker_name, e.kind, e.remarks, e.duration.count(),
+            e.start.time_since_epoch().count(), e.end.time_since_epoch().count(), e.worker_id);
+    return out;
+}
+
 class ReportReads : public DbWorkerTest {
 protected:
     void SetUp() override
@@ -198,18 +210,40 @@ protected:
         }
         return got;
     }
-};
 
-std::string text_of(const WorkerReport &r)
-{
-    if (!r)
-        return "error: " + r.error();
-    std::string out;
-    for (const auto &e : *r)
-        out += fmt::format("{}|{}|{}|{}|{}|{}|{}\n", e.worker_name, e.kind, e.remarks, e.duration.count(),
-            e.start.time_since_epoch().count(), e.end.time_since_epoch().count(), e.worker_id);
-    return out;
-}
+    // The engine's report of several names from one read, from the worker's lists when `listed` is
+    // given: each name's result with the count of its log line, in order.
+    std::vector<std::string> engine_joint_read(const std::vector<std::string> &joint, std::int32_t type, tlg::Date from,
+        tlg::Date to, const db::EventList *listed)
+    {
+        LogCapture log;
+        std::vector<std::string> results;
+        report::workers_report_data(
+            raw(), joint, type, from, to, now,
+            [&](const std::string &name, WorkerReport r) { results.push_back(name + ": " + text_of(r)); }, listed);
+        std::vector<std::string> counts;
+        for (const auto &line : log.messages())
+            if (const auto at = line.find("Generating report for worker ID "); at != std::string::npos)
+                counts.push_back(line.substr(at));
+        results.insert(results.end(), counts.begin(), counts.end());
+        return results;
+    }
+    // The same from the read of every row, one name after the other.
+    std::vector<std::string> joint_of_every_row(
+        const std::vector<std::string> &joint, std::int32_t type, tlg::Date from, tlg::Date to)
+    {
+        std::vector<std::string> results, counts;
+        for (const auto &name : joint) {
+            const auto r = read_every_row(raw(), name, type, from, to);
+            results.push_back(name + ": " + text_of(r.report));
+            if (r.found)
+                counts.push_back(fmt::format(
+                    "Generating report for worker ID {}: found {} events", r.found->first, r.found->second));
+        }
+        results.insert(results.end(), counts.begin(), counts.end());
+        return results;
+    }
+};
 
 TEST_F(ReportReads, EntriesLinesAndFailuresAreThoseOfTheReadOfEveryRow)
 {
@@ -237,6 +271,17 @@ TEST_F(ReportReads, EntriesLinesAndFailuresAreThoseOfTheReadOfEveryRow)
             const auto got = engine_read(name, type, from, to);
             EXPECT_EQ(text_of(got.report), text_of(expected.report));
             EXPECT_EQ(got.found, expected.found);
+            // Many names, from the worker's lists and from one pass over the file alike.
+            if (k % 3 == 0) {
+                auto joint = names();
+                std::shuffle(joint.begin(), joint.end(), rng);
+                joint.resize(db::scan_from_workers + rng() % (joint.size() - db::scan_from_workers + 1));
+                const auto listed = db::load_events(raw());
+                ASSERT_TRUE(listed);
+                const auto expected_joint = joint_of_every_row(joint, type, from, to);
+                EXPECT_EQ(engine_joint_read(joint, type, from, to, &*listed), expected_joint) << "from the lists";
+                EXPECT_EQ(engine_joint_read(joint, type, from, to, nullptr), expected_joint) << "from the file";
+            }
             counted += expected.found ? expected.found->second : 0;
         }
         EXPECT_GT(counted, 100u) << "the register gave the reports too few events to compare";
