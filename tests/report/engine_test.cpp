@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <SQLiteCpp/Database.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "db_fixture.h"
@@ -140,6 +141,35 @@ TEST_F(EngineOnDbWorker, JointReportSumsTheWorkersThatWereFound)
     const auto text = test::read_file(c.options.path);
     EXPECT_NE(text.find("Pracownik:  Okres: 01.05.2025 - 31.05.2025\n"), std::string::npos);
     EXPECT_NE(text.find("2025-05-05 08:00;2025-05-05 17:00;16:00;00:00;00:00;16:00; ;\n"), std::string::npos) << text;
+}
+
+// A report of many workers takes their rows from the worker's own lists, read again first: what
+// another program stored since the worker last read the register is in it.
+TEST_F(EngineOnDbWorker, AJointReportOfManyWorkersHoldsWhatAnotherProgramJustStored)
+{
+    raw().exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('Anna', 'Nowak', '', ''), "
+               "('Ewa', 'Maj', '', ''), ('Piotr', 'Zięba', '', ''), ('Adam', 'Lis', '', '')");
+    raw().exec("INSERT INTO cards (token, worker_id) VALUES ('C2', 2), ('C3', 3), ('C4', 4), ('C5', 5)");
+    EXPECT_TRUE(run(db::LoadWorkerTokens { "Anna Nowak" }).size() == 1); // the worker has read them since
+    for (int card = 2; card <= 5; ++card)
+        raw().exec(fmt::format("INSERT INTO events (card_id, device_id, occurred_at, event_type, event_marker, "
+                               "event_source) VALUES ({0}, 1, '2025-05-06T08:00:00Z', 'RFID', 'Start', 'USB'), "
+                               "({0}, 1, '2025-05-06T12:00:00Z', 'RFID', 'Stop', 'USB')",
+            card));
+    raw().exec("UPDATE events SET event_source = 'DELETED' WHERE card_id = 1 AND event_marker = 'Stop'");
+    db::GenerateJointReport c;
+    c.worker_names = { "Jan Kowalski", "Anna Nowak", "Ewa Maj", "Piotr Zięba", "Adam Lis" };
+    c.date_from = { 1, 5, 2025 };
+    c.date_to = { 31, 5, 2025 };
+    c.device_type = 720;
+    c.options.path = (dir.path() / "wspolny.csv").string();
+    test::LogCapture log;
+    EXPECT_TRUE(run(c).empty());
+    EXPECT_TRUE(log.contains("Generating report for worker ID 1: found 1 events"));
+    for (int worker = 2; worker <= 5; ++worker)
+        EXPECT_TRUE(log.contains(fmt::format("Generating report for worker ID {}: found 2 events", worker))) << worker;
+    const auto text = test::read_file(c.options.path);
+    EXPECT_NE(text.find("2025-05-06 08:00;2025-05-06 12:00;16:00;00:00;00:00;16:00; ;\n"), std::string::npos) << text;
 }
 
 TEST_F(EngineOnDbWorker, SeparateReportsNeverOverwriteAFileTheyWrote)
