@@ -55,6 +55,17 @@ protected:
         c.options.company_name = "Firma";
         return c;
     }
+    // The joint report of `names` for May 2025, written as CSV.
+    db::GenerateJointReport joint_command(std::vector<std::string> names)
+    {
+        db::GenerateJointReport c;
+        c.worker_names = std::move(names);
+        c.date_from = { 1, 5, 2025 };
+        c.date_to = { 31, 5, 2025 };
+        c.device_type = 720;
+        c.options.path = (dir.path() / "wspolny.csv").string();
+        return c;
+    }
     std::vector<std::string> opened_paths()
     {
         std::lock_guard lock(mutex);
@@ -129,12 +140,7 @@ TEST_F(EngineOnDbWorker, JointReportSumsTheWorkersThatWereFound)
     raw().exec("INSERT INTO events (card_id, device_id, occurred_at, event_type, event_marker, event_source) "
                "VALUES (2, 1, '2025-05-05T09:00:00Z', 'RFID', 'Start', 'USB'), "
                "(2, 1, '2025-05-05T17:00:00Z', 'RFID', 'Stop', 'USB')");
-    db::GenerateJointReport c;
-    c.worker_names = { "Jan Kowalski", "Brak Ktos", "Anna Nowak" };
-    c.date_from = { 1, 5, 2025 };
-    c.date_to = { 31, 5, 2025 };
-    c.device_type = 720;
-    c.options.path = (dir.path() / "wspolny.csv").string();
+    const auto c = joint_command({ "Jan Kowalski", "Brak Ktos", "Anna Nowak" });
     test::LogCapture log;
     EXPECT_TRUE(run(c).empty());
     EXPECT_TRUE(log.contains("[ERROR] Błąd generowania raportu dla Brak Ktos: Query returned no rows"));
@@ -157,12 +163,7 @@ TEST_F(EngineOnDbWorker, AJointReportOfManyWorkersHoldsWhatAnotherProgramJustSto
                                "({0}, 1, '2025-05-06T12:00:00Z', 'RFID', 'Stop', 'USB')",
             card));
     raw().exec("UPDATE events SET event_source = 'DELETED' WHERE card_id = 1 AND event_marker = 'Stop'");
-    db::GenerateJointReport c;
-    c.worker_names = { "Jan Kowalski", "Anna Nowak", "Ewa Maj", "Piotr Zięba", "Adam Lis" };
-    c.date_from = { 1, 5, 2025 };
-    c.date_to = { 31, 5, 2025 };
-    c.device_type = 720;
-    c.options.path = (dir.path() / "wspolny.csv").string();
+    const auto c = joint_command({ "Jan Kowalski", "Anna Nowak", "Ewa Maj", "Piotr Zięba", "Adam Lis" });
     test::LogCapture log;
     EXPECT_TRUE(run(c).empty());
     EXPECT_TRUE(log.contains("Generating report for worker ID 1: found 1 events"));
