@@ -64,9 +64,10 @@ Item {
     }
     // A row is as tall as its cell with the most lines (tokens are one per
     // line); the view itself would size rows from the first cells it loads.
+    readonly property bool heights_from_model: !!view.model && typeof view.model.cell === "function"
     function row_height(row) {
         const m = view.model
-        if (!m || typeof m.cell !== "function")
+        if (!heights_from_model)
             return -1
         let lines = 1
         if (typeof m.line_count === "function")
@@ -319,12 +320,16 @@ Item {
             // At the columns' width from the start, so the texts are laid out
             // once, not again when the view sizes the row.
             implicitWidth: table.columns_width()
+            // Rows of a model that sizes them (row_height) are not counted
+            // again here.
             implicitHeight: {
                 let lines = 1
-                for (let c = 0; c < cells.length; ++c) {
-                    const text = cells[c]
-                    if (typeof text === "string")
-                        lines = Math.max(lines, text.split("\n").length)
+                if (!table.heights_from_model) {
+                    for (let c = 0; c < cells.length; ++c) {
+                        const text = cells[c]
+                        if (typeof text === "string")
+                            lines = Math.max(lines, text.split("\n").length)
+                    }
                 }
                 return Math.ceil(lines * metrics.height) + 8
             }
@@ -347,10 +352,7 @@ Item {
                     leftPadding: 6
                     rightPadding: 6
                     verticalAlignment: Text.AlignVCenter
-                    text: {
-                        const text = row_item.cells[index]
-                        return text === undefined || text === null ? "" : text
-                    }
+                    text: row_item.cells[index] ?? ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     // Precomposed Latin text draws right without the shaping
