@@ -172,12 +172,11 @@ struct ReportsPage {
     // The text the table shows at (row, column); empty when the cell is not there.
     QString shown(int row, int column) const
     {
-        QQuickItem *cell = nullptr;
+        QVariant cell;
         QMetaObject::invokeMethod(
-            view, "itemAtCell", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(QPoint, QPoint(column, row)));
-        if (cell == nullptr || cell->childItems().isEmpty())
-            return {};
-        return cell->childItems().first()->property("text").toString();
+            view, "cell_item", Q_RETURN_ARG(QVariant, cell), Q_ARG(QVariant, column), Q_ARG(QVariant, row));
+        const auto *item = cell.value<QQuickItem *>();
+        return item ? item->property("text").toString() : QString();
     }
     // A measure means nothing unless the table shows the rows it was given.
     bool shows_model() const

@@ -346,24 +346,38 @@ std::vector<std::uint32_t> EventTable::select(const EventFilters &f) const
     const bool by_kind = f.kind_index == 0 || f.kind_index == 1;
     const bool system_wanted = f.kind_index == 1;
     const std::int64_t from = day_key(f.from), to = day_key(f.to);
-    std::vector<std::uint32_t> shown;
-    shown.reserve(rows_);
+    const bool by_device = f.device_type != 0;
+    // Every index is written and kept or overwritten by the next one: system
+    // events and workers come in no order, so a branch per row would mostly
+    // be mispredicted.
+    std::vector<std::uint32_t> shown(rows_);
+    std::uint32_t *out = shown.data();
+    std::size_t n = 0;
     for (std::size_t k = 0; k < parts_.size(); ++k) {
         const auto &keys = parts_[k]->keys;
         const auto start = static_cast<std::uint32_t>(starts_[k]);
+        // Each part is an allocation of its own: the next one's keys are
+        // asked for while this one's are read.
+        if (k + 2 < parts_.size())
+            __builtin_prefetch(parts_[k + 2].get());
+        if (k + 1 < parts_.size()) {
+            const auto &next = parts_[k + 1]->keys;
+            const char *from_byte = reinterpret_cast<const char *>(next.data());
+            const std::size_t bytes = next.size() * sizeof(Key);
+            for (std::size_t b = 0; b < bytes; b += 64)
+                __builtin_prefetch(from_byte + b);
+        }
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const Key &key = keys[i];
-            if (key.day < from || key.day > to)
-                continue;
-            if (by_kind && static_cast<bool>(key.system) != system_wanted)
-                continue;
-            if (by_worker && key.worker != worker)
-                continue;
-            if (f.device_type != 0 && key.model_number != f.device_type)
-                continue;
-            shown.push_back(start + static_cast<std::uint32_t>(i));
+            const auto kept = static_cast<unsigned>(key.day >= from) & static_cast<unsigned>(key.day <= to)
+                & static_cast<unsigned>(!by_kind || static_cast<bool>(key.system) == system_wanted)
+                & static_cast<unsigned>(!by_worker || key.worker == worker)
+                & static_cast<unsigned>(!by_device || key.model_number == f.device_type);
+            out[n] = start + static_cast<std::uint32_t>(i);
+            n += kept;
         }
     }
+    shown.resize(n);
     return shown;
 }
 

@@ -349,7 +349,7 @@ int Desk::click_row(QQuickItem *table, const std::function<bool(const QStringLis
             if (row < 0)
                 return nullptr;
             js(view, QStringLiteral("positionViewAtRow(%1, TableView.Contain)").arg(row));
-            return js(view, QStringLiteral("itemAtCell(Qt.point(0, %1))").arg(row)).value<QQuickItem *>();
+            return js(view, QStringLiteral("cell_item(0, %1)").arg(row)).value<QQuickItem *>();
         };
         auto *model = shown_table->property("model").value<QObject *>();
         QSignalSpy reset(model, SIGNAL(modelReset()));

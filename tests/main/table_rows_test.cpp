@@ -238,6 +238,40 @@ TEST(EventTable, RowsAndPicksAreThoseOfTheEvents)
     }
 }
 
+// A table of several parts (one a chunk of the list) picks as the list does:
+// a part that keeps nothing, one that keeps all, a last part cut short.
+TEST(EventTable, PicksAcrossPartsAreThoseOfTheEvents)
+{
+    const int per_part = static_cast<int>(db::EventList::chunk_rows);
+    std::vector<db::EventRecord> events;
+    for (int i = 0; i < per_part * 4 + 17; ++i) {
+        const int part = i / per_part;
+        auto e = ev(1000 + i, "2024-03-" + std::to_string(10 + i % 7) + "T08:00:00Z", "RFID", "Start",
+            i % 3 ? "Jan Kowalski" : "Anna Nowak", i % 5 ? 720 : 710);
+        if (part == 1) {
+            e.event_type = "PowerON";
+            e.event_marker = "NA";
+        } else if (part == 2) {
+            e.occurred_at = "2024-03-12T08:00:00Z";
+        }
+        events.push_back(e);
+    }
+    const shell::EventTable table(events);
+    const EventFilters filters[] = {
+        { { 1, 1, 2000 }, { 31, 12, 2099 }, "wszyscy", 0, 2 },
+        { { 1, 1, 2000 }, { 31, 12, 2099 }, "wszyscy", 0, 0 },
+        { { 12, 3, 2024 }, { 12, 3, 2024 }, "wszyscy", 0, 0 },
+        { { 11, 3, 2024 }, { 14, 3, 2024 }, "Anna Nowak", 710, 2 },
+        { { 1, 1, 2000 }, { 31, 12, 2099 }, "wszyscy", 0, 1 },
+    };
+    for (const auto &f : filters) {
+        std::vector<std::int64_t> picked;
+        for (const auto i : table.select(f))
+            picked.push_back(events[i].id);
+        EXPECT_EQ(picked, ids(shell::build_event_rows(events, f))) << f.worker_name.toStdString() << f.kind_index;
+    }
+}
+
 // Tables made one after another from a list edited in between: each shows its
 // own list, the earlier one whatever came after it, new texts and names
 // included, and the tallies are those of the list shown last.

@@ -288,6 +288,40 @@ private:
     std::size_t count_;
 };
 
+// A view that draws a row as one item reads the row's cells and each one's
+// shaping flag from any cell of the row, under the roles' names.
+TEST(TableModels, ARowReadsItsCellsAndTheirFlagsAsRoles)
+{
+    const auto names = std::make_shared<const Tagged>(QStringLiteral("Z\u0307"), 3);
+    TableModel lists({ { "Jan", "Z\u0307aneta", "Magazyn" }, { "محمد" }, {} });
+    TableModel shared(std::make_shared<const Grid>(), { 2, 0 });
+    TableModel shaped(names, { 1 });
+    struct Case {
+        const char *what;
+        const TableModel *model;
+        int row, column;
+        QStringList cells;
+        QList<bool> flags;
+    } cases[] = {
+        { "rows as lists", &lists, 0, 0, { "Jan", "Z\u0307aneta", "Magazyn" }, { false, true, false } },
+        { "read at another column", &lists, 0, 2, { "Jan", "Z\u0307aneta", "Magazyn" }, { false, true, false } },
+        { "a short row", &lists, 1, 0, { "محمد" }, { true } },
+        { "a row without cells", &lists, 2, 0, {}, {} },
+        { "shared cells", &shared, 0, 1, { "r2c0", "r2c1", "r2c2" }, { false, false, false } },
+        { "shared cells that need shaping", &shaped, 0, 0, { "Z\u0307r1c0", "Z\u0307r1c1", "Z\u0307r1c2" },
+            { true, true, true } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QModelIndex at = c.model->index(c.row, c.column);
+        EXPECT_EQ(c.model->data(at, TableModel::CellsRole).toStringList(), c.cells);
+        EXPECT_EQ(c.model->data(at, TableModel::ShapedCellsRole).value<QList<bool>>(), c.flags);
+    }
+    EXPECT_EQ(lists.roleNames().value(TableModel::CellsRole), "cells");
+    EXPECT_EQ(lists.roleNames().value(TableModel::ShapedCellsRole), "shaped_cells");
+    EXPECT_FALSE(lists.data(lists.index(3, 0), TableModel::CellsRole).isValid());
+}
+
 // Whatever replace does, a model tester (which stops the process at the first
 // broken promise) and a persistent index follow it: no row changes while rows
 // beside it are removed or inserted.

@@ -111,6 +111,11 @@ TEST(PreviewRows, FollowsItsRowsChangedInPlace)
     EXPECT_EQ(top, preview.index(0, 0));
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(count.count(), 2);
+    // The table draws each row from its rows' roles, passed on as they are.
+    const QModelIndex second = preview.index(1, 2);
+    EXPECT_EQ(preview.roleNames(), rows.roleNames());
+    EXPECT_EQ(second.data(TableModel::CellsRole).toStringList(), rows.row_cells(1));
+    EXPECT_EQ(second.data(TableModel::ShapedCellsRole).value<QList<bool>>(), (QList<bool> { false, false, false }));
 
     rows.replace({ { "x" }, { "y" }, { "z" } });
     EXPECT_EQ(shown(preview), rows.rows()) << "other columns";

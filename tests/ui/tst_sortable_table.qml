@@ -111,16 +111,16 @@ TestCase {
     function test_every_name_is_drawn_as_shaped_text(data) {
         call_log.show_workers([[data.name, "Magazynier"], ["Anna Nowak", data.name]])
         const t = createTemporaryObject(names_table, test_case, { model: WorkersData.visible_workers })
-        tryVerify(() => t.view.itemAtCell(Qt.point(1, 1)) !== null)
+        tryVerify(() => t.view.cell_item(1, 1) !== null)
         for (const at of [Qt.point(0, 0), Qt.point(1, 1)]) {
-            const cell = t.view.itemAtCell(at)
+            const cell = t.view.cell_item(at.x, at.y)
             compare(cell.text, data.name, "stored as it was")
             compare(cell.shaped, !data.fast)
             if (data.fast)
                 continue
             const place = cell.mapToItem(test_case, 0, 0)
             const reference = createTemporaryObject(shaped_cell, test_case, { x: place.x, y: place.y + 160,
-                width: cell.width, height: cell.height, color: cell.color, text: data.name,
+                width: cell.width, height: cell.height, color: t.view.itemAtCell(Qt.point(0, at.y)).color, text: data.name,
                 text_colour: t.text_colour })
             waitForRendering(reference)
             // The test window is grabbed whole: grabImage takes an item's
@@ -131,7 +131,8 @@ TestCase {
         }
     }
 
-    // A model without the "shaped" role still shows its cells, drawn shaped.
+    // A model without the row roles still shows its cells; without the
+    // "shaped" role they are drawn shaped, and its "shaped" role is kept.
     ListModel {
         id: plain_rows
         ListElement { display: "Z\u0307aneta" }
@@ -139,12 +140,15 @@ TestCase {
     }
     function test_a_model_without_the_shaped_role_shows_its_cells() {
         const t = createTemporaryObject(names_table, test_case, { model: plain_rows })
-        tryVerify(() => t.view.itemAtCell(Qt.point(0, 1)) !== null)
+        tryVerify(() => t.view.cell_item(0, 1) !== null)
         for (const row of [0, 1]) {
-            const cell = t.view.itemAtCell(Qt.point(0, row))
+            const cell = t.view.cell_item(0, row)
             compare(cell.text, plain_rows.get(row).display)
             verify(cell.shaped)
+            compare(t.view.cell_item(1, row).text, "")
         }
+        for (const row of [0, 1])
+            verify(!cell(row).shaped, "row " + row + " of a model that says it needs no shaping")
     }
 
     // A new table builds its first cells in the turn after it was made, not
@@ -152,8 +156,9 @@ TestCase {
     function test_first_cells_come_in_the_next_turn() {
         const t = createTemporaryObject(fresh_table, test_case, { model: rows })
         compare(t.view.itemAtCell(Qt.point(0, 0)), null)
+        compare(t.view.cell_item(0, 0), null)
         wait(0)
-        const first = t.view.itemAtCell(Qt.point(0, 0))
+        const first = t.view.cell_item(0, 0)
         verify(first !== null)
         compare(first.text, "Pracownik 0")
     }
@@ -162,14 +167,15 @@ TestCase {
     function test_a_frame_before_the_next_turn_shows_the_cells() {
         const t = createTemporaryObject(fresh_table, test_case, { model: rows })
         const image = grabImage(t)
-        const first = t.view.itemAtCell(Qt.point(0, 0))
+        const first = t.view.cell_item(0, 0)
         verify(first !== null)
         compare(first.text, "Pracownik 0")
+        const background = t.view.itemAtCell(Qt.point(0, 0)).color
         const at = first.mapToItem(t, 0, 0)
         let drawn = 0
         for (let x = 6; x < 100; ++x)
             for (let y = 2; y < first.height - 2; ++y)
-                drawn += Qt.colorEqual(image.pixel(at.x + x, at.y + y), first.color) ? 0 : 1
+                drawn += Qt.colorEqual(image.pixel(at.x + x, at.y + y), background) ? 0 : 1
         verify(drawn > 20, "the first cell's text is in the frame")
     }
 
@@ -184,7 +190,7 @@ TestCase {
     }
 
     function cell(row) {
-        return table.view.itemAtCell(Qt.point(0, row))
+        return table.view.cell_item(0, row)
     }
 
     function test_tap_chooses_the_row_under_the_pointer_data() {
@@ -230,5 +236,74 @@ TestCase {
         tryVerify(() => cell(200) !== null)
         mouseMove(cell(200), 20, cell(200).height / 2)
         tryVerify(() => table.hovered_cell === cell(200))
+    }
+
+    // Columns wider than the table: the cell under the pointer is the one of
+    // the column there, wherever the table is scrolled sideways, and a cut
+    // cell's tooltip shows that cell's whole text.
+    Component {
+        id: wide_table
+        SortableTable {
+            width: 400
+            height: 150
+            columns: [{ title: "Pracownik", width: 250 }, { title: "Stanowisko", width: 100 },
+                { title: "Dział", width: 250 }]
+        }
+    }
+    function test_hover_finds_the_column_under_the_pointer_data() {
+        return [
+            { tag: "first column", content_x: 0, x: 240, column: 0 },
+            { tag: "second column", content_x: 0, x: 260, column: 1 },
+            { tag: "third column, scrolled", content_x: 200, x: 160, column: 2 },
+            { tag: "second column, scrolled", content_x: 200, x: 140, column: 1 },
+        ]
+    }
+    function test_hover_finds_the_column_under_the_pointer(data) {
+        const long_text = "Dział Transportu Międzynarodowego i Logistyki Magazynowej"
+        call_log.show_workers([["Anna Nowak", "Kierowca", long_text], ["Jan Kowalski", "Magazynier", "Transport"]])
+        const t = createTemporaryObject(wide_table, test_case, { model: WorkersData.visible_workers })
+        tryVerify(() => t.view.cell_item(2, 0) !== null)
+        t.view.contentX = data.content_x
+        const row_item = t.view.itemAtCell(Qt.point(0, 0))
+        mouseMove(t.view, data.x, row_item.mapToItem(t.view, 0, 0).y + row_item.height / 2)
+        const cell = t.view.cell_item(data.column, 0)
+        tryVerify(() => t.hovered_cell === cell)
+        compare(cell.column, data.column)
+        compare(cell.row, 0)
+        compare(cell.text, ["Anna Nowak", "Kierowca", long_text][data.column])
+        const tip = findChild(t, "cell_tooltip")
+        if (data.column === 2) {
+            verify(cell.truncated)
+            tryVerify(() => tip.visible)
+            compare(tip.text, long_text)
+        } else {
+            verify(!cell.truncated)
+            wait(600)
+            verify(!tip.visible)
+        }
+        mouseMove(test_case, 1, test_case.height - 1)
+        tryVerify(() => t.hovered_cell === null)
+    }
+
+    // One cell's item: null for a row the view has not loaded and for a
+    // column the table does not have; its row's item holds it.
+    function test_cell_item_of_rows_and_columns() {
+        compare(table.view.cell_item(0, 290), null)
+        compare(table.view.cell_item(2, 0), null)
+        compare(table.view.cell_item(-1, 0), null)
+        const row_item = table.view.itemAtCell(Qt.point(0, 1))
+        for (const column of [0, 1]) {
+            const cell = table.view.cell_item(column, 1)
+            compare(cell.parent, row_item)
+            compare(cell.x, column * 200)
+            compare(cell.width, 200)
+        }
+        compare(table.view.cell_item(0, 1).text, "Pracownik 1")
+        table.current_row = 1
+        verify(table.view.cell_item(0, 1).current)
+        verify(!table.view.cell_item(0, 2).current)
+        compare(row_item.color, table.highlight_colour)
+        compare(table.view.cell_item(1, 1).color, table.highlighted_text_colour)
+        compare(table.view.cell_item(1, 2).color, table.text_colour)
     }
 }

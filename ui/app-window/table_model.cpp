@@ -89,6 +89,15 @@ TableModel::TableModel(std::shared_ptr<const TableCells> cells, std::vector<std:
 
 void TableModel::assign(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown)
 {
+    if (cells) {
+        const std::size_t n = cells->row_count();
+        std::erase_if(shown, [n](std::uint32_t i) { return i >= n; });
+    }
+    hold(std::move(cells), std::move(shown));
+}
+
+void TableModel::hold(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown)
+{
     rows_.clear();
     shaped_.clear();
     sort_column_ = -1;
@@ -100,8 +109,6 @@ void TableModel::assign(std::shared_ptr<const TableCells> cells, std::vector<std
         shown_.clear();
         return;
     }
-    const std::size_t n = cells_->row_count();
-    std::erase_if(shown_, [n](std::uint32_t i) { return i >= n; });
     columns_ = shown_.empty() ? 0 : cells_->column_count();
 }
 
@@ -157,8 +164,22 @@ void TableModel::replace(std::shared_ptr<const TableCells> cells, std::vector<st
     }
     const int new_rows = static_cast<int>(shown.size());
     const int new_columns = new_rows > 0 ? cells->column_count() : 0;
-    replace_in_steps(new_rows, new_columns,
-        [&](int n) { assign(cells, std::vector<std::uint32_t>(shown.begin(), shown.begin() + n)); });
+    // A large table's indexes are moved in, not copied: rows added after the
+    // kept ones are set aside for their own step and appended then.
+    std::vector<std::uint32_t> added;
+    replace_in_steps(new_rows, new_columns, [&](int n) {
+        const auto rows = static_cast<std::size_t>(n);
+        if (rows < shown.size()) {
+            added.assign(shown.begin() + n, shown.end());
+            shown.resize(rows);
+            hold(cells, std::move(shown));
+        } else if (!added.empty()) {
+            shown_.insert(shown_.end(), added.begin(), added.end());
+            added.clear();
+        } else {
+            hold(cells, std::move(shown));
+        }
+    });
 }
 
 void TableModel::replace(QList<QStringList> rows, int sort_column, bool sort_ascending)
@@ -277,6 +298,16 @@ bool TableModel::shaped(int row, int column) const
         + static_cast<std::size_t>(column)];
 }
 
+QList<bool> TableModel::row_shaped(int row) const
+{
+    const int n = cell_count(row);
+    QList<bool> out;
+    out.reserve(n);
+    for (int c = 0; c < n; ++c)
+        out.append(shaped(row, c));
+    return out;
+}
+
 int TableModel::line_count(int row) const
 {
     if (!has_row(row))
@@ -305,10 +336,15 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
         return cell(index.row(), index.column());
     if (role == ShapedRole)
         return shaped(index.row(), index.column());
+    if (role == CellsRole)
+        return row_cells(index.row());
+    if (role == ShapedCellsRole)
+        return QVariant::fromValue(row_shaped(index.row()));
     return {};
 }
 
 QHash<int, QByteArray> TableModel::roleNames() const
 {
-    return { { Qt::DisplayRole, "display" }, { ShapedRole, "shaped" } };
+    return { { Qt::DisplayRole, "display" }, { ShapedRole, "shaped" }, { CellsRole, "cells" },
+        { ShapedCellsRole, "shaped_cells" } };
 }

@@ -104,6 +104,8 @@ public:
     // Whether that cell's text needs shaping (needs_shaping), decided when the
     // rows are made; false when the cell does not exist.
     bool shaped(int row, int column) const;
+    // shaped() of each cell of `row`; empty when there is no such row.
+    QList<bool> row_shaped(int row) const;
     // The most lines a cell of `row` has (1 for a row of one-line cells, 0
     // when there is no such row); a row is drawn as tall as that.
     Q_INVOKABLE int line_count(int row) const;
@@ -115,15 +117,20 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // The roles a table's cell reads: the text, and whether it needs shaping.
-    enum Role { ShapedRole = Qt::UserRole + 1 };
+    // The roles a table reads: a cell's text and whether it needs shaping;
+    // and a row's cells (a QStringList) with each one's shaping flag (a
+    // QList<bool>), for a view that draws a row as one item.
+    enum Role { ShapedRole = Qt::UserRole + 1, CellsRole, ShapedCellsRole };
 
 signals:
     // After replace().
     void rows_replaced();
 
 private:
+    // Rows `shown` of `cells`; assign() leaves out indexes out of range,
+    // hold() takes indexes already known to be in range.
     void assign(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
+    void hold(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
     // The replacement steps for `new_rows` rows of `new_columns` cells;
     // `take(n)` makes this model hold the first n of them.
     void replace_in_steps(int new_rows, int new_columns, const std::function<void(int)> &take);

@@ -42,11 +42,32 @@ Item {
             w += c.width
         return w
     }
+    // Where each column starts in the row.
+    readonly property var column_starts: {
+        let starts = []
+        let x = 0
+        for (const c of columns) {
+            starts.push(x)
+            x += c.width
+        }
+        return starts
+    }
+    // The column at `x` in the content; -1 past the last one.
+    function column_at(x) {
+        if (x < 0)
+            return -1
+        for (let c = 0; c < columns.length; ++c) {
+            if (x < column_starts[c] + columns[c].width)
+                return c
+        }
+        return -1
+    }
     // A row is as tall as its cell with the most lines (tokens are one per
     // line); the view itself would size rows from the first cells it loads.
+    readonly property bool heights_from_model: !!view.model && typeof view.model.cell === "function"
     function row_height(row) {
         const m = view.model
-        if (!m || typeof m.cell !== "function")
+        if (!heights_from_model)
             return -1
         let lines = 1
         if (typeof m.line_count === "function")
@@ -164,7 +185,9 @@ Item {
         // A Tab stop like the controls around it; arrows then move the row.
         activeFocusOnTab: true
         boundsBehavior: Flickable.StopAtBounds
-        columnWidthProvider: (column) => column < table.columns.length ? table.columns[column].width : 0
+        // A row is one item as wide as all the columns; a column the view
+        // is given no width for is one it does not load.
+        columnWidthProvider: (column) => column === 0 ? table.columns_width() : 0
         rowHeightProvider: (row) => table.row_height(row)
         // A bar hidden while nothing needs it still takes the clicks on the
         // cells under it (the bottom of the last row shown, the right edge
@@ -217,8 +240,17 @@ Item {
 
         // A new table lays out its first cells in a turn of its own, not in
         // the one that made it: a page chosen builds all the rest in that one.
-        delegate: first_cells.arrived ? cell_component : null
+        delegate: first_cells.arrived ? row_component : null
         onDelegateChanged: forceLayout()
+
+        // The text item of one cell; null while its row is not loaded.
+        // itemAtCell(Qt.point(0, row)) is the row's item.
+        function cell_item(column, row) {
+            if (column < 0 || column >= table.columns.length)
+                return null
+            const row_item = view.itemAtCell(Qt.point(0, row))
+            return row_item ? row_item.cell(column) : null
+        }
 
         // One pointer watcher, one tap handler and one tooltip serve every
         // cell: handlers in each cell make replacing the rows markedly slower.
@@ -259,40 +291,75 @@ Item {
 
     NextTurn { id: first_cells }
 
+    // One item per row, its cells a text each: when the row count changes
+    // the view rebuilds the rows it shows, and a few items a row cost far
+    // less than an item a cell.
     Component {
-        id: cell_component
+        id: row_component
         Rectangle {
-            id: cell
+            id: row_item
             required property int row
-            required property int column
-            required property var display
-            // The row's roles: "shaped" tells whether the text needs the
-            // shaping engine, decided where the rows were made (TableModel's
-            // role). A model without that role has its cells drawn shaped.
+            // The row's roles: "cells" holds its texts and "shaped_cells"
+            // whether each needs the shaping engine, decided where the rows
+            // were made (TableModel's roles). A model without them shows its
+            // "display" role as the row's one cell; a model without a
+            // shaping role has its cells drawn shaped.
             required property var model
-            readonly property bool shaped: model.shaped !== false
+            readonly property var cells: {
+                const cells = model.cells
+                return cells !== undefined ? cells : [model.display]
+            }
+            readonly property var shaped_cells: {
+                const shaped = model.shaped_cells
+                return shaped !== undefined ? shaped : null
+            }
             readonly property bool current: row === table.current_row
-            readonly property alias truncated: cell_text.truncated
-            readonly property alias text: cell_text.text
-            // At its column's width from the start, so its text is laid out
-            // once, not again when the view sizes the cell.
-            implicitWidth: column < table.columns.length ? table.columns[column].width : 0
-            implicitHeight: cell_text.implicitHeight + 8
+            function cell(column) {
+                return cell_texts.itemAt(column)
+            }
+            // At the columns' width from the start, so the texts are laid out
+            // once, not again when the view sizes the row.
+            implicitWidth: table.columns_width()
+            // Rows of a model that sizes them (row_height) are not counted
+            // again here.
+            implicitHeight: {
+                let lines = 1
+                if (!table.heights_from_model) {
+                    for (let c = 0; c < cells.length; ++c) {
+                        const text = cells[c]
+                        if (typeof text === "string")
+                            lines = Math.max(lines, text.split("\n").length)
+                    }
+                }
+                return Math.ceil(lines * metrics.height) + 8
+            }
             color: current ? table.highlight_colour : (row % 2 ? table.alternate_colour : table.base_colour)
 
-            Text {
-                id: cell_text
-                anchors.fill: parent
-                anchors.leftMargin: 6
-                anchors.rightMargin: 6
-                verticalAlignment: Text.AlignVCenter
-                text: cell.display === undefined ? "" : cell.display
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                // Precomposed Latin text draws right without the shaping
-                // engine, which every cell would pay for; other text needs it.
-                font.preferShaping: cell.shaped
-                color: cell.current ? table.highlighted_text_colour : table.text_colour
+            Repeater {
+                id: cell_texts
+                model: table.columns.length
+                Text {
+                    required property int index
+                    readonly property int column: index
+                    readonly property int row: row_item.row
+                    readonly property bool current: row_item.current
+                    readonly property bool shaped: row_item.shaped_cells !== null
+                        ? row_item.shaped_cells[index] === true : row_item.model.shaped !== false
+                    // The whole cell, its text inside the margins.
+                    x: table.column_starts[index]
+                    width: table.columns[index].width
+                    height: row_item.height
+                    leftPadding: 6
+                    rightPadding: 6
+                    verticalAlignment: Text.AlignVCenter
+                    text: row_item.cells[index] ?? ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    // Precomposed Latin text draws right without the shaping
+                    // engine, which every cell would pay for; other text needs it.
+                    font.preferShaping: shaped
+                    color: current ? table.highlighted_text_colour : table.text_colour
+                }
             }
         }
     }
@@ -301,8 +368,9 @@ Item {
     readonly property Item hovered_cell: {
         if (!hover.hovered)
             return null
-        const at = view.cell_under(hover.point.position)
-        return at.x < 0 || at.y < 0 ? null : view.itemAtCell(at)
+        const position = hover.point.position
+        const row = view.cell_under(position).y
+        return row < 0 ? null : view.cell_item(table.column_at(position.x), row)
     }
 
     // A cut text is shown whole while the pointer rests on it.

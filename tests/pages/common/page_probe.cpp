@@ -82,11 +82,13 @@ QVariantMap PageProbe::shown_rows(QObject *table) const
     const int top = view->property("topRow").toInt();
     const int bottom = view->property("bottomRow").toInt();
     QVariantList rows;
-    // The cells the view has placed for its rows; a cell it keeps for reuse
-    // is no row's.
+    // The first cells the view has placed for its rows; a row it keeps for
+    // reuse is no row's.
     for (int row = std::max(top, 0); top >= 0 && row <= bottom; ++row) {
-        QQuickItem *cell = nullptr;
-        QMetaObject::invokeMethod(view, "itemAtCell", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(QPoint, QPoint(0, row)));
+        QVariant found;
+        QMetaObject::invokeMethod(
+            view, "cell_item", Q_RETURN_ARG(QVariant, found), Q_ARG(QVariant, 0), Q_ARG(QVariant, row));
+        auto *cell = found.value<QQuickItem *>();
         if (!cell || !cell->isVisible())
             continue;
         const QRectF at = cell->mapRectToItem(view, QRectF(0, 0, cell->width(), cell->height()));

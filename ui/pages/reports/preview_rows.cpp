@@ -194,5 +194,6 @@ QVariant PreviewRows::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PreviewRows::roleNames() const
 {
-    return { { Qt::DisplayRole, "display" }, { TableModel::ShapedRole, "shaped" } };
+    return { { Qt::DisplayRole, "display" }, { TableModel::ShapedRole, "shaped" }, { TableModel::CellsRole, "cells" },
+        { TableModel::ShapedCellsRole, "shaped_cells" } };
 }

@@ -76,8 +76,8 @@ TestCase {
         verify(row >= 0, date)
         const view = child(page, "table_view")
         view.positionViewAtRow(row, TableView.Contain)
-        tryVerify(() => view.itemAtCell(Qt.point(0, row)) !== null)
-        mouseClick(view.itemAtCell(Qt.point(0, row)))
+        tryVerify(() => view.cell_item(0, row) !== null)
+        mouseClick(view.cell_item(0, row))
         compare(EventsData.selected_event_index, row)
     }
     function open_editor(date) {

@@ -39,8 +39,8 @@ TestCase {
         const row = probe.column(5).indexOf(String(id))
         verify(row >= 0)
         const view = child(page, "table_view")
-        tryVerify(() => view.itemAtCell(Qt.point(0, row)) !== null)
-        mouseClick(view.itemAtCell(Qt.point(0, row)))
+        tryVerify(() => view.cell_item(0, row) !== null)
+        mouseClick(view.cell_item(0, row))
         probe.clear()
         mouseClick(child(page, "edit_button"))
         const dialog = page.edit_event_popup

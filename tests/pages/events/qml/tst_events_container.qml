@@ -102,8 +102,8 @@ TestCase {
     }
     function pick_row(shown, row) {
         const view = child(shown, "table_view")
-        tryVerify(() => view.rows === EventsData.events.row_count && view.itemAtCell(Qt.point(0, row)) !== null)
-        mouseClick(view.itemAtCell(Qt.point(0, row)))
+        tryVerify(() => view.rows === EventsData.events.row_count && view.cell_item(0, row) !== null)
+        mouseClick(view.cell_item(0, row))
         compare(EventsData.selected_event_index, row)
     }
 

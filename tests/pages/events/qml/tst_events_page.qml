@@ -28,7 +28,7 @@ TestCase {
         return found
     }
     function cell_item(page, row, column) {
-        return child(page, "table_view").itemAtCell(Qt.point(column, row))
+        return child(page, "table_view").cell_item(column, row)
     }
     function choose_row(page, row) {
         tryVerify(() => cell_item(page, row, 0) !== null)
@@ -175,8 +175,8 @@ TestCase {
         compare(Fixture.ids(probe), [17, 15, 14, 13])
         compare(child(page, "events_table").row_count, 4)
         tryVerify(() => cell_item(page, 0, 4) !== null)
-        compare(cell_item(page, 3, 2).children[0].text, "PT 2025-01-10 07:58")
-        compare(cell_item(page, 1, 1).children[0].text, "--")
+        compare(cell_item(page, 3, 2).text, "PT 2025-01-10 07:58")
+        compare(cell_item(page, 1, 1).text, "--")
         compare(child(page, "table_view").columnWidthProvider(5), 0)
         for (const label of ["Dodaj", "Usuń", "Edytuj", "Wszystkie", "Poprzedni miesiąc", "Aktualny miesiąc",
                              "Ustaw początek", "Ustaw koniec"])

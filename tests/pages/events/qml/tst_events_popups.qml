@@ -38,8 +38,8 @@ TestCase {
     }
     function choose_row(page, row) {
         const view = child(page, "table_view")
-        tryVerify(() => view.itemAtCell(Qt.point(0, row)) !== null)
-        mouseClick(view.itemAtCell(Qt.point(0, row)))
+        tryVerify(() => view.cell_item(0, row) !== null)
+        mouseClick(view.cell_item(0, row))
         compare(EventsData.selected_event_index, row)
     }
     // The popup item that takes the popup's clicks.
@@ -78,7 +78,7 @@ TestCase {
             if (row === EventsData.selected_event_index)
                 continue
             for (let column = 0; column < 5; ++column) {
-                const cell = view.itemAtCell(Qt.point(column, row))
+                const cell = view.cell_item(column, row)
                 if (cell !== null && spot_beside(cell, popup) !== null)
                     return cell
             }

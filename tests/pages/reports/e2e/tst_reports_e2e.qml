@@ -288,10 +288,10 @@ TestCase {
         compare(combo.displayText, "Anna Nowak")
         // and the table's cells show them
         const view = child(page, "preview_table").view
-        tryVerify(() => view.itemAtCell(Qt.point(0, view.topRow)) !== null)
+        tryVerify(() => view.cell_item(0, view.topRow) !== null)
         verify(view.bottomRow > view.topRow)
         for (let r = view.topRow; r <= view.bottomRow; ++r)
-            compare(view.itemAtCell(Qt.point(0, r)).text, "Anna Nowak", "row " + r)
+            compare(view.cell_item(0, r).text, "Anna Nowak", "row " + r)
 
         const path = backend.dir + "/anna.csv"
         report_into(path)

@@ -32,7 +32,7 @@ TestCase {
         const shown = probe.shown_rows(table)
         // every row is the worker's; the start cell of each row shown tells them apart
         for (const r of shown.rows) {
-            const cell = table.view.itemAtCell(Qt.point(1, r.row))
+            const cell = table.view.cell_item(1, r.row)
             if (cell === null || cell.text !== ReportsData.report_rows.cell(r.row, 1))
                 return "row " + r.row + " shows another start"
         }
@@ -60,7 +60,7 @@ TestCase {
             const target = data.from === "end" ? long_list - 1 : 60
             view.positionViewAtRow(target, data.from === "end" ? TableView.AlignBottom : TableView.AlignTop)
             tryVerify(() => TableRows.placed(view, target))
-            mouseClick(view.itemAtCell(Qt.point(0, target)))
+            mouseClick(view.cell_item(0, target))
             compare(ReportsData.selected_report_row, target)
 
             probe.load_generated_preview(kept)

@@ -48,10 +48,10 @@ TestCase {
         return item.mapToItem(other, 0, 0).x
     }
     // The text the table shows at (row, column), or null while that cell is not loaded.
-    // (This Qt's itemAtCell() maps a cell past the last row onto another cell.)
+    // (This Qt's itemAtCell() maps a row past the last onto another row.)
     function cell_text(view, row, column) {
-        const item = view.itemAtCell(Qt.point(column, row))
-        return item === null || item.row !== row || item.column !== column ? null : item.children[0].text
+        const item = view.cell_item(column, row)
+        return item === null || item.row !== row || item.column !== column ? null : item.text
     }
     // Picks entry `index` of a combo box as a user would: open it, click the entry.
     function pick(combo, index) {
@@ -463,12 +463,12 @@ TestCase {
         const header = [child(page, "header_cell_1"), child(page, "header_cell_2")]
         for (let row = 0; row < 7; ++row) {
             for (const column of [1, 2]) {
-                const cell = view.itemAtCell(Qt.point(column, row))
-                const text = cell.children[0]
-                compare(text.text, probe.rows()[row][column])
+                const cell = view.cell_item(column, row)
+                compare(cell.text, probe.rows()[row][column])
                 compare(cell.width, header[column - 1].width)
-                verify(!cell.truncated, text.text + " is cut at " + cell.width + " px")
-                verify(text.implicitWidth <= text.width, text.text + ": " + text.implicitWidth + " > " + text.width)
+                verify(!cell.truncated, cell.text + " is cut at " + cell.width + " px")
+                // the width it needs, its margins included
+                verify(cell.implicitWidth <= cell.width, cell.text + ": " + cell.implicitWidth + " > " + cell.width)
             }
         }
         compare(child(page, "header_cell_3").width, 140)
@@ -490,7 +490,7 @@ TestCase {
         mouseWheel(view, view.width / 2, view.height / 2, -120 * 10, 0)
         tryVerify(() => view.contentX > 0)
         tryVerify(() => right_edge() <= table.width + 1)
-        const cell = view.itemAtCell(Qt.point(5, 0))
+        const cell = view.cell_item(5, 0)
         verify(cell !== null)
         fuzzyCompare(cell.mapToItem(table, 0, 0).x, remarks.mapToItem(table, 0, 0).x, 1)
     }
@@ -535,8 +535,8 @@ TestCase {
         const view = child(page, "table_view")
         tryVerify(() => cell_text(view, 1, 0) !== null)
         for (const row of [0, 1]) {
-            verify(view.itemAtCell(Qt.point(0, row)).shaped, "name of row " + row)
-            verify(!view.itemAtCell(Qt.point(1, row)).shaped, "start of row " + row)
+            verify(view.cell_item(0, row).shaped, "name of row " + row)
+            verify(!view.cell_item(1, row).shaped, "start of row " + row)
         }
         compare(cell_text(view, 0, 0), "Z\u0307aneta Kowalska")
     }
@@ -560,7 +560,7 @@ TestCase {
         // far rows come into view
         keyClick(Qt.Key_End)
         compare(ReportsData.selected_report_row, 29)
-        tryVerify(() => view.itemAtCell(Qt.point(0, 29)) !== null)
+        tryVerify(() => view.cell_item(0, 29) !== null)
         keyClick(Qt.Key_Tab)
         verify(generate.activeFocus)
         // the keys act on the table only while it has the focus

@@ -78,8 +78,8 @@ TestCase {
         for (let r = 0; r < TokensData.visible_tokens.row_count; ++r) {
             if (TokensData.visible_tokens.cell(r, 0) === token) {
                 const view = child(page(), "table_view")
-                tryVerify(() => view.itemAtCell(Qt.point(0, r)) !== null)
-                mouseClick(view.itemAtCell(Qt.point(0, r)))
+                tryVerify(() => view.cell_item(0, r) !== null)
+                mouseClick(view.cell_item(0, r))
                 compare(TokensData.selected_token_index, r)
                 return
             }

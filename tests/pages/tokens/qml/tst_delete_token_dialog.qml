@@ -21,8 +21,8 @@ TestCase {
     function open(row) {
         page = createTemporaryObject(page_component, test_case, { x: 100, y: 20, width: 800, height: 680 })
         const view = findChild(page, "table_view")
-        tryVerify(() => view.itemAtCell(Qt.point(0, row)) !== null)
-        mouseClick(view.itemAtCell(Qt.point(0, row)))
+        tryVerify(() => view.cell_item(0, row) !== null)
+        mouseClick(view.cell_item(0, row))
         mouseClick(findChild(page, "delete_button"))
         dialog = page.delete_dialog
         verify(dialog !== null && dialog.opened)

@@ -41,7 +41,7 @@ TestCase {
     }
     function cell_item(page, row, column) {
         const view = child(page, "table_view")
-        return view.itemAtCell(Qt.point(column, row))
+        return view.cell_item(column, row)
     }
     function choose_row(page, row) {
         tryVerify(() => cell_item(page, row, 0) !== null)
@@ -161,8 +161,8 @@ TestCase {
         compare(child(page, "tokens_table").row_count, 3)
         tryVerify(() => cell_item(page, 2, 1) !== null)
         compare(cell_item(page, 2, 0).width, 400)
-        compare(cell_item(page, 2, 1).children[0].text, "Łukasz Żak")
-        compare(cell_item(page, 1, 1).children[0].text, "")
+        compare(cell_item(page, 2, 1).text, "Łukasz Żak")
+        compare(cell_item(page, 1, 1).text, "")
         // no cards: the header alone, still sorting
         probe.load_rows([])
         compare(child(page, "tokens_table").row_count, 0)

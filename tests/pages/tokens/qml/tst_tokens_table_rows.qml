@@ -67,7 +67,7 @@ TestCase {
             view.positionViewAtRow(target, data.from === "end" ? TableView.AlignBottom : TableView.AlignTop)
             // once there: the view may move to it in steps
             tryVerify(() => TableRows.placed(view, target))
-            mouseClick(view.itemAtCell(Qt.point(0, target)))
+            mouseClick(view.cell_item(0, target))
             compare(TokensData.selected_token_index, target)
 
             if (data.way === "snapshot")

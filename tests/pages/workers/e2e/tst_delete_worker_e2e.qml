@@ -52,8 +52,8 @@ TestCase {
         const view = child(page, "table_view")
         for (let r = WorkersData.visible_workers.row_count - 1; r >= 0; --r) {
             if ([0, 1, 2].map(c => WorkersData.visible_workers.cell(r, c)).join(" / ") === text) {
-                tryVerify(() => view.itemAtCell(Qt.point(0, r)) !== null)
-                mouseClick(view.itemAtCell(Qt.point(0, r)))
+                tryVerify(() => view.cell_item(0, r) !== null)
+                mouseClick(view.cell_item(0, r))
                 compare(WorkersData.selected_worker_index, r)
                 return
             }

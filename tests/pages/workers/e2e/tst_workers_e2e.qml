@@ -51,8 +51,8 @@ TestCase {
         for (let r = 0; r < WorkersData.visible_workers.row_count; ++r) {
             if (WorkersData.visible_workers.cell(r, 0) === name) {
                 const view = child(page, "table_view")
-                tryVerify(() => view.itemAtCell(Qt.point(0, r)) !== null)
-                mouseClick(view.itemAtCell(Qt.point(0, r)))
+                tryVerify(() => view.cell_item(0, r) !== null)
+                mouseClick(view.cell_item(0, r))
                 compare(WorkersData.selected_worker_index, r)
                 return
             }

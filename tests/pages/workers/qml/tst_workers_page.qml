@@ -45,7 +45,11 @@ TestCase {
     // The cell item of the table at (row, column), loaded by the view.
     function cell_item(page, row, column) {
         const view = child(page, "table_view")
-        return view.itemAtCell(Qt.point(column, row))
+        return view.cell_item(column, row)
+    }
+    // The item of a whole row: its background and its place.
+    function row_item(page, row) {
+        return child(page, "table_view").itemAtCell(Qt.point(0, row))
     }
 
     function init() {
@@ -165,7 +169,7 @@ TestCase {
         tryVerify(() => cell_item(page, 0, 3) !== null)
         // two tokens are two lines: the row is taller than a one-line row
         verify(cell_item(page, 0, 0).height > cell_item(page, 1, 0).height)
-        compare(cell_item(page, 2, 0).children[0].text, "Piotr Zieliński")
+        compare(cell_item(page, 2, 0).text, "Piotr Zieliński")
     }
 
     function test_filter_as_typed_data() {
@@ -284,7 +288,7 @@ TestCase {
         }
         verify(cell_item(page, 1, 0).height > cell_item(page, 0, 0).height, "the two-line row moved with its height")
         compare(cell_item(page, 0, 0).height, cell_item(page, 2, 0).height)
-        compare(cell_item(page, 2, 0).y, cell_item(page, 1, 0).y + cell_item(page, 1, 0).height)
+        compare(row_item(page, 2).y, row_item(page, 1).y + row_item(page, 1).height)
     }
 
     function test_sort_mark_cycle() {
@@ -338,8 +342,10 @@ TestCase {
         compare(WorkersData.selected_worker_index, 1)
         compare(table.current_row, 1)
         verify(edit.enabled && del.enabled)
+        compare(row_item(page, 1).color, table.highlight_colour)
+        verify(!Qt.colorEqual(row_item(page, 1).color, row_item(page, 0).color))
         compare(cell_item(page, 1, 0).color, cell_item(page, 1, 3).color)
-        verify(cell_item(page, 1, 0).color !== cell_item(page, 0, 0).color)
+        verify(!Qt.colorEqual(cell_item(page, 1, 0).color, cell_item(page, 0, 0).color))
 
         // the keyboard moves the current row within the rows shown
         keyClick(Qt.Key_Down)
@@ -402,7 +408,6 @@ TestCase {
         const view = child(page, "table_view")
         tryVerify(() => cell_item(page, 2, 3) !== null)
         const row = cell_item(page, 1, 0)
-        const text = row.children[0]
         const at = row.mapToItem(test_case, 0, 0)
         const edge = table.mapToItem(test_case, 0, 0)
         const y = Math.floor(at.y + row.height / 2)
@@ -410,7 +415,8 @@ TestCase {
         const pixels = (image) => ({
             left: image.pixel(Math.floor(edge.x) + 1, y),
             right: image.pixel(Math.floor(edge.x + table.width) - 2, y),
-            text: text_pixels(image, text.mapToItem(test_case, 0, 0), text.width, text.height)
+            text: text_pixels(image, row.mapToItem(test_case, row.leftPadding, 0),
+                row.width - row.leftPadding - row.rightPadding, row.height)
         })
         mouseClick(child(page, "filter_field"))
         verify(!view.activeFocus)
@@ -451,8 +457,8 @@ TestCase {
         tryVerify(() => cell_item(page, 1, 0) !== null)
         const cut = cell_item(page, 0, 0)
         const whole = cell_item(page, 1, 0)
-        verify(cut.children[0].truncated)
-        verify(!whole.children[0].truncated)
+        verify(cut.truncated)
+        verify(!whole.truncated)
         const table = child(page, "workers_table")
         const tip = findChild(table, "cell_tooltip")
         mouseMove(whole, 20, whole.height / 2)
