@@ -98,13 +98,34 @@ struct EventTableMaker::Texts {
 
 namespace {
 
+// What a part counts of its rows, by card and by workers, and its newest stamp.
+class PartCounts {
+public:
+    void add(const db::EventRecord &e, EventTable::Part &part)
+    {
+        if (e.card_id)
+            ++by_card_[*e.card_id];
+        ++by_workers_[{ e.worker_id, e.named_worker_id }];
+        if (!e.occurred_at.empty() && part.newest < e.occurred_at)
+            part.newest = e.occurred_at;
+    }
+    void done(EventTable::Part &part)
+    {
+        part.tally.by_card.assign(by_card_.begin(), by_card_.end());
+        part.tally.by_workers.assign(by_workers_.begin(), by_workers_.end());
+    }
+
+private:
+    std::unordered_map<std::int64_t, int> by_card_;
+    std::map<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>, int> by_workers_;
+};
+
 std::shared_ptr<const EventTable::Part> make_part(const db::EventList::Chunk &events, EventTableMaker::Texts &t)
 {
     auto part = std::make_shared<EventTable::Part>();
     part->keys.reserve(events.size());
     part->entries.reserve(events.size());
-    std::unordered_map<std::int64_t, int> by_card;
-    std::map<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>, int> by_workers;
+    PartCounts counts;
     for (const auto &e : events) {
         EventTable::Key key {};
         key.day = static_cast<std::int32_t>(day_key(event_date(e.occurred_at)));
@@ -133,14 +154,36 @@ std::shared_ptr<const EventTable::Part> make_part(const db::EventList::Chunk &ev
         entry.source = t.get(t.sources, e.event_source, [&] { return event_source_text(e.event_source); });
         part->keys.push_back(key);
         part->entries.push_back(entry);
-        if (e.card_id)
-            ++by_card[*e.card_id];
-        ++by_workers[{ e.worker_id, e.named_worker_id }];
-        if (!e.occurred_at.empty() && part->newest < e.occurred_at)
-            part->newest = e.occurred_at;
+        counts.add(e, *part);
     }
-    part->tally.by_card.assign(by_card.begin(), by_card.end());
-    part->tally.by_workers.assign(by_workers.begin(), by_workers.end());
+    counts.done(*part);
+    return part;
+}
+
+// The part of a chunk that is an older chunk less some of its rows (a card's or a worker's
+// events deleted: they lie in every chunk), from that chunk's part, whose texts the pool
+// still holds; none when the chunk is anything else.
+std::shared_ptr<const EventTable::Part> part_without_rows(
+    const db::EventList::Chunk &events, const db::EventList::Chunk &was, const EventTable::Part &made)
+{
+    if (events.size() >= was.size())
+        return nullptr;
+    auto part = std::make_shared<EventTable::Part>();
+    part->keys.reserve(events.size());
+    part->entries.reserve(events.size());
+    PartCounts counts;
+    std::size_t p = 0;
+    for (const auto &e : events) {
+        while (p < was.size() && !(was[p] == e))
+            ++p;
+        if (p == was.size())
+            return nullptr;
+        part->keys.push_back(made.keys[p]);
+        part->entries.push_back(made.entries[p]);
+        counts.add(e, *part);
+        ++p;
+    }
+    counts.done(*part);
     return part;
 }
 
@@ -190,8 +233,24 @@ std::shared_ptr<const EventTable> EventTableMaker::make(const db::EventList &eve
             }
         }
     }
+    // A new chunk that is the next old one not kept, less some rows, takes that one's rows.
+    std::vector<bool> derived(parts.size());
+    bool any_derived = false;
+    for (std::size_t k = 0, j = 0; k < parts.size() && old_count > 0; ++k) {
+        if (parts[k])
+            continue;
+        while (j < old_count && kept[j])
+            ++j;
+        if (j == old_count)
+            break;
+        if (auto part = part_without_rows(events.chunk(k), events_.chunk(j), *table_->parts_[j])) {
+            parts[k] = std::move(part);
+            derived[k] = any_derived = true;
+            ++j;
+        }
+    }
     // Nothing shared: the texts start again, so that texts no row shows do not pile up.
-    if (std::find(kept.begin(), kept.end(), true) == kept.end()) {
+    if (!any_derived && std::find(kept.begin(), kept.end(), true) == kept.end()) {
         texts_ = std::make_shared<Texts>();
         card_totals_.clear();
         worker_totals_.clear();
@@ -202,10 +261,11 @@ std::shared_ptr<const EventTable> EventTableMaker::make(const db::EventList &eve
         }
     }
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (!parts[k]) {
+        if (!parts[k])
             parts[k] = make_part(events.chunk(k), *texts_);
-            add_tally(parts[k]->tally, 1, card_totals_, worker_totals_);
-        }
+        else if (!derived[k])
+            continue;
+        add_tally(parts[k]->tally, 1, card_totals_, worker_totals_);
     }
 
     auto table = std::shared_ptr<EventTable>(new EventTable());

@@ -346,6 +346,37 @@ TEST(EventTableMaker, EachTableShowsItsListAndEarlierOnesStayAsTheyWere)
     const auto third = maker.make(reread);
     EXPECT_EQ(rows_of(*third), expected_rows(list));
     EXPECT_EQ(maker.card_totals(), cards);
+
+    // A card's rows deleted from every chunk, the newest row with them, and in one chunk a row
+    // changed as well: the parts left as they were less those rows show what a fresh table shows.
+    db::EventList fewer = reread;
+    for (std::size_t i = fewer.size(); i-- > 0;)
+        if (fewer[i].card_id == 2 || i == 0)
+            fewer.erase(i);
+    auto renamed = fewer[300];
+    renamed.worker_name = "Ewa Maj";
+    fewer.erase(300);
+    fewer.insert(300, renamed);
+    const auto fourth = maker.make(fewer);
+    EXPECT_EQ(rows_of(*third), expected_rows(list)) << "the table shown before is never changed";
+    EXPECT_EQ(rows_of(*fourth), expected_rows(fewer));
+    const shell::EventTable fresh_fewer(fewer);
+    for (std::size_t i = 0; i < fewer.size(); ++i) {
+        for (int c = 0; c < 6; ++c)
+            ASSERT_EQ(fourth->shaped(i, c), fresh_fewer.shaped(i, c)) << i << " " << c;
+    }
+    EXPECT_EQ(fourth->last_event_text(), fresh_fewer.last_event_text());
+    EXPECT_NE(fourth->last_event_text(), "2024-04-01 08:00");
+    shell::CardTotals fewer_cards;
+    shell::WorkerPairTotals fewer_workers;
+    for (const auto &e : fewer) {
+        ++fewer_cards[*e.card_id];
+        ++fewer_workers[{ e.worker_id, e.named_worker_id }];
+    }
+    EXPECT_EQ(maker.card_totals(), fewer_cards);
+    EXPECT_EQ(maker.worker_totals(), fewer_workers);
+    EXPECT_EQ(fourth->select(EventFilters { { 1, 1, 2000 }, { 31, 12, 2099 }, QStringLiteral("Ewa Maj"), 0, 2 }),
+        std::vector<std::uint32_t> { 300 });
 }
 
 TEST(LastEventText, NewestStampShortened)
