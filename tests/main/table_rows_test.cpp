@@ -299,6 +299,14 @@ TEST(EventTableMaker, EachTableShowsItsListAndEarlierOnesStayAsTheyWere)
             rows.append(shell::event_row(e));
         return rows;
     };
+    // Every cell drawn shaped or not as a table made anew draws it.
+    const auto shaped_as = [](const shell::EventTable &t, const shell::EventTable &fresh) {
+        ASSERT_EQ(t.row_count(), fresh.row_count());
+        for (std::size_t i = 0; i < t.row_count(); ++i) {
+            for (int c = 0; c < 6; ++c)
+                ASSERT_EQ(t.shaped(i, c), fresh.shaped(i, c)) << i << " " << c;
+        }
+    };
     shell::EventTableMaker maker;
     const auto first = maker.make(list);
     const db::EventList first_list = list;
@@ -320,10 +328,7 @@ TEST(EventTableMaker, EachTableShowsItsListAndEarlierOnesStayAsTheyWere)
     EXPECT_EQ(rows_of(*first), expected_rows(first_list)) << "the table shown before is never changed";
     EXPECT_EQ(rows_of(*second), expected_rows(list));
     const shell::EventTable fresh(list);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        for (int c = 0; c < 6; ++c)
-            ASSERT_EQ(second->shaped(i, c), fresh.shaped(i, c)) << i << " " << c;
-    }
+    shaped_as(*second, fresh);
     EXPECT_EQ(second->last_event_text(), "2024-04-01 08:00");
     const EventFilters newcomer_only { { 1, 1, 2000 }, { 31, 12, 2099 },
         QString::fromUtf8("Z\xCC\x87"
@@ -361,10 +366,7 @@ TEST(EventTableMaker, EachTableShowsItsListAndEarlierOnesStayAsTheyWere)
     EXPECT_EQ(rows_of(*third), expected_rows(list)) << "the table shown before is never changed";
     EXPECT_EQ(rows_of(*fourth), expected_rows(fewer));
     const shell::EventTable fresh_fewer(fewer);
-    for (std::size_t i = 0; i < fewer.size(); ++i) {
-        for (int c = 0; c < 6; ++c)
-            ASSERT_EQ(fourth->shaped(i, c), fresh_fewer.shaped(i, c)) << i << " " << c;
-    }
+    shaped_as(*fourth, fresh_fewer);
     EXPECT_EQ(fourth->last_event_text(), fresh_fewer.last_event_text());
     EXPECT_NE(fourth->last_event_text(), "2024-04-01 08:00");
     shell::CardTotals fewer_cards;
