@@ -16,7 +16,6 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 #include <ctime>
@@ -52,6 +51,7 @@
 #include "main_window.h"
 #include "page.h"
 #include "shell_timing.h"
+#include "shell_window.h"
 #include "table_model.h"
 #include "window_data.h"
 
@@ -550,6 +550,15 @@ long long count_in(const fs::path &file, const std::string &sql)
     return q.executeStep() ? q.getColumn(0).getInt64() : -1;
 }
 
+// Whether `sql`, with each of the run's target events in place of {0}, counts `expected` in the copy.
+bool each_target_counts(Session &worker, int runs, int n, int parity, const char *sql, long long expected)
+{
+    for (int k = 0; k < runs; ++k)
+        if (count_in(worker.file(), fmt::format(fmt::runtime(sql), target_event(k, n, parity) + 1)) != expected)
+            return false;
+    return true;
+}
+
 // The k-th command of a run in a register of n events, the snapshots it
 // brings (a change brings the one its handler posts and the loop head's, a
 // command that changes nothing only the loop head's), and whether the
@@ -571,13 +580,8 @@ Case delete_event()
 {
     return { 2, [](int k, int n) -> db::DbCommand { return db::DeleteEvent { target_event(k, n, 1) + 1 }; },
         [](Session &worker, int runs, int n) {
-            for (int k = 0; k < runs; ++k)
-                if (count_in(worker.file(),
-                        fmt::format("SELECT count(*) FROM events WHERE id = {} AND event_source = 'DELETED'",
-                            target_event(k, n, 1) + 1))
-                    != 1)
-                    return false;
-            return true;
+            return each_target_counts(
+                worker, runs, n, 1, "SELECT count(*) FROM events WHERE id = {0} AND event_source = 'DELETED'", 1);
         } };
 }
 
@@ -586,14 +590,10 @@ Case restore_event()
 {
     return { 2, [](int k, int n) -> db::DbCommand { return db::DeleteEvent { target_event(k, n, 1) + 1 }; },
         [](Session &worker, int runs, int n) {
-            for (int k = 0; k < runs; ++k)
-                if (count_in(worker.file(),
-                        fmt::format("SELECT (SELECT count(*) FROM events WHERE id = {0} AND event_source = 'USB') - "
-                                    "(SELECT count(*) FROM events WHERE based_on_event_id = {0})",
-                            target_event(k, n, 1) + 1))
-                    != 1)
-                    return false;
-            return true;
+            return each_target_counts(worker, runs, n, 1,
+                "SELECT (SELECT count(*) FROM events WHERE id = {0} AND event_source = 'USB') - "
+                "(SELECT count(*) FROM events WHERE based_on_event_id = {0})",
+                1);
         },
         false,
         [](SQLite::Database &copy, int n) {
@@ -629,14 +629,10 @@ Case edit_event()
                 markers[i % 4] };
         },
         [](Session &worker, int runs, int n) {
-            for (int k = 0; k < runs; ++k)
-                if (count_in(worker.file(),
-                        fmt::format("SELECT count(*) FROM events WHERE (id = {0} AND event_source = 'DELETED') OR "
-                                    "(based_on_event_id = {0} AND event_source = 'APP')",
-                            target_event(k, n, 0) + 1))
-                    != 2)
-                    return false;
-            return true;
+            return each_target_counts(worker, runs, n, 0,
+                "SELECT count(*) FROM events WHERE (id = {0} AND event_source = 'DELETED') OR "
+                "(based_on_event_id = {0} AND event_source = 'APP')",
+                2);
         } };
 }
 
@@ -733,33 +729,10 @@ Case load_worker_tokens()
 // The real main window with the shell's handlers, the events page shown
 // over the whole period with every kind of event; its commands go nowhere,
 // the database workers each case starts post their snapshots to it.
-struct Window {
-    std::unique_ptr<MainWindow> window;
-    shell::Ui ui;
-    std::unique_ptr<tlg::Sender<db::DbCommand>> db_tx;
-    std::unique_ptr<tlg::Receiver<db::DbCommand>> db_rx;
-    std::unique_ptr<tlg::Receiver<usb::UsbCommand>> usb_rx;
-
+struct Window : bench::ShellWindow {
     Window()
     {
-        QQuickStyle::setStyle(QStringLiteral("Fusion"));
-        window = std::move(*MainWindow::create());
-        ui = shell::ui_of(*window);
-        auto [tx, rx] = tlg::channel<db::DbCommand>();
-        db_tx = std::make_unique<tlg::Sender<db::DbCommand>>(std::move(tx));
-        db_rx = std::make_unique<tlg::Receiver<db::DbCommand>>(std::move(rx));
-        auto [utx, urx] = tlg::channel<usb::UsbCommand>();
-        usb_rx = std::make_unique<tlg::Receiver<usb::UsbCommand>>(std::move(urx));
-        shell::HandlerServices services { shell::weak_ui(window.get()), nullptr,
-            [] {
-                return tlg::Date { 15, 6, 2025 };
-            },
-            nullptr, fs::temp_directory_path().string().c_str() };
-        shell::register_other_handlers(ui, services, *db_tx, utx);
-        window->window()->resize(1200, 900);
-        window->window()->show();
-        ui.window->set_current_page(Page::Events);
-        ui.window->page_changed(Page::Events);
+        choose_page(Page::Events);
         auto *page = window->window()->findChild<QQuickItem *>(QStringLiteral("events_page"));
         if (page) {
             QMetaObject::invokeMethod(page, "apply_reset_filters");
@@ -768,8 +741,6 @@ struct Window {
         drop_posted();
         while (db_rx->try_recv()) { }
     }
-    QQuickWindow *quick() const { return window->window(); }
-    int rows() const { return ui.events->events()->row_count(); }
 };
 
 Window &main_window()

@@ -28,6 +28,7 @@
 #include "main_window.h"
 #include "page.h"
 #include "page_bench.h"
+#include "shell_window.h"
 #include "table_model.h"
 #include "ui_globals.h"
 #include "window_data.h"
@@ -67,40 +68,14 @@ db::Snapshot load_snapshot(const fs::path &path)
 
 // The real main window with the shell's handlers; the database worker's
 // part is the snapshot above, applied when a test says it lands.
-struct Office {
+struct Office : bench::ShellWindow {
     db::Snapshot snapshot = load_snapshot(make_database());
-    std::unique_ptr<MainWindow> window;
-    shell::Ui ui;
-    std::unique_ptr<tlg::Sender<db::DbCommand>> db_tx;
-    std::unique_ptr<tlg::Receiver<db::DbCommand>> db_rx;
-    std::unique_ptr<tlg::Receiver<usb::UsbCommand>> usb_rx;
 
     Office()
     {
-        window = std::move(*MainWindow::create());
-        ui = shell::ui_of(*window);
-        auto [tx, rx] = tlg::channel<db::DbCommand>();
-        db_tx = std::make_unique<tlg::Sender<db::DbCommand>>(std::move(tx));
-        db_rx = std::make_unique<tlg::Receiver<db::DbCommand>>(std::move(rx));
-        auto [utx, urx] = tlg::channel<usb::UsbCommand>();
-        usb_rx = std::make_unique<tlg::Receiver<usb::UsbCommand>>(std::move(urx));
-        shell::HandlerServices services { shell::weak_ui(window.get()), nullptr,
-            [] {
-                return tlg::Date { 15, 6, 2025 };
-            },
-            nullptr, fs::temp_directory_path().string().c_str() };
-        shell::register_other_handlers(ui, services, *db_tx, utx);
-        window->window()->resize(1200, 900);
-        window->window()->show();
         choose_page(Page::Events);
         land_snapshot();
         frame();
-    }
-    // What a click on a navigation entry does.
-    void choose_page(Page::Value page)
-    {
-        ui.window->set_current_page(page);
-        ui.window->page_changed(page);
     }
     // What the worker posts: its snapshot without the event records, and the
     // table of its events, made on its own thread.
@@ -122,7 +97,6 @@ struct Office {
     void land_snapshot() { land(post()); }
     void frame() { benchmark::DoNotOptimize(window->window()->grabWindow()); }
     QQuickItem *page() const { return window->window()->findChild<QQuickItem *>(QStringLiteral("events_page")); }
-    int rows() const { return ui.events->events()->row_count(); }
 };
 
 Office &office()

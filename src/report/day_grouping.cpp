@@ -33,6 +33,17 @@ std::string year_text(int y)
     return y < 0 ? fmt::format("-{:04}", -y) : fmt::format("{:04}", y);
 }
 
+// An entry's duration added to the sum of its kind; other kinds count nowhere.
+template <typename Sums> void add_duration(Sums &s, const ReportEntry &e)
+{
+    if (e.kind == "Work")
+        s.work += e.duration;
+    else if (e.kind == "Break")
+        s.breaks += e.duration;
+    else if (e.kind == "Remote")
+        s.remote += e.duration;
+}
+
 } // namespace
 
 std::string day_key(DateTime t)
@@ -56,14 +67,8 @@ std::map<std::string, DaySums> sum_durations(const DayMap &days)
     std::map<std::string, DaySums> sums;
     for (const auto &[key, list] : days) {
         DaySums s;
-        for (const auto &e : list) {
-            if (e.kind == "Work")
-                s.work += e.duration;
-            else if (e.kind == "Break")
-                s.breaks += e.duration;
-            else if (e.kind == "Remote")
-                s.remote += e.duration;
-        }
+        for (const auto &e : list)
+            add_duration(s, e);
         sums.emplace(key, s);
     }
     return sums;
@@ -79,12 +84,7 @@ std::vector<DaySummary> day_summaries(const std::vector<ReportEntry> &entries)
         if (last == by_day.end() || last->first != day)
             last = by_day.try_emplace(day).first;
         DaySummary &d = last->second;
-        if (e.kind == "Work")
-            d.work += e.duration;
-        else if (e.kind == "Break")
-            d.breaks += e.duration;
-        else if (e.kind == "Remote")
-            d.remote += e.duration;
+        add_duration(d, e);
         if (!d.first_start || e.start < *d.first_start)
             d.first_start = e.start;
         if (!d.last_end || e.end > *d.last_end)

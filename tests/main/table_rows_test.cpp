@@ -337,14 +337,22 @@ TEST(EventTableMaker, EachTableShowsItsListAndEarlierOnesStayAsTheyWere)
     EXPECT_EQ(second->select(newcomer_only), std::vector<std::uint32_t> { 0 });
     EXPECT_TRUE(first->select(newcomer_only).empty());
 
-    shell::CardTotals cards;
-    for (const auto &e : list)
-        ++cards[*e.card_id];
+    // The maker's tallies as the rows of `events` count them.
+    const auto cards_of = [](const db::EventList &events) {
+        shell::CardTotals cards;
+        for (const auto &e : events)
+            ++cards[*e.card_id];
+        return cards;
+    };
+    const auto workers_of = [](const db::EventList &events) {
+        shell::WorkerPairTotals workers;
+        for (const auto &e : events)
+            ++workers[{ e.worker_id, e.named_worker_id }];
+        return workers;
+    };
+    const shell::CardTotals cards = cards_of(list);
     EXPECT_EQ(maker.card_totals(), cards);
-    shell::WorkerPairTotals workers;
-    for (const auto &e : list)
-        ++workers[{ e.worker_id, e.named_worker_id }];
-    EXPECT_EQ(maker.worker_totals(), workers);
+    EXPECT_EQ(maker.worker_totals(), workers_of(list));
 
     // A list read anew shares nothing and is made whole.
     const db::EventList reread(std::vector<db::EventRecord>(list.begin(), list.end()));
@@ -369,14 +377,8 @@ TEST(EventTableMaker, EachTableShowsItsListAndEarlierOnesStayAsTheyWere)
     shaped_as(*fourth, fresh_fewer);
     EXPECT_EQ(fourth->last_event_text(), fresh_fewer.last_event_text());
     EXPECT_NE(fourth->last_event_text(), "2024-04-01 08:00");
-    shell::CardTotals fewer_cards;
-    shell::WorkerPairTotals fewer_workers;
-    for (const auto &e : fewer) {
-        ++fewer_cards[*e.card_id];
-        ++fewer_workers[{ e.worker_id, e.named_worker_id }];
-    }
-    EXPECT_EQ(maker.card_totals(), fewer_cards);
-    EXPECT_EQ(maker.worker_totals(), fewer_workers);
+    EXPECT_EQ(maker.card_totals(), cards_of(fewer));
+    EXPECT_EQ(maker.worker_totals(), workers_of(fewer));
     EXPECT_EQ(fourth->select(EventFilters { { 1, 1, 2000 }, { 31, 12, 2099 }, QStringLiteral("Ewa Maj"), 0, 2 }),
         std::vector<std::uint32_t> { 300 });
 }
