@@ -385,6 +385,7 @@ public:
             ::fsync(fd);
             ::close(fd);
         }
+        const auto starting = Clock::now();
         auto started = db::start_db_thread({ copy_.string(), sink_, nullptr });
         if (!started) {
             fault_ = started.error();
@@ -398,6 +399,7 @@ public:
             fault_ = "the worker did not start on the register";
         drop_posted();
         draw();
+        first_load_ = std::chrono::duration<double>(Clock::now() - starting).count();
     }
     ~Session()
     {
@@ -409,6 +411,9 @@ public:
     const fs::path &file() const { return copy_; }
     // Timed commands sent so far.
     int commands() const { return commands_; }
+    // Seconds from the worker's start until its first load was shown (drawn,
+    // with a window) or, without one, posted.
+    double first_load() const { return first_load_; }
 
     // Sends `command` and waits for the `brings` snapshots it brings; the
     // seconds from sending to the last of them.
@@ -538,6 +543,7 @@ private:
     std::optional<db::DbSender> tx_;
     std::thread thread_;
     long expected_ = 0;
+    double first_load_ = 0;
     int commands_ = 0, probes_ = 0;
     std::optional<std::string> fault_;
 };
@@ -569,6 +575,8 @@ struct Case {
     std::function<bool(Session &worker, int runs, int n)> done;
     bool fresh_copy_each_run = false; // for a change the next command cannot make again
     std::function<void(SQLite::Database &copy, int n)> prepare = nullptr; // before the worker starts
+    // Another program's change of the worker's file before the k-th command, not timed.
+    std::function<void(const fs::path &copy, int k)> meanwhile = nullptr;
 };
 
 // More than the commands any case runs on one copy.
@@ -726,6 +734,29 @@ Case load_worker_tokens()
         } };
 }
 
+// Another program changes a worker's position; then the window asks for its
+// tables again, as its page timer does, and the worker reads the whole file
+// anew: the handler's snapshot of the lists it had, and the loop head's of the file.
+constexpr int changed_worker = 7;
+Case whole_reload()
+{
+    Case c { 2, [](int, int) -> db::DbCommand { return db::Refresh {}; },
+        [](Session &worker, int runs, int) {
+            return count_in(worker.file(),
+                       fmt::format("SELECT count(*) FROM workers WHERE id = {} AND position = 'Zmiana {}'",
+                           changed_worker + 1, runs - 1))
+                == 1;
+        } };
+    c.meanwhile = [](const fs::path &copy, int k) {
+        auto db = db::open_connection(copy.string()).value();
+        SQLite::Statement q(*db, "UPDATE workers SET position = ?1 WHERE id = ?2");
+        q.bind(1, fmt::format("Zmiana {}", k));
+        q.bind(2, changed_worker + 1);
+        q.exec();
+    };
+    return c;
+}
+
 // The real main window with the shell's handlers, the events page shown
 // over the whole period with every kind of event; its commands go nowhere,
 // the database workers each case starts post their snapshots to it.
@@ -851,6 +882,8 @@ void in_window(benchmark::State &state, Case (*make)(), bool ui_thread)
     Session &worker = session_for(make, c, n, original, true);
     double applying = 0, freeing = 0, drawing = 0;
     for (auto _ : state) {
+        if (c.meanwhile)
+            c.meanwhile(worker.file(), worker.commands());
         const auto figures = worker.time_in_window(c.command(worker.commands(), n), c.brings);
         if (!figures)
             break;
@@ -900,6 +933,40 @@ TLG_IN_WINDOW(BM_CommandToWindow, EditEvent, edit_event);
 TLG_IN_WINDOW(BM_SnapshotOnUiThread, EditEvent, edit_event);
 TLG_IN_WINDOW(BM_CommandToWindow, EditWorker, edit_worker);
 TLG_IN_WINDOW(BM_SnapshotOnUiThread, EditWorker, edit_worker);
+
+// Fewer runs: each reads the whole register.
+TLG_IN_WINDOW(BM_CommandToWindow, WholeReload, whole_reload)->Iterations(1)->Repetitions(7);
+
+// From the worker's start on a register until the window shows its first
+// load, drawn (the file's copy and the worker's stop not timed).
+void BM_FirstLoadToWindow(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const fs::path original = register_file(n);
+    shared_session.reset();
+    Window &w = main_window();
+    for (auto _ : state) {
+        Session worker(original, nullptr, w.quick(), shell::weak_ui(w.window.get()));
+        const int rows = w.rows();
+        if (worker.fault() || !worker.stop()) {
+            state.SkipWithError(worker.fault().value_or("the worker did not start").c_str());
+            break;
+        }
+        if (rows != static_cast<int>(count_in(worker.file(), "SELECT count(*) FROM events"))) {
+            state.SkipWithError(fmt::format("the window shows {} events, not the register's", rows).c_str());
+            break;
+        }
+        state.SetIterationTime(worker.first_load());
+    }
+}
+BENCHMARK(BM_FirstLoadToWindow)
+    ->Arg(100'000)
+    ->Arg(300'000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The loop head's three reload queries in the sqlite3 shell, its output thrown away.
 void BM_ShellReloadQueries(benchmark::State &state)
