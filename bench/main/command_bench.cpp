@@ -870,6 +870,15 @@ TLG_COMMAND(LoadWorkerTokens, load_worker_tokens);
 TLG_COMMAND(RestoreEvent, restore_event);
 TLG_COMMAND(DeleteWorker, delete_worker);
 
+// What differs between the window's events and the worker's file, if anything.
+std::optional<std::string> window_shows_register(Session &worker)
+{
+    const int rows = main_window().rows();
+    if (rows == static_cast<int>(count_in(worker.file(), "SELECT count(*) FROM events")))
+        return std::nullopt;
+    return fmt::format("the window shows {} events, not the register's", rows);
+}
+
 // The commands a worker can take again and again, sent from the window: each
 // timed run one command until the window shows its result, each repetition
 // ending with the check that the commands brought their snapshots and did
@@ -897,12 +906,12 @@ void in_window(benchmark::State &state, Case (*make)(), bool ui_thread)
     state.counters["apply_ms"] = applying * 1000 / runs;
     state.counters["free_ms"] = freeing * 1000 / runs;
     state.counters["frame_ms"] = drawing * 1000 / runs;
-    const int rows = main_window().rows();
+    const auto shown = window_shows_register(worker);
     if (!worker.settled() || !c.done(worker, worker.commands(), n)) {
         state.SkipWithError(worker.fault().value_or("the commands did not do what they say").c_str());
         shared_session.reset();
-    } else if (rows != static_cast<int>(count_in(worker.file(), "SELECT count(*) FROM events"))) {
-        state.SkipWithError(fmt::format("the window shows {} events, not the register's", rows).c_str());
+    } else if (shown) {
+        state.SkipWithError(shown->c_str());
         shared_session.reset();
     }
 }
@@ -947,13 +956,9 @@ void BM_FirstLoadToWindow(benchmark::State &state)
     Window &w = main_window();
     for (auto _ : state) {
         Session worker(original, nullptr, w.quick(), shell::weak_ui(w.window.get()));
-        const int rows = w.rows();
-        if (worker.fault() || !worker.stop()) {
-            state.SkipWithError(worker.fault().value_or("the worker did not start").c_str());
-            break;
-        }
-        if (rows != static_cast<int>(count_in(worker.file(), "SELECT count(*) FROM events"))) {
-            state.SkipWithError(fmt::format("the window shows {} events, not the register's", rows).c_str());
+        const auto shown = window_shows_register(worker);
+        if (worker.fault() || !worker.stop() || shown) {
+            state.SkipWithError(worker.fault().value_or(shown.value_or("")).c_str());
             break;
         }
         state.SetIterationTime(worker.first_load());
