@@ -18,15 +18,16 @@ namespace {
 struct CardRow {
     std::int64_t id = 0;
     std::optional<std::int64_t> worker;
+    std::string token;
 };
 
 std::optional<CardRow> lookup_card(SQLite::Database &db, const std::string &token)
 {
-    SQLite::Statement q(db, "SELECT id, worker_id FROM cards WHERE token = ?1 LIMIT 1");
+    SQLite::Statement q(db, "SELECT id, worker_id, token FROM cards WHERE token = ?1 LIMIT 1");
     q.bind(1, token);
     if (!q.executeStep())
         return std::nullopt;
-    CardRow card { q.getColumn(0).getInt64(), std::nullopt };
+    CardRow card { q.getColumn(0).getInt64(), std::nullopt, q.getColumn(2).getString() };
     if (!q.getColumn(1).isNull())
         card.worker = q.getColumn(1).getInt64();
     return card;
@@ -152,6 +153,14 @@ CommandResult refuse_duplicate(WorkerState &s, const SQLite::Exception &e)
     return abandon(e.what());
 }
 
+// Whether `card` belongs to a worker who does not bear display name `name`: an
+// entry with it would be shown, counted and reported as that worker's (M48).
+// A card with no worker belongs to nobody else.
+bool card_of_another(SQLite::Database &db, const std::optional<CardRow> &card, const std::string &name)
+{
+    return card && card->worker && !worker_named(db, *card->worker, name);
+}
+
 } // namespace
 
 CommandResult handle(WorkerState &s, AddEvent &cmd)
@@ -161,6 +170,14 @@ CommandResult handle(WorkerState &s, AddEvent &cmd)
         cmd.occurred_at);
     try {
         const auto card = lookup_card(s.db(), cmd.token);
+        if (card_of_another(s.db(), card, cmd.worker_name)) {
+            log->warn("DB: event not stored, card {} belongs to another worker than {}", card->token,
+                tlg::quoted(cmd.worker_name));
+            if (!s.events->user_error(
+                    fmt::format("Nie zapisano zdarzenia: karta {} należy do innego pracownika.", card->token)))
+                return ui_gone();
+            return {};
+        }
         const auto worker = row_worker(s.db(), card, cmd.worker_name).id;
         SQLite::Statement q(s.db(),
             "INSERT INTO events (card_id, worker_id, occurred_at, event_type, event_marker, "

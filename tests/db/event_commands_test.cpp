@@ -316,7 +316,8 @@ TEST_F(EventCommands, ANamesakesCardKeepsItsRowsWhenTheFirstIsDeleted)
         EXPECT_EQ(e.worker_id, second) << e.id;
 }
 
-// A card whose worker bears another name does not decide; nor does a card with no worker.
+// A correction's card whose worker bears another name does not decide; nor
+// does a card with no worker. (A new entry with such a card is refused: M48.)
 TEST_F(EventCommands, ACardDecidesTheWorkerOnlyWhenItsWorkerBearsTheNameSent)
 {
     run(db::AddWorker { "Ewa", "Nowak", "", "" });
@@ -333,10 +334,74 @@ TEST_F(EventCommands, ACardDecidesTheWorkerOnlyWhenItsWorkerBearsTheNameSent)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.token) + " " + c.name);
         raw().exec("DELETE FROM events");
-        EXPECT_FALSE(told(run(db::AddEvent { "Start", c.name, c.token, "RFID", "2024-03-05T08:00:00Z" })));
+        // An id that names no row: only the correction's own row is stored.
+        EXPECT_FALSE(told(run(db::EditEvent { -1, c.name, c.token, "RFID", "2024-03-05T08:00:00Z", "Start" })));
         SQLite::Statement q(raw(), "SELECT worker_id FROM events");
         ASSERT_TRUE(q.executeStep());
         EXPECT_EQ(q.getColumn(0).isNull() ? std::nullopt : std::optional(q.getColumn(0).getInt64()), c.worker);
+    }
+}
+
+// An entry by hand with a card of a worker who does not bear the name sent
+// would be shown, counted and reported as the card's worker's: it is refused
+// and nothing is stored (M48). Jan (1) holds 00000000AB, Ewa (2) 00000000CD,
+// Jan's namesake (3) 00000000EF; 0000000011 belongs to nobody.
+TEST_F(EventCommands, AnEntryWithAnotherWorkersCardIsRefused)
+{
+    run(db::AddWorker { "Ewa", "Nowak", "", "" });
+    run(db::AddWorker { "Jan", "Kowalski", "Kierowca", "Transport" });
+    raw().exec("INSERT INTO cards (token, worker_id) VALUES ('00000000CD', 2), ('00000000EF', 3), "
+               "('0000000011', NULL)");
+    download({ start_row });
+    struct Case {
+        const char *token, *name;
+    } refused[] = {
+        { "00000000AB", "Ewa Nowak" },
+        { "00000000CD", "Jan Kowalski" },
+        { "00000000EF", "Ewa Nowak" },
+        { "00000000AB", "Anna Zielińska" }, // a name nobody bears
+        { "00000000AB", "" },
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(std::string(c.token) + " " + c.name);
+        const auto before = dump();
+        LogCapture log;
+        const auto own = run(db::AddEvent { "Start", c.name, c.token, "RFID", "2024-03-05T09:00:00Z" });
+        EXPECT_EQ(user_errors(own),
+            std::vector<std::string> {
+                fmt::format("Nie zapisano zdarzenia: karta {} należy do innego pracownika.", c.token) });
+        EXPECT_EQ(snapshots(own).size(), 0u);
+        EXPECT_FALSE(log.contains("(ignored)")) << log.text();
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(state().events.size(), 1u);
+    }
+
+    struct Stored {
+        const char *what, *token, *name;
+        std::optional<std::int64_t> card, worker;
+    } stored[] = {
+        { "the named worker's card", "00000000AB", "Jan Kowalski", 1, 1 },
+        { "the name cut into its words", "00000000AB", "Jan  Kowalski Junior", 1, 1 },
+        { "a namesake's card, for the namesake (M44)", "00000000EF", "Jan Kowalski", 3, 3 },
+        { "no card", "", "Ewa Nowak", std::nullopt, 2 },
+        { "a card of nobody's", "0000000011", "Ewa Nowak", 4, 2 },
+        // Only a download creates cards; the entry names its worker (M4).
+        { "a token the register lacks", "00000000FF", "Ewa Nowak", std::nullopt, 2 },
+    };
+    const auto cards = raw().execAndGet("SELECT COUNT(*) FROM cards").getInt();
+    for (const auto &c : stored) {
+        SCOPED_TRACE(c.what);
+        raw().exec("DELETE FROM events WHERE event_source = 'APP'");
+        EXPECT_FALSE(told(run(db::AddEvent { "Stop", c.name, c.token, "RFID", "2024-03-05T16:00:00Z" })));
+        SQLite::Statement q(raw(), "SELECT card_id, worker_id FROM events WHERE event_source = 'APP'");
+        ASSERT_TRUE(q.executeStep());
+        const auto opt = [&](int column) {
+            return q.getColumn(column).isNull() ? std::nullopt : std::optional(q.getColumn(column).getInt64());
+        };
+        EXPECT_EQ(opt(0), c.card);
+        EXPECT_EQ(opt(1), c.worker);
+        EXPECT_FALSE(q.executeStep());
+        EXPECT_EQ(raw().execAndGet("SELECT COUNT(*) FROM cards").getInt(), cards);
     }
 }
 

@@ -166,6 +166,10 @@ public:
     }
     // Refilled in place; the model object is never replaced.
     TextListModel *worker_tokens() const { return worker_tokens_; }
+    // No cards offered until the answer to a newer request lands: those shown
+    // are the worker's picked before, and an entry with one of them would be
+    // that worker's (M48).
+    Q_INVOKABLE void clear_worker_tokens() { worker_tokens_->set_items({}); }
     Q_INVOKABLE void add_event(QString worker, QString token, QString kind, QString time_stamp)
     {
         add_event_(std::move(worker), std::move(token), std::move(kind), std::move(time_stamp));

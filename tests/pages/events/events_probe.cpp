@@ -58,7 +58,10 @@ EventsProbe::EventsProbe(UiGlobals &globals)
         add({ QStringLiteral("refresh_events") });
         snapshot();
     });
-    e->on_load_worker_tokens([this](QString worker) { add({ QStringLiteral("load_worker_tokens"), worker }); });
+    e->on_load_worker_tokens([this, e](QString worker) {
+        add({ QStringLiteral("load_worker_tokens"), worker });
+        e->worker_token_requests().next();
+    });
 
     auto [tx, rx] = tlg::channel<db::DbCommand>();
     db_tx_ = std::make_unique<tlg::Sender<db::DbCommand>>(std::move(tx));
@@ -149,11 +152,20 @@ QStringList EventsProbe::column(int column) const
 
 void EventsProbe::set_worker_tokens(const QStringList &tokens)
 {
+    answer_worker_tokens(newest_token_request(), tokens);
+}
+
+int EventsProbe::newest_token_request() const
+{
+    return static_cast<int>(globals_.events_data()->worker_token_requests().newest());
+}
+
+void EventsProbe::answer_worker_tokens(int request, const QStringList &tokens)
+{
     std::vector<std::string> items;
     for (const QString &t : tokens)
         items.push_back(t.toStdString());
-    // As the answer to the newest request.
-    shell::apply_worker_tokens(shell::ui_of(globals_), items, globals_.events_data()->worker_token_requests().newest());
+    shell::apply_worker_tokens(shell::ui_of(globals_), items, static_cast<std::uint64_t>(request));
 }
 
 void EventsProbe::set_today(int day, int month, int year)

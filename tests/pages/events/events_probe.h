@@ -33,8 +33,12 @@ public:
     Q_INVOKABLE QVariantList rows() const;
     // The column of EventsData.events, top to bottom.
     Q_INVOKABLE QStringList column(int column) const;
-    // The answer to load_worker_tokens.
+    // The answer to the newest load_worker_tokens.
     Q_INVOKABLE void set_worker_tokens(const QStringList &tokens);
+    // load_worker_tokens numbers its requests as the shell's handler does:
+    // the number of the newest, and the answer to request `request`.
+    Q_INVOKABLE int newest_token_request() const;
+    Q_INVOKABLE void answer_worker_tokens(int request, const QStringList &tokens);
     // The day the period presets and the page selection take as today (UTC).
     Q_INVOKABLE void set_today(int day, int month, int year);
     // Refresh commands the shell's page selection sent since the last call.

@@ -109,8 +109,15 @@ CardDialog {
             Layout.maximumHeight: 30
             Accessible.name: "Pracownik"
             onActivated: (index) => {
-                dialog.selected_worker = textAt(index)
-                EventsData.load_worker_tokens(dialog.selected_worker)
+                const worker = textAt(index)
+                // By the name, not the index: a snapshot may have moved the names meanwhile.
+                // The card chosen and those offered are the earlier worker's (M48).
+                if (worker !== dialog.selected_worker) {
+                    dialog.selected_token = ""
+                    EventsData.clear_worker_tokens()
+                }
+                dialog.selected_worker = worker
+                EventsData.load_worker_tokens(worker)
             }
 
             FieldMark {

@@ -196,7 +196,8 @@ TestCase {
         let dialog = page.add_event_popup
         tryVerify(() => dialog.opened)
         // two workers picked in one turn: the first one's cards, answered
-        // first, are never offered for the second (M47)
+        // first, are never offered for the second (M47); the list stands
+        // empty until the second one's answer lands (M48)
         const workers = child(dialog.contentItem, "worker_picker")
         const offered = []
         const note = () => {
@@ -211,9 +212,13 @@ TestCase {
         workers.activated(workers.find("Anna Nowak"))
         tryVerify(() => offered.length > 0 && JSON.stringify(offered[offered.length - 1]) === '["04A1B2C3D5"]', 10000,
                   JSON.stringify(offered))
-        wait(300)
+        // Until everything asked has been answered: the first worker's cards
+        // never came in between (settle's own answer offers none).
+        settle()
         EventsData.worker_tokens.modelReset.disconnect(note)
-        compare(offered, [["04A1B2C3D5"]])
+        verify(offered.every(list => list.length === 0 || JSON.stringify(list) === '["04A1B2C3D5"]'),
+               JSON.stringify(offered))
+        compare(JSON.stringify(offered[0]), "[]")
         compare(workers.displayText, "Anna Nowak")
         pick(child(dialog.contentItem, "worker_picker"), "Anna Nowak")
         // the worker's cards come from the database
@@ -281,5 +286,13 @@ TestCase {
         select_row("PN 2025-01-13 12:30")
         act(() => mouseClick(child(page, "delete_restore_button")), () => dates().indexOf("PN 2025-01-13 12:30") < 0)
         compare(backend.notices, [])
+
+        // an entry for one worker with another's card is refused by the database and told (M48)
+        const stored = backend.stored_events()
+        EventsData.add_event("Anna Nowak", "04A1B2C3D4", "Start", "2025-01-14T08:00:00Z")
+        tryVerify(() => backend.notices.length > 0, 10000)
+        settle()
+        compare(backend.notices, ["Nie zapisano zdarzenia: karta 04A1B2C3D4 należy do innego pracownika."])
+        compare(backend.stored_events(), stored)
     }
 }

@@ -177,6 +177,15 @@ TestCase {
         }
     }
 
+    // The cards offered, as the token picker holds them.
+    function offered(dialog) {
+        const tokens = item(dialog, "token_picker")
+        const list = []
+        for (let i = 0; i < tokens.count; ++i)
+            list.push(tokens.textAt(i))
+        return list
+    }
+
     function test_worker_then_tokens() {
         const dialog = open_dialog()
         pick(item(dialog, "worker_picker"), "Jan Kowalski")
@@ -186,10 +195,95 @@ TestCase {
         probe.set_worker_tokens(["04A1B2C3D4", "04A1B2C3D6"])
         compare(item(dialog, "token_picker").count, 2)
         pick(item(dialog, "token_picker"), "04A1B2C3D6")
-        // another worker keeps the token chosen until another is picked
-        pick(item(dialog, "worker_picker"), "Anna Nowak")
-        compare(item(dialog, "token_picker").displayText, "04A1B2C3D6")
+        // the same worker again keeps the card chosen and those offered
+        pick(item(dialog, "worker_picker"), "Jan Kowalski")
         compare(dialog.selected_token, "04A1B2C3D6")
+        compare(offered(dialog), ["04A1B2C3D4", "04A1B2C3D6"])
+        // another worker: neither the card chosen nor those offered are hers (M48)
+        probe.clear()
+        pick(item(dialog, "worker_picker"), "Anna Nowak")
+        compare(probe.calls, [["load_worker_tokens", "Anna Nowak"]])
+        compare(item(dialog, "token_picker").displayText, "")
+        compare(dialog.selected_token, "")
+        compare(offered(dialog), [])
+        compare(EventsData.worker_tokens.count, 0)
+        probe.set_worker_tokens(["04A1B2C3D5"])
+        compare(offered(dialog), ["04A1B2C3D5"])
+    }
+
+    // The user picks the next worker before the database has answered for
+    // the one before: that late answer never fills the list, which stays
+    // empty until the newest request's answer lands, and an entry made in
+    // the gap carries no card.
+    function test_a_late_answer_never_offers_the_earlier_workers_cards() {
+        const dialog = open_dialog()
+        fill(dialog, { worker: "Jan Kowalski", tokens: ["04A1B2C3D4"], token: "04A1B2C3D4", kind: "Start",
+                       hour: "8", minute: "05" })
+        // Jan again, then Anna, each before the answer to the one before
+        pick(item(dialog, "worker_picker"), "Jan Kowalski")
+        const jan_again = probe.newest_token_request()
+        compare(dialog.selected_token, "04A1B2C3D4")
+        pick(item(dialog, "worker_picker"), "Anna Nowak")
+        compare(dialog.selected_token, "")
+        probe.answer_worker_tokens(jan_again, ["04A1B2C3D4"])
+        compare(offered(dialog), [])
+        compare(item(dialog, "token_picker").displayText, "")
+        probe.clear()
+        mouseClick(item(dialog, "confirm_button"))
+        compare(probe.calls_named("add_event"), [["add_event", "Anna Nowak", "", "Start", "2024-03-07T08:05:00Z"]])
+    }
+
+    function test_the_newest_answer_fills_the_list_whichever_lands_first() {
+        for (const late_first of [true, false]) {
+            // "Dodaj" again: the dialog shown closes and a fresh one opens
+            const dialog = open_dialog()
+            pick(item(dialog, "worker_picker"), "Jan Kowalski")
+            const jan = probe.newest_token_request()
+            pick(item(dialog, "worker_picker"), "Anna Nowak")
+            const anna = probe.newest_token_request()
+            if (late_first)
+                probe.answer_worker_tokens(jan, ["04A1B2C3D4"])
+            probe.answer_worker_tokens(anna, ["04A1B2C3D5"])
+            if (!late_first)
+                probe.answer_worker_tokens(jan, ["04A1B2C3D4"])
+            compare(offered(dialog), ["04A1B2C3D5"], "late first: " + late_first)
+            pick(item(dialog, "token_picker"), "04A1B2C3D5")
+            compare(dialog.selected_token, "04A1B2C3D5")
+        }
+    }
+
+    // A snapshot refills the worker list while the dialog is open, other
+    // names now standing where the worker picked stood: the worker shown is
+    // told apart by the name, so re-picking it keeps the card, and the name
+    // now at its old place is another worker.
+    function test_a_snapshot_moving_the_names_keeps_the_worker_shown() {
+        const dialog = open_dialog()
+        const workers = item(dialog, "worker_picker")
+        fill(dialog, { worker: "Anna Nowak", tokens: ["04A1B2C3D5"], token: "04A1B2C3D5" })
+        const place = workers.find("Anna Nowak")
+        probe.load_events(Fixture.events, ["Adam Zieliński", "Jan Kowalski", "Anna Nowak"])
+        compare(workers.displayText, "Anna Nowak")
+        compare(dialog.selected_token, "04A1B2C3D5")
+        compare(offered(dialog), ["04A1B2C3D5"])
+        verify(workers.textAt(place) !== "Anna Nowak")
+        pick(workers, "Anna Nowak")
+        compare(dialog.selected_token, "04A1B2C3D5")
+        compare(offered(dialog), ["04A1B2C3D5"])
+        pick(workers, workers.textAt(place))
+        compare(dialog.selected_token, "")
+        compare(offered(dialog), [])
+    }
+
+    // A fresh dialog still offers the cards of the worker picked last in an
+    // earlier one: a first pick of anyone empties the list and the card.
+    function test_the_first_pick_empties_what_an_earlier_dialog_left() {
+        probe.set_worker_tokens(["04A1B2C3D4"])
+        const dialog = open_dialog()
+        compare(offered(dialog), ["04A1B2C3D4"])
+        pick(item(dialog, "token_picker"), "04A1B2C3D4")
+        pick(item(dialog, "worker_picker"), "Anna Nowak")
+        compare(dialog.selected_token, "")
+        compare(offered(dialog), [])
     }
 
     // The worker picker binds no index: a letter moves on from the name
