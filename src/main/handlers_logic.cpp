@@ -180,14 +180,15 @@ void on_page_changed(const Ui &ui, int page, const TodayFn &today, const DbTx &d
 
 void on_refresh_report(const Ui &ui, const DbTx &db_tx)
 {
-    const int device_type = ui.reports->report_device_type();
-    const tlg::Date from = ui.reports->report_date_from().to_date();
-    const tlg::Date to = ui.reports->report_date_to().to_date();
-    const QString name = ui.reports->report_worker_name();
-    if (tlg::split_words(s(name)).size() < 2)
+    const PreviewChoice choice { ui.reports->report_worker_name(), ui.reports->report_device_type(),
+        ui.reports->report_date_from(), ui.reports->report_date_to() };
+    if (tlg::split_words(s(choice.worker)).size() < 2)
         return;
-    log()->info("Generate report for worker: {}", s(name));
-    (void)db_tx.send(db::GenerateReportTable { s(name), from, to, device_type, ui.reports->preview_requests().next() });
+    log()->info("Generate report for worker: {}", s(choice.worker));
+    // Rows are emptied only for an answer that is on its way (M49).
+    if (db_tx.send(db::GenerateReportTable { s(choice.worker), choice.from.to_date(), choice.to.to_date(),
+            choice.device_type, ui.reports->preview_requests().next() }))
+        ui.reports->preview_asked(choice);
 }
 
 void on_worker_report(const Ui &ui, const HandlerServices &services, const DbTx &db_tx, const QString &worker)

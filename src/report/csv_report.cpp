@@ -5,11 +5,13 @@
 namespace report {
 namespace {
 
-// The title cell must not be split or ended by the name (the program opens the file itself).
+// The title cell must not be split, quoted or ended by the name (S6): the
+// program opens the file itself, and a spreadsheet's import may take any of
+// these as a separator or a text delimiter.
 std::string title_safe(std::string name)
 {
     for (auto &c : name)
-        if (c == ';' || c == '\r' || c == '\n')
+        if (c == ';' || c == ',' || c == '\t' || c == '"' || c == '\r' || c == '\n')
             c = ' ';
     return name;
 }

@@ -43,6 +43,8 @@ std::optional<std::string> file_extension(const std::string &path);
 
 using tlg::write_file_replacing;
 
+// The CSV report. The worker's name is the only outside text in it: in the
+// title line a separator, quote or line break of the name is a blank (S6).
 std::string csv_report(const ReportRequest &request, const std::vector<DaySummary> &days);
 tl::expected<void, std::string> write_xlsx_report(const ReportRequest &request, const std::vector<DaySummary> &days);
 // The markup document of the PDF report.

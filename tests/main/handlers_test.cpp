@@ -12,6 +12,7 @@
 #include "events_data.h"
 #include "firmware_data.h"
 #include "int_list_model.h"
+#include "main/db_results.h"
 #include "main/settings_file.h"
 #include "reports_data.h"
 #include "settings_data.h"
@@ -348,6 +349,104 @@ TEST_F(ReportHandlersTest, PreviewNeedsAWorkerOfTwoWords)
         (Strings { "GenerateReportTable Anna Maria Nowak|5.1.2009|28.2.2009|710 #1",
             "GenerateReportTable Anna Maria Nowak|5.1.2009|28.2.2009|720 #2" }));
     EXPECT_EQ(ui.reports->preview_requests().newest(), 2u);
+}
+
+// Rows stand only under the choice they answer (M49): a request for another
+// worker, device type or period empties them at once, and they stay empty
+// whatever earlier answer lands (M47) until the newest one does; a request
+// for the choice shown, or a refresh that sends nothing, leaves them as they
+// are, rows, model, order and selection alike, until its answer replaces them.
+TEST_F(ReportHandlersTest, PreviewRowsAreEmptiedOnlyForAnotherChoice)
+{
+    const auto entries = [](const std::string &name, int count) {
+        using namespace std::chrono;
+        std::vector<report::ReportEntry> out;
+        for (int d = 0; d < count; ++d) {
+            report::ReportEntry e;
+            e.worker_name = name;
+            e.kind = "Work";
+            e.start = sys_days { year { 2009 } / 1 / 5 } + days { d } + hours { 7 };
+            e.end = e.start + hours { 8 };
+            e.duration = hours { 8 };
+            out.push_back(e);
+        }
+        return out;
+    };
+    struct Case {
+        const char *what;
+        std::function<void(ReportsData &)> change;
+        bool asked;
+        bool emptied;
+    };
+    const Case cases[] = {
+        { "the same choice again", [](ReportsData &) {}, true, false },
+        { "the same worker picked again", [](ReportsData &r) { r.set_report_worker_name("Jan Kowalski"); }, true,
+            false },
+        { "another worker", [](ReportsData &r) { r.set_report_worker_name("Anna Nowak"); }, true, true },
+        { "another device type", [](ReportsData &r) { r.set_report_device_type(720); }, true, true },
+        { "another start",
+            [](ReportsData &r) {
+                r.set_report_date_from({ 6, 1, 2009 });
+            },
+            true, true },
+        { "another end",
+            [](ReportsData &r) {
+                r.set_report_date_to({ 28, 2, 2010 });
+            },
+            true, true },
+        { "a start a month later, same day",
+            [](ReportsData &r) {
+                r.set_report_date_from({ 5, 2, 2009 });
+            },
+            true, true },
+        { "a name of one word: nothing asked", [](ReportsData &r) { r.set_report_worker_name("Jan"); }, false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.reports->set_report_worker_name("Jan Kowalski");
+        ui.reports->set_report_device_type(710);
+        ui.reports->set_report_date_from({ 5, 1, 2009 });
+        ui.reports->set_report_date_to({ 28, 2, 2009 });
+        ui.reports->refresh_report();
+        shell::apply_report_table(
+            ui, entries("Jan Kowalski", 3), "Jan Kowalski", ui.reports->preview_requests().newest());
+        ui.reports->sort_report_rows(1, false);
+        ui.reports->set_selected_report_row(1);
+        TableModel *const shown = ui.reports->report_rows();
+        const auto rows = shown->rows();
+        ASSERT_EQ(rows.size(), 3);
+        const std::uint64_t earlier = ui.reports->preview_requests().newest();
+        (void)db_sent();
+
+        c.change(*ui.reports);
+        ui.reports->refresh_report();
+        const auto check = [&](const char *when) {
+            SCOPED_TRACE(when);
+            if (c.emptied) {
+                EXPECT_NE(ui.reports->report_rows(), shown);
+                EXPECT_EQ(ui.reports->report_rows()->row_count(), 0);
+                EXPECT_EQ(ui.reports->report_rows()->sort_column(), -1);
+                EXPECT_EQ(ui.reports->selected_report_row(), -1);
+            } else {
+                EXPECT_EQ(ui.reports->report_rows(), shown);
+                EXPECT_EQ(ui.reports->report_rows()->rows(), rows);
+                EXPECT_EQ(ui.reports->report_rows()->sort_column(), 1);
+                EXPECT_EQ(ui.reports->selected_report_row(), 1);
+            }
+        };
+        check("asked");
+        ASSERT_EQ(db_sent().size(), c.asked ? 1u : 0u);
+        if (!c.asked)
+            continue;
+        shell::apply_report_table(ui, entries("Jan Kowalski", 3), "Jan Kowalski", earlier);
+        check("an earlier answer landed");
+        const QString name = ui.reports->report_worker_name();
+        shell::apply_report_table(
+            ui, entries(name.toStdString(), 2), name.toStdString(), ui.reports->preview_requests().newest());
+        ASSERT_EQ(ui.reports->report_rows()->row_count(), 2);
+        EXPECT_EQ(ui.reports->report_rows()->cell(0, 0), name);
+        EXPECT_EQ(ui.reports->report_rows()->sort_column(), -1);
+    }
 }
 
 TEST_F(ReportHandlersTest, SingleReportProposesTheWorkerFileName)

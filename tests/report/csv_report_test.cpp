@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -126,14 +128,88 @@ TEST_F(ReportFile, CsvOfAJointReportAndOfNoEntries)
     EXPECT_EQ(test::read_file(empty.path), bom + "Pracownik: Jan Kowalski Okres: 01.05.2025 - 31.05.2025\n" + header);
 }
 
-TEST_F(ReportFile, CsvTitleCannotBeSplitByTheName)
+// The records and cells a spreadsheet's import makes of a CSV file with Tab,
+// comma and semicolon all taken as separators and the double quote as the
+// text delimiter (a quote opens or closes quoted text anywhere, "" inside it
+// is one quote); a record ends at a line feed, a carriage return or both,
+// outside quoted text.
+std::vector<std::vector<std::string>> as_imported(const std::string &text)
 {
-    auto r = request("t.csv");
-    r.worker_name = "Jan;=HYPERLINK(1)\r\nKowalski";
-    ASSERT_EQ(write(r, {}), "");
-    const auto text = test::read_file(r.path);
-    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
-        bom + "Pracownik: Jan =HYPERLINK(1)  Kowalski Okres: 01.05.2025 - 31.05.2025\n");
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        std::string &cell = records.back().back();
+        if (c == '"') {
+            if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+                cell += '"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (quoted) {
+            cell += c;
+        } else if (c == '\t' || c == ',' || c == ';') {
+            records.back().emplace_back();
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            records.emplace_back(1);
+        } else {
+            cell += c;
+        }
+    }
+    if (records.back() == std::vector<std::string>(1))
+        records.pop_back(); // after the last line feed
+    return records;
+}
+
+// Whatever the worker's name holds, the title line is one cell that starts
+// with "Pracownik: ", and nothing from the name starts a cell (S6); the rest
+// of the file is as for any name.
+TEST_F(ReportFile, CsvTitleIsOneCellWhateverTheName)
+{
+    struct Case {
+        std::string name;
+        std::string shown; // the name as the title holds it
+    };
+    const Case cases[] = {
+        { "Jan Kowalski", "Jan Kowalski" },
+        { "Żaneta Ćwik-Nowak", "Żaneta Ćwik-Nowak" },
+        { "O'Neill,\"Jr\"", "O'Neill  Jr " },
+        { "Jan,=1+1,", "Jan =1+1 " },
+        { "Jan;=HYPERLINK(1)", "Jan =HYPERLINK(1)" },
+        { "Jan\t=SUM(A1:A9)", "Jan =SUM(A1:A9)" },
+        { "\"Jan\";\"=1\"", " Jan   =1 " },
+        { "Jan\r\n=1+1", "Jan  =1+1" },
+        { "Jan\r=1", "Jan =1" },
+        { "Jan\n=1", "Jan =1" },
+        { "=1+1", "=1+1" },
+        { "", "" },
+    };
+    const std::vector<ReportEntry> entries = { work("2025-05-05T08:00:00Z", "2025-05-05T16:00:00Z"),
+        work("2025-05-06T08:00:00Z", "2025-05-07T08:00:01Z") };
+    const std::string rest = header
+        + "2025-05-05 08:00;2025-05-05 16:00;08:00;00:00;00:00;08:00; ;\n"
+          "2025-05-06 08:00;2025-05-07 08:00;24:00;00:00;00:00;24:00;Przekroczono czas pracy. Możliwy błąd w "
+          "odbiciu pracownika.;\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = request("t.csv");
+        r.worker_name = c.name;
+        ASSERT_EQ(write(r, entries), "");
+        const std::string text = test::read_file(r.path);
+        const std::string title = "Pracownik: " + c.shown + " Okres: 01.05.2025 - 31.05.2025";
+        EXPECT_EQ(text, bom + title + "\n" + rest);
+
+        const auto records = as_imported(text.substr(bom.size()));
+        ASSERT_EQ(records.size(), 4u);
+        EXPECT_EQ(records[0], std::vector<std::string> { title });
+        EXPECT_EQ(records[1].size(), 8u); // seven fields, each followed by a separator
+        for (const auto &record : records)
+            for (const auto &cell : record)
+                EXPECT_FALSE(cell.starts_with('=')) << cell;
+    }
 }
 
 TEST_F(ReportFile, AFailedWriteLeavesNoPartialFileAndOpensNothing)

@@ -39,6 +39,14 @@ void ReportsData::set_report_rows(TableModel *model)
     old->deleteLater();
 }
 
+void ReportsData::preview_asked(const PreviewChoice &choice)
+{
+    if (preview_choice_ == choice)
+        return;
+    preview_choice_ = choice;
+    set_report_rows(new TableModel(QList<QStringList> {}));
+}
+
 QString ReportsData::report_worker_name() const
 {
     return report_worker_name_bound_ ? report_worker_names_->get(0) : report_worker_name_;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <optional>
 
 #include "callback.h"
 #include "date_value.h"
@@ -17,6 +18,15 @@
 
 class QQmlEngine;
 class QJSEngine;
+
+// What a preview is asked for: the worker, the device type and the period.
+struct PreviewChoice {
+    QString worker;
+    int device_type = 0;
+    DateValue from;
+    DateValue to;
+    friend bool operator==(const PreviewChoice &, const PreviewChoice &) = default;
+};
 
 class ReportsData : public QObject {
     Q_OBJECT
@@ -107,6 +117,12 @@ public:
     void on_refresh_report(std::function<void()> handler) { refresh_report_.set(std::move(handler)); }
     // The numbers of the preview requests; only the newest one's answer is shown.
     NewestRequest &preview_requests() { return preview_requests_; }
+    // A preview request for `choice` was sent. Rows of another choice are
+    // emptied at once, so that until its answer lands they never stand under
+    // it (M49); rows of the same choice stay until the answer replaces them.
+    void preview_asked(const PreviewChoice &choice);
+    // The choice the rows shown answer or wait for; none before the first request.
+    const std::optional<PreviewChoice> &preview_choice() const { return preview_choice_; }
 
 signals:
     void report_device_type_changed();
@@ -136,4 +152,5 @@ private:
     ui::Callback<int, bool> sort_report_rows_;
     ui::Callback<> refresh_report_;
     NewestRequest preview_requests_;
+    std::optional<PreviewChoice> preview_choice_;
 };

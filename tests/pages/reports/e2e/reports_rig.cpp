@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "common/logging.h"
+#include "db/db_command.h"
 #include "db/schema.h"
 #include "report/report_engine_impl.h"
 
@@ -93,4 +94,28 @@ ReportsRig::ReportsRig(UiGlobals &globals)
         = QDir(shell_.folder()).filePath(QStringLiteral("packages")).toStdString();
     shell_.start_database(notice, report::make_report_engine(engine_options));
     shell_.register_handlers(shell_.services(tlg::Date { 15, 3, 2025 }, notice, chooser_));
+}
+
+bool ReportsRig::hold_register()
+{
+    try {
+        auto other = std::make_unique<SQLite::Database>(shell_.db_path().toStdString(), SQLite::OPEN_READWRITE);
+        // The worker may be reading the register just now.
+        other->setBusyTimeout(30000);
+        other->exec("BEGIN EXCLUSIVE");
+        other->exec("UPDATE workers SET position = position");
+        register_holder_ = std::move(other);
+    } catch (const std::exception &) {
+        return false;
+    }
+    // Its next reading of the register meets the lock.
+    return bool(shell_.db_tx().send(db::Refresh {}));
+}
+
+void ReportsRig::release_register()
+{
+    if (!register_holder_)
+        return;
+    register_holder_->exec("COMMIT");
+    register_holder_.reset();
 }

@@ -25,6 +25,8 @@
 #include <string>
 #include <utility>
 
+#include <SQLiteCpp/Database.h>
+
 #include "main/file_chooser.h"
 #include "shell_rig.h"
 
@@ -69,6 +71,8 @@ public:
     // The temporary folder is removed after the run only once it can be.
     ~ReportsRig() override
     {
+        // The worker waits for the register as long as it is held.
+        release_register();
         for (const QString &f : locked_)
             make_writable(f);
     }
@@ -91,6 +95,13 @@ public:
         notices_.clear();
         chooser_->questions.clear();
     }
+
+    // Another program changes tlg.db and keeps it locked until
+    // release_register(); the database worker, given a command, then waits
+    // to read the register again, and whatever is sent meanwhile waits behind
+    // it. False when the lock could not be taken.
+    Q_INVOKABLE bool hold_register();
+    Q_INVOKABLE void release_register();
 
     Q_INVOKABLE bool make_folder(const QString &path) const { return QDir().mkpath(path); }
     Q_INVOKABLE QStringList files_in(const QString &folder) const
@@ -214,6 +225,7 @@ private:
     QStringList opened_;
     QStringList notices_;
     QStringList locked_;
+    std::unique_ptr<SQLite::Database> register_holder_;
     // Last, so the worker and its report engine have stopped before the rest goes.
     ShellRig shell_;
 };

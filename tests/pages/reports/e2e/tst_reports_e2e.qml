@@ -248,8 +248,9 @@ TestCase {
 
     // Two previews asked for in one turn, as a typed letter and a click can
     // do before the first answer is back (M47): the first answer still comes,
-    // later, and is dropped; the picker, the name and the rows show the
-    // second worker all along, and "Generuj raport" writes the second's.
+    // later, and is dropped; the picker and the name show the second worker
+    // all along, the rows none or the second's (M49), and "Generuj raport"
+    // writes the second's.
     function test_6_a_late_preview_never_brings_the_earlier_worker_back() {
         preview("Piotr Zieliński", 60)
         const combo = child(page, "worker_combo")
@@ -282,7 +283,7 @@ TestCase {
             compare(s[1], "Anna Nowak", JSON.stringify(s))
             compare(s[2], "Anna Nowak", JSON.stringify(s))
             compare(s[3], "Anna Nowak", JSON.stringify(s))
-            verify(s[4] === "Anna Nowak" || s[4] === "Piotr Zieliński", JSON.stringify(s))
+            verify(s[4] === "Anna Nowak" || s[4] === "", JSON.stringify(s))
         }
         compare(ReportsData.report_worker_name, "Anna Nowak")
         compare(combo.displayText, "Anna Nowak")
@@ -298,6 +299,123 @@ TestCase {
         tryVerify(() => backend.opened().includes(path), slow)
         compare(backend.questions()[0][1], "AnnaNowak_250201_250228")
         verify(backend.text_of(path).startsWith("Pracownik: Anna Nowak "), backend.text_of(path))
+    }
+
+    // What the preview shows at one moment: the worker's name, the picker,
+    // and the rows of the global and of the table's model, each as its count
+    // and the names it holds.
+    function shown_now(what) {
+        const names_of = (count, cell) => {
+            const names = []
+            for (let r = 0; r < count; ++r) {
+                const name = cell(r)
+                if (!names.includes(name))
+                    names.push(name)
+            }
+            return names
+        }
+        const rows = ReportsData.report_rows
+        const table = child(page, "preview_table").model
+        return { what: what, name: ReportsData.report_worker_name, picker: child(page, "worker_combo").displayText,
+                 rows: rows.row_count, row_names: names_of(rows.row_count, (r) => rows.cell(r, 0)),
+                 table: table.row_count, table_names: names_of(table.row_count, (r) => table.cell(r, 0)) }
+    }
+    // Records shown_now() at every change of the rows, of the table's model,
+    // and at every frame the window draws, until the returned function stops it.
+    function watch_preview(seen) {
+        const table = child(page, "preview_table").model
+        const note = (what) => () => seen.push(shown_now(what))
+        const watchers = [
+            [ReportsData.report_rows_changed, note("rows")],
+            [table.modelReset, note("table reset")],
+            [table.rowsInserted, note("table rows in")],
+            [table.rowsRemoved, note("table rows out")],
+            [table.dataChanged, note("table cells")],
+            [table.layoutChanged, note("table order")],
+            [test_case.Window.window.afterAnimating, note("frame")],
+        ]
+        for (const [signal, f] of watchers)
+            signal.connect(f)
+        return () => {
+            for (const [signal, f] of watchers)
+                signal.disconnect(f)
+        }
+    }
+    // What the user was told, but that the register was held by another program.
+    function notices_but_the_lock() {
+        return backend.notices().filter((n) => !n.startsWith("Baza danych jest zablokowana przez inny program."))
+    }
+
+    // Another program changed tlg.db and holds it while the worker reads it
+    // again, so the answer to a pick is held back (M49): from the pick until
+    // that answer lands the preview shows no row or the new worker's, never
+    // the earlier worker's under the new name, and "Generuj raport" in the gap
+    // writes the new worker's report. Asked again for the worker, period and
+    // device type it shows, the preview keeps its rows until the answer.
+    function test_8_rows_never_stand_under_a_choice_they_do_not_answer() {
+        preview("Piotr Zieliński", 60)
+        settle()
+        snapshots.clear()
+        verify(backend.hold_register())
+        // the worker has taken the command that makes it read the register again
+        tryVerify(() => snapshots.count > 0, slow)
+        const seen = []
+        let stop = watch_preview(seen)
+        pick(child(page, "worker_combo"), "Anna Nowak")
+        seen.push(shown_now("picked"))
+        waitForRendering(page)
+        compare(ReportsData.report_rows.row_count, 0)
+        const path = backend.dir + "/w_przerwie.csv"
+        report_into(path)
+        compare(backend.questions().length, 1)
+        compare(backend.questions()[0][1], "AnnaNowak_250201_250228")
+        waitForRendering(page)
+        compare(ReportsData.report_rows.row_count, 0, "the answer is held back")
+        compare(backend.opened(), [])
+        backend.release_register()
+        tryVerify(() => ReportsData.report_rows.row_count === 60 && ReportsData.report_rows.cell(0, 0) === "Anna Nowak",
+                  slow)
+        tryVerify(() => backend.opened().includes(path), slow)
+        settle()
+        stop()
+        verify(seen.some((s) => s.what === "frame" && s.table === 0), "an empty table was drawn")
+        verify(seen.some((s) => s.what === "frame" && s.table === 60), "the new rows were drawn")
+        for (const s of seen) {
+            compare(s.name, "Anna Nowak", JSON.stringify(s))
+            compare(s.picker, "Anna Nowak", JSON.stringify(s))
+            verify(s.row_names.length === 0 || JSON.stringify(s.row_names) === "[\"Anna Nowak\"]", JSON.stringify(s))
+            verify(s.table_names.length === 0 || JSON.stringify(s.table_names) === "[\"Anna Nowak\"]",
+                   JSON.stringify(s))
+            compare(s.table, s.rows, JSON.stringify(s))
+        }
+        verify(backend.text_of(path).startsWith("Pracownik: Anna Nowak Okres: 01.02.2025 - 28.02.2025\n"),
+               backend.text_of(path))
+
+        // the same worker, period and device type asked for again: the rows stand until the answer replaces them
+        seen.length = 0
+        snapshots.clear()
+        verify(backend.hold_register())
+        tryVerify(() => snapshots.count > 0, slow)
+        const standing = ReportsData.report_rows
+        stop = watch_preview(seen)
+        pick(child(page, "worker_combo"), "Anna Nowak")
+        mouseClick(child(page, "previous_month_button"))
+        pick(child(page, "device_combo"), "720")
+        waitForRendering(page)
+        verify(ReportsData.report_rows === standing, "the same rows model")
+        backend.release_register()
+        tryVerify(() => ReportsData.report_rows !== standing, slow)
+        settle()
+        stop()
+        verify(seen.some((s) => s.what === "frame"))
+        for (const s of seen) {
+            compare(s.rows, 60, JSON.stringify(s))
+            compare(s.table, 60, JSON.stringify(s))
+            compare(s.row_names, ["Anna Nowak"], JSON.stringify(s))
+            compare(s.table_names, ["Anna Nowak"], JSON.stringify(s))
+        }
+        compare(ReportsData.report_worker_name, "Anna Nowak")
+        compare(notices_but_the_lock(), [])
     }
 
     // The page as entering it leaves it, no device type chosen (M46): each of
