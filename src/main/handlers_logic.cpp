@@ -175,6 +175,9 @@ void on_page_changed(const Ui &ui, int page, const TodayFn &today, const DbTx &d
         ui.reports->set_report_date_from(DateValue::from(p.first));
         ui.reports->set_report_date_to(DateValue::from(p.second));
         ui.reports->set_report_device_type(0);
+        // Rows of an earlier visit answer another period or type than the page shows now (M49).
+        ui.reports->preview_asked(
+            { ui.reports->report_worker_name(), 0, ui.reports->report_date_from(), ui.reports->report_date_to() });
     }
 }
 

@@ -14,6 +14,7 @@
 #include "int_list_model.h"
 #include "main/db_results.h"
 #include "main/settings_file.h"
+#include "page.h"
 #include "reports_data.h"
 #include "settings_data.h"
 #include "shell_fixture.h"
@@ -447,6 +448,32 @@ TEST_F(ReportHandlersTest, PreviewRowsAreEmptiedOnlyForAnotherChoice)
         EXPECT_EQ(ui.reports->report_rows()->cell(0, 0), name);
         EXPECT_EQ(ui.reports->report_rows()->sort_column(), -1);
     }
+}
+
+// Entering the page shows the current month and no device type: rows of an
+// earlier visit's choice are not left standing under it (M49); nothing is asked.
+TEST_F(ReportHandlersTest, EnteringThePageEmptiesRowsOfAnotherChoice)
+{
+    ui.reports->set_report_worker_name("Jan Kowalski");
+    ui.reports->refresh_report();
+    report::ReportEntry e;
+    e.worker_name = "Jan Kowalski";
+    e.kind = "Work";
+    e.start = std::chrono::sys_days { std::chrono::year { 2009 } / 1 / 5 } + std::chrono::hours { 7 };
+    e.end = e.start + std::chrono::hours { 8 };
+    e.duration = std::chrono::hours { 8 };
+    shell::apply_report_table(ui, { e }, "Jan Kowalski", ui.reports->preview_requests().newest());
+    ASSERT_EQ(ui.reports->report_rows()->row_count(), 1);
+    (void)db_sent();
+
+    ui.window->page_changed(Page::Reports);
+    EXPECT_EQ(ui.reports->report_rows()->row_count(), 0);
+    EXPECT_EQ(ui.reports->report_worker_name(), "Jan Kowalski");
+    EXPECT_TRUE(db_sent().empty());
+    // The choice shown again: the (empty) rows already answer it.
+    TableModel *const emptied = ui.reports->report_rows();
+    ui.window->page_changed(Page::Reports);
+    EXPECT_EQ(ui.reports->report_rows(), emptied);
 }
 
 TEST_F(ReportHandlersTest, SingleReportProposesTheWorkerFileName)
