@@ -145,7 +145,7 @@ void CardSequence::advance(std::int64_t creates)
         return;
     constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
     std::optional<std::int64_t> row;
-    std::int64_t seq = 0; // none, as for SQLite, is 0
+    std::int64_t seq = 0; // no row: SQLite starts from 0 and adds the row
     row_.reset();
     if (row_.executeStep()) {
         row = row_.getColumn(0).getInt64();
@@ -158,7 +158,8 @@ void CardSequence::advance(std::int64_t creates)
     const bool none = top.isNull();
     const std::int64_t highest = none ? 0 : top.getInt64();
     highest_.reset();
-    // SQLite refuses a create while the sequence, or the highest id, is the largest rowid.
+    // SQLite refuses a create while the sequence, or the highest id, is the largest rowid; the
+    // first creates may take the sequence there for a later one.
     const std::int64_t base = std::max(seq, highest);
     if (seq == largest || (!none && highest == largest) || (base >= 0 && creates > largest - base))
         throw SQLite::Exception(sqlite3_errstr(SQLITE_FULL), SQLITE_FULL);
