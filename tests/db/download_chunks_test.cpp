@@ -49,7 +49,8 @@ const Interference interferences[] = {
     { "writes the text '12abc' as the cards' sequence",
         "UPDATE sqlite_sequence SET seq = '12abc' WHERE name = 'cards'" },
     { "writes 25.7 as the cards' sequence", "UPDATE sqlite_sequence SET seq = 25.7 WHERE name = 'cards'" },
-    // 2300 creates short of the largest id: a chunk fits, and the last one does on its own.
+    // 2300 creates short of the largest id: a chunk of 2000 fits, the 600 of the last one after it
+    // do not.
     { "writes a sequence near the largest id",
         "UPDATE sqlite_sequence SET seq = 9223372036854773507 WHERE name = 'cards'" },
     { "adds a second sequence row of cards", "INSERT INTO sqlite_sequence (name, seq) VALUES ('cards', 9000)" },
@@ -62,14 +63,16 @@ void make_register(const fs::path &file)
 {
     auto db = db::open_connection(file.string()).value();
     ASSERT_TRUE(db::create_schema(*db).has_value());
-    db->exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('Jan', 'Nowak', '', '');"
+    db->exec("BEGIN;"
+             "INSERT INTO workers (first_name, last_name, position, department) VALUES ('Jan', 'Nowak', '', '');"
              "INSERT INTO devices (mac, alias, model_number) VALUES ('AA', 'Hala', 720);"
              "INSERT INTO cards (id, token) VALUES (1, '00000000A1');"
              "INSERT INTO cards (id, token, worker_id) VALUES (20, '00000000B2', 1);"
              "INSERT INTO cards (id, token) VALUES (30, '00000000C3');"
              "DELETE FROM cards WHERE id = 30;"
              "INSERT INTO events (card_id, device_id, occurred_at, event_type, event_marker, event_source) "
-             "VALUES (1, 1, '2025-03-01T07:00:00Z', 'RFID', 'Start', 'USB')");
+             "VALUES (1, 1, '2025-03-01T07:00:00Z', 'RFID', 'Start', 'USB');"
+             "COMMIT");
 }
 
 // Chunks 0 and 1 hold only the stored reading; the last one mixes it with readings of new cards and
@@ -100,7 +103,8 @@ sqlite3 *open_other(const fs::path &file)
 {
     sqlite3 *other = nullptr;
     if (sqlite3_open_v2(file.string().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
-        || sqlite3_exec(other, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        || sqlite3_exec(other, "PRAGMA foreign_keys = ON; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr)
+            != SQLITE_OK) {
         sqlite3_close(other);
         throw std::runtime_error("cannot open the other program's connection");
     }
@@ -132,6 +136,7 @@ Stored store_in_chunks(const fs::path &file, const Rows &rows, std::size_t at, c
 {
     Stored out;
     auto db = db::open_connection(file.string()).value();
+    db->exec("PRAGMA synchronous = OFF"); // what is compared is what SQLite writes, not when
     sqlite3 *other = open_other(file);
     for (std::size_t first = 0, k = 0; first < rows.size(); first += chunk, ++k) {
         out.dumps.push_back(dump_of(other));
@@ -187,11 +192,18 @@ public:
         interference_ = &interference;
         begins_ = 0;
         dumps_.clear();
+        creates_.clear();
     }
     std::vector<std::string> dumps()
     {
         std::lock_guard lock(mutex_);
         return dumps_;
+    }
+    // The card creates the worker sent to SQLite in each chunk.
+    std::vector<std::size_t> card_creates()
+    {
+        std::lock_guard lock(mutex_);
+        return creates_;
     }
     bool holds_lock()
     {
@@ -220,11 +232,15 @@ private:
     void on_statement(sqlite3_stmt *statement)
     {
         const char *sql = sqlite3_sql(statement);
-        if (!sql || std::string_view(sql) != "BEGIN IMMEDIATE")
-            return;
+        const std::string_view text = sql ? sql : "";
         std::lock_guard lock(mutex_);
         if (!other_ || !interference_)
             return;
+        if (text.starts_with("INSERT OR IGNORE INTO cards") && !creates_.empty())
+            ++creates_.back();
+        if (text != "BEGIN IMMEDIATE")
+            return;
+        creates_.push_back(0);
         dumps_.push_back(dump_of(other_));
         if (begins_++ != at_)
             return;
@@ -244,6 +260,7 @@ private:
     std::size_t at_ = 0, begins_ = 0;
     const Interference *interference_ = nullptr;
     std::vector<std::string> dumps_;
+    std::vector<std::size_t> creates_;
     bool holds_ = false;
     std::optional<std::string> fault_;
     // Last, so that it is set up once the rest is and goes first.
@@ -309,14 +326,14 @@ protected:
 TEST_F(DownloadChunks, EveryCommitLeavesWhatStoringEveryRecordLeaves)
 {
     const Rows rows = download();
-    const fs::path reference = dir.path() / "every-record.db";
+    const fs::path reference = dir.path() / "every-record.db", base = dir.path() / "register.db";
+    make_register(base);
     for (const auto &interference : interferences)
         for (std::size_t at = 0; at < 3; ++at) {
             SCOPED_TRACE(fmt::format("the other program {} at chunk {}", interference.what, at));
             stop();
-            fs::remove(db_path);
-            make_register(db_path);
-            fs::copy_file(db_path, reference, fs::copy_options::overwrite_existing);
+            fs::copy_file(base, db_path, fs::copy_options::overwrite_existing);
+            fs::copy_file(base, reference, fs::copy_options::overwrite_existing);
             const Stored expected = store_in_chunks(reference, rows, at, interference);
 
             sink = std::make_shared<RecordingSink>();
@@ -344,6 +361,7 @@ TEST_F(DownloadChunks, EveryCommitLeavesWhatStoringEveryRecordLeaves)
             ASSERT_TRUE(answered) << "the database worker did not answer";
             EXPECT_EQ(between.fault(), std::nullopt);
             const auto dumps = between.dumps();
+            const auto creates = between.card_creates();
             between.release();
             run(db::Refresh {});
             const auto notes = sink->notes();
@@ -360,6 +378,10 @@ TEST_F(DownloadChunks, EveryCommitLeavesWhatStoringEveryRecordLeaves)
             EXPECT_EQ(dumps.size(), expected.dumps.size());
             for (std::size_t k = 0; k < std::min(dumps.size(), expected.dumps.size()); ++k)
                 EXPECT_EQ(first_difference(dumps[k], expected.dumps[k]), "") << "before chunk " << k;
+            // The chunks before the other program's write are the stored reading alone: none of
+            // their records is sent to SQLite (A17).
+            for (std::size_t k = 0; k < std::min(at, creates.size()); ++k)
+                EXPECT_EQ(creates[k], 0u) << "held records sent to SQLite in chunk " << k;
             // At the end, and as the next card made by another program finds it.
             add_card_after(db_path);
             add_card_after(reference);

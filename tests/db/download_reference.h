@@ -86,10 +86,15 @@ inline std::string dump_of(sqlite3 *db)
         while ((rc = sqlite3_step(q)) == SQLITE_ROW)
             for (int i = 0; i < sqlite3_column_count(q); ++i) {
                 const int type = sqlite3_column_type(q, i);
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(q, i));
-                out += type == SQLITE_NULL ? std::string("NULL")
-                                           : fmt::format("{}:'{}'", type,
-                                               std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(q, i))));
+                if (type == SQLITE_NULL) {
+                    out += "NULL";
+                } else {
+                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(q, i));
+                    out += std::to_string(type);
+                    out += ":'";
+                    out.append(text, static_cast<std::size_t>(sqlite3_column_bytes(q, i)));
+                    out += '\'';
+                }
                 out += i + 1 < sqlite3_column_count(q) ? '|' : '\n';
             }
         if (rc != SQLITE_DONE)
