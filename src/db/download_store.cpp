@@ -1,6 +1,8 @@
 #include "db/download_store.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -83,7 +85,8 @@ void mark_held_records(
 {
     std::fill(held.begin() + static_cast<std::ptrdiff_t>(from), held.end(), 0);
     {
-        SQLite::Statement sequences(db, "SELECT count(*) FROM sqlite_sequence WHERE name IN ('cards', 'events')");
+        SQLite::Statement sequences(
+            db, "SELECT count(DISTINCT name) FROM sqlite_sequence WHERE name IN ('cards', 'events')");
         if (!sequences.executeStep() || sequences.getColumn(0).getInt64() != 2)
             return;
     }
@@ -128,13 +131,48 @@ void mark_held_records(
     }
 }
 
-void advance_card_sequence(SQLite::Database &db, std::int64_t creates)
+CardSequence::CardSequence(SQLite::Database &db)
+    : row_(db, "SELECT rowid, seq FROM sqlite_sequence WHERE name = 'cards' ORDER BY rowid LIMIT 1")
+    , highest_(db, "SELECT max(rowid) FROM cards")
+    , set_(db, "UPDATE sqlite_sequence SET seq = ?2 WHERE rowid = ?1")
+    , add_(db, "INSERT INTO sqlite_sequence (name, seq) VALUES ('cards', ?1)")
 {
-    SQLite::Statement q(db,
-        "UPDATE sqlite_sequence SET seq = max(seq, (SELECT ifnull(max(rowid), 0) FROM cards)) + ?1 "
-        "WHERE name = 'cards'");
-    q.bind(1, creates);
-    q.exec();
+}
+
+void CardSequence::advance(std::int64_t creates)
+{
+    if (creates <= 0)
+        return;
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    std::optional<std::int64_t> row;
+    std::int64_t seq = 0; // no row: SQLite starts from 0 and adds the row
+    row_.reset();
+    if (row_.executeStep()) {
+        row = row_.getColumn(0).getInt64();
+        seq = row_.getColumn(1).getInt64();
+    }
+    row_.reset();
+    highest_.reset();
+    highest_.executeStep();
+    const auto top = highest_.getColumn(0);
+    const bool none = top.isNull();
+    const std::int64_t highest = none ? 0 : top.getInt64();
+    highest_.reset();
+    // SQLite refuses a create while the sequence, or the highest id, is the largest rowid; the
+    // first creates may take the sequence there for a later one.
+    const std::int64_t base = std::max(seq, highest);
+    if (seq == largest || (!none && highest == largest) || (base >= 0 && creates > largest - base))
+        throw SQLite::Exception(sqlite3_errstr(SQLITE_FULL), SQLITE_FULL);
+    SQLite::Statement &write = row ? set_ : add_;
+    write.reset();
+    if (row) {
+        write.bind(1, *row);
+        write.bind(2, base + creates);
+    } else {
+        write.bind(1, base + creates);
+    }
+    write.exec();
+    write.reset();
 }
 
 std::int64_t data_version_of(SQLite::Database &db)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include "common/device_event_row.h"
 
@@ -20,9 +21,20 @@ namespace db {
 void mark_held_records(
     SQLite::Database &db, const std::vector<tlg::DeviceEventRow> &records, std::size_t from, std::vector<char> &held);
 
-// The cards' sequence as `creates` card creates of tokens that have cards leave it: each moves it
-// to one past the greater of itself and the highest card id.
-void advance_card_sequence(SQLite::Database &db, std::int64_t creates);
+// The cards' sequence moved as card creates of tokens that have cards move it: each takes it to one
+// past the greater of itself and the highest card id (0 for none), the sequence read as SQLite reads
+// it when it picks the next id (the first row named 'cards', its value as sqlite3_column_int64 gives
+// it). Where SQLite would refuse one of the creates (a sequence or an id at the largest rowid), it
+// throws what SQLite throws, so that the download fails as storing every record fails.
+class CardSequence {
+public:
+    explicit CardSequence(SQLite::Database &db);
+    // Throws as the statements fail.
+    void advance(std::int64_t creates);
+
+private:
+    SQLite::Statement row_, highest_, set_, add_;
+};
 
 // The connection's PRAGMA data_version: it differs between two calls when another connection
 // committed in between.

@@ -460,10 +460,11 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
             "card_id = ?1 AND occurred_at = ?2 AND event_type = ?3 AND event_marker = ?4 AND event_source "
             "IN ('USB', 'DELETED'))");
         // The records the register holds are not sent again; what their card creates would do to
-        // the cards' sequence is done at once, before the next card create and the commit.
+        // the cards' sequence is done at once, before the next card create and before the chunk's
+        // commit, so that every commit leaves what storing every record leaves (A17).
+        CardSequence sequence(s.db());
         std::vector<char> held(cmd.events.size(), 0);
         std::optional<std::int64_t> held_at_version;
-        std::int64_t skipped = 0;
         while (stored < cmd.events.size()) {
             const std::size_t end = std::min(cmd.events.size(), stored + chunk);
             SQLite::Transaction transaction(s.db(), SQLite::TransactionBehavior::IMMEDIATE);
@@ -472,18 +473,15 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
                 mark_held_records(s.db(), cmd.events, stored, held);
                 held_at_version = version;
             }
-            bool wrote = false;
+            std::int64_t skipped = 0;
             for (std::size_t i = stored; i < end; ++i) {
                 const auto &row = cmd.events[i];
                 if (held[i]) {
                     ++skipped;
                     continue;
                 }
-                wrote = true;
-                if (skipped > 0) {
-                    advance_card_sequence(s.db(), skipped);
-                    skipped = 0;
-                }
+                sequence.advance(skipped);
+                skipped = 0;
                 card_create.reset();
                 card_create.bind(1, row.token);
                 card_create.exec();
@@ -501,12 +499,9 @@ CommandResult handle(WorkerState &s, SaveDeviceEvents &cmd)
                 bind_opt(insert, 5, device);
                 insert.exec();
             }
-            // A chunk of held records alone writes nothing: its creates' share of the sequence goes
-            // with the next chunk that writes, or the last, so it costs no commit of its own.
-            if (skipped > 0 && (wrote || end == cmd.events.size())) {
-                advance_card_sequence(s.db(), skipped);
-                skipped = 0;
-            }
+            // A chunk of held records alone still moves the sequence: another program may make a
+            // card before the next chunk.
+            sequence.advance(skipped);
             transaction.commit();
             stored = end;
             s.change_stored = true;

@@ -3,78 +3,23 @@
 // row, every id, and the sequences that later ids follow.
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 #include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "db/db_error.h"
+#include "db/download_store.h"
 #include "db_fixture.h"
+#include "download_reference.h"
 
 namespace {
 
 using namespace test;
 namespace fs = std::filesystem;
 using Rows = std::vector<tlg::DeviceEventRow>;
-
-// Every record sent to SQLite, as the download was stored before.
-void store_every_record(SQLite::Database &db, const Rows &rows, const std::string &mac)
-{
-    std::optional<std::int64_t> device;
-    SQLite::Statement d(db, "SELECT id from devices where mac = (?1)");
-    d.bind(1, mac);
-    if (d.executeStep())
-        device = d.getColumn(0).getInt64();
-    SQLite::Statement create(db, "INSERT OR IGNORE INTO cards (token) VALUES (?1) ON CONFLICT(token) DO NOTHING");
-    SQLite::Statement lookup(db, "SELECT id FROM cards WHERE token = ?1 LIMIT 1");
-    SQLite::Statement insert(db,
-        "INSERT OR IGNORE INTO events (card_id, occurred_at, event_type, event_marker, event_source, device_id) "
-        "SELECT ?1, ?2, ?3, ?4, 'USB', ?5 WHERE NOT EXISTS (SELECT 1 FROM events WHERE card_id = ?1 AND "
-        "occurred_at = ?2 AND event_type = ?3 AND event_marker = ?4 AND event_source IN ('USB', 'DELETED'))");
-    db.exec("BEGIN");
-    for (const auto &r : rows) {
-        create.reset();
-        create.bind(1, r.token);
-        create.exec();
-        lookup.reset();
-        lookup.bind(1, r.token);
-        std::optional<std::int64_t> card;
-        if (lookup.executeStep())
-            card = lookup.getColumn(0).getInt64();
-        insert.reset();
-        if (card)
-            insert.bind(1, *card);
-        else
-            insert.bind(1);
-        insert.bind(2, r.occurred_at);
-        insert.bind(3, r.kind);
-        insert.bind(4, r.action);
-        if (device)
-            insert.bind(5, *device);
-        else
-            insert.bind(5);
-        insert.exec();
-    }
-    db.exec("COMMIT");
-}
-
-// Every table of the file, each value with its kind.
-std::string file_dump(const fs::path &file)
-{
-    auto db = db::open_read_only(file.string()).value();
-    std::string out;
-    for (const char *table : { "sqlite_master", "workers", "cards", "devices", "events", "sqlite_sequence" }) {
-        SQLite::Statement q(*db, fmt::format("SELECT rowid, * FROM {} ORDER BY rowid", table));
-        out += fmt::format("{}\n", table);
-        while (q.executeStep())
-            for (int i = 0; i < q.getColumnCount(); ++i) {
-                const auto c = q.getColumn(i);
-                out += c.isNull() ? std::string("NULL") : fmt::format("{}:'{}'", c.getType(), c.getString());
-                out += i + 1 < q.getColumnCount() ? '|' : '\n';
-            }
-    }
-    return out;
-}
 
 std::string token(int card)
 {
@@ -212,6 +157,101 @@ TEST_F(DownloadStore, TheFileIsThatOfStoringEveryRecord)
         }
         EXPECT_EQ(file_dump(db_path), file_dump(reference));
         sink = std::make_shared<RecordingSink>();
+    }
+}
+
+// The file after `setup` and then `creates` card creates of a token that has a card, in one
+// transaction that a failure rolls back: made by SQLite itself, or by the download's stand-in
+// for them; then with a new card, whose id SQLite picks from the sequence.
+struct SequenceOutcome {
+    std::string file;
+    std::string failure, next_card_failure; // SQLite's code and message
+};
+
+std::string failure_of(const std::exception &e)
+{
+    const auto error = db::db_error_of(e);
+    return fmt::format("{}: {}", error.code, error.message);
+}
+
+SequenceOutcome move_sequence(const fs::path &file, const std::string &setup, bool by_sqlite, int creates)
+{
+    SequenceOutcome out;
+    auto db = db::open_connection(file.string()).value();
+    db->exec("PRAGMA synchronous = OFF"); // what is compared is what SQLite writes, not when
+    db->exec(setup); // another program's, committed before
+    try {
+        db->exec("BEGIN IMMEDIATE");
+        if (by_sqlite) {
+            SQLite::Statement create(
+                *db, "INSERT OR IGNORE INTO cards (token) VALUES ('00000000A1') ON CONFLICT(token) DO NOTHING");
+            for (int i = 0; i < creates; ++i) {
+                create.reset();
+                create.exec();
+            }
+        } else {
+            db::CardSequence(*db).advance(creates);
+        }
+        db->exec("COMMIT");
+    } catch (const std::exception &e) {
+        out.failure = failure_of(e);
+        if (!sqlite3_get_autocommit(db->getHandle()))
+            db->exec("ROLLBACK");
+    }
+    out.file = dump_of(db->getHandle());
+    try {
+        db->exec("INSERT INTO cards (token) VALUES ('FFFFFFFFFF')");
+    } catch (const std::exception &e) {
+        out.next_card_failure = failure_of(e);
+    }
+    out.file += "then a new card\n" + dump_of(db->getHandle());
+    return out;
+}
+
+// Whatever another program left in the cards' sequence row, the held records' share of it is
+// read as SQLite reads it when it picks the next id, and where SQLite would refuse a create
+// at the largest rowid the download fails the same way.
+TEST(CardSequence, MovesAsSQLitesOwnCardCreatesMoveIt)
+{
+    TempDir dir;
+    const char *const values[] = { "NULL", "0", "-3", "'0'", "'5'", "'abc'", "'12abc'", "' 7'", "'1e3'", "'-4'",
+        "'3.9'", "'99999999999999999999'", "20.7", "25.7", "-2.5", "1e30", "-1e30", "x'3132'", "x''",
+        "9223372036854775806", "9223372036854775807" };
+    std::vector<std::string> setups;
+    for (const char *v : values)
+        setups.push_back(fmt::format("UPDATE sqlite_sequence SET seq = {} WHERE name = 'cards'", v));
+    setups.insert(setups.end(),
+        { "DELETE FROM sqlite_sequence WHERE name = 'cards'",
+            "INSERT INTO sqlite_sequence (name, seq) VALUES ('cards', 9000)",
+            "UPDATE sqlite_sequence SET seq = 9000 WHERE name = 'cards';"
+            "INSERT INTO sqlite_sequence (name, seq) VALUES ('cards', 5)",
+            "UPDATE sqlite_sequence SET name = CAST('cards' AS BLOB) WHERE name = 'cards';"
+            "INSERT INTO sqlite_sequence (name, seq) VALUES ('cards', 40)",
+            "UPDATE sqlite_sequence SET name = 'CARDS' WHERE name = 'cards'" });
+    // Cards 1 and 20, or 1 and the largest rowid, with which SQLite makes no new id at all.
+    for (const std::int64_t highest : { std::int64_t { 20 }, std::numeric_limits<std::int64_t>::max() }) {
+        const fs::path base = dir.path() / "base.db";
+        fs::remove(base);
+        {
+            auto db = db::open_connection(base.string()).value();
+            ASSERT_TRUE(db::create_schema(*db).has_value());
+            db->exec(fmt::format("INSERT INTO cards (id, token) VALUES (1, '00000000A1'), ({}, '00000000B2');"
+                                 "UPDATE sqlite_sequence SET seq = 10 WHERE name = 'cards'",
+                highest));
+        }
+        for (const auto &setup : setups)
+            for (const int creates : { 1, 2 }) {
+                SCOPED_TRACE(fmt::format("highest id {}, {}, {} creates", highest, setup, creates));
+                std::optional<SequenceOutcome> outcome[2];
+                for (const bool by_sqlite : { true, false }) {
+                    const fs::path file = dir.path() / (by_sqlite ? "sqlite.db" : "download.db");
+                    fs::copy_file(base, file, fs::copy_options::overwrite_existing);
+                    outcome[by_sqlite] = move_sequence(file, setup, by_sqlite, creates);
+                }
+                EXPECT_EQ(outcome[false]->failure, outcome[true]->failure);
+                EXPECT_EQ(outcome[false]->next_card_failure, outcome[true]->next_card_failure);
+                EXPECT_EQ(outcome[false]->file, outcome[true]->file);
+            }
     }
 }
 
