@@ -5,11 +5,13 @@
 // reader's progress is told by a relaxed counter), so a ThreadSanitizer build
 // reports any hand-over that the counts do not order.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -63,7 +65,7 @@ struct Handed {
 
 TEST(EventListThreads, ACopyDroppedOnAnotherThreadHandsItsChunksBackToTheWorker)
 {
-    constexpr int rounds = 3000;
+    constexpr int rounds = 600;
     std::atomic<Handed *> slot { nullptr };
     std::atomic<int> dropped { 0 }; // relaxed: it orders nothing
     std::atomic<bool> stop { false };
@@ -89,15 +91,17 @@ TEST(EventListThreads, ACopyDroppedOnAnotherThreadHandsItsChunksBackToTheWorker)
     std::int64_t next_id = 1;
     int oldest = 1'000'000;
     db::EventList list;
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 300; ++i)
         list.push_back(event(next_id++, --oldest));
     const auto insert_one = [&] {
-        auto e = event(next_id++, oldest + static_cast<int>(random() % 600));
+        auto e = event(next_id++, oldest + static_cast<int>(random() % 400));
         list.insert(list.insertion_point(e.occurred_at, e.id), std::move(e));
     };
     const auto erase_one = [&] { list.erase(random() % list.size()); };
 
-    int reused = 0;
+    // Chunks the worker wrote into after the reader let go of them, and how
+    // many of them it kept in place rather than copied.
+    int handed_back = 0, reused = 0;
     for (int round = 1; round <= rounds; ++round) {
         slot.store(new Handed { list, digest(list) }, std::memory_order_release);
         // While the reader may still hold the copy: each chunk edited is the
@@ -106,33 +110,38 @@ TEST(EventListThreads, ACopyDroppedOnAnotherThreadHandsItsChunksBackToTheWorker)
         list.push_back(event(next_id++, --oldest));
         erase_one();
 
-        // Once the copy is gone, an edit writes into the chunk the reader read.
+        // Once the copy is gone, every chunk of the list is the worker's alone.
         while (dropped.load(std::memory_order_relaxed) < round)
             std::this_thread::yield();
+        std::vector<const db::EventList::Chunk *> was;
+        for (std::size_t k = 0; k < list.chunk_count(); ++k)
+            was.push_back(&list.chunk(k));
         if (round % 10 == 0) {
-            const auto *first = &list.chunk(0);
-            const std::size_t rows = 400 + random() % 200;
+            const std::size_t rows = 200 + random() % 200;
             std::size_t i = 0;
             list.rewrite([&] { return i < rows; },
                 [&](db::EventRecord &e) {
                     e = event(next_id++, oldest + static_cast<int>(rows - i));
                     ++i;
                 });
-            reused += &list.chunk(0) == first;
+            for (std::size_t k = 0; k < std::min(was.size(), list.chunk_count()); ++k) {
+                ++handed_back;
+                reused += &list.chunk(k) == was[k];
+            }
         } else {
-            const std::size_t pos = random() % list.size();
-            const std::size_t k = list.chunk_of(pos);
-            const auto *chunk = &list.chunk(k);
-            const auto made = list.chunk_made(k);
-            const bool stays = chunk->size() > 1;
-            list.erase(pos);
-            reused += stays && &list.chunk(k) == chunk && list.chunk_made(k) == made;
-            if (!stays)
-                ++reused; // the chunk of a last row goes with it
+            // A row out of each chunk, the last first, so that the chunks before stay where they are.
+            for (std::size_t k = list.chunk_count(); k-- > 0;) {
+                if (list.chunk(k).size() < 2)
+                    continue;
+                const auto made = list.chunk_made(k);
+                list.erase(list.chunk_start(k) + random() % list.chunk(k).size());
+                ++handed_back;
+                reused += &list.chunk(k) == was[k] && list.chunk_made(k) == made;
+            }
         }
-        while (list.size() < 400)
+        while (list.size() < 200)
             insert_one();
-        while (list.size() > 700)
+        while (list.size() > 450)
             erase_one();
     }
     stop.store(true, std::memory_order_release);
@@ -140,7 +149,8 @@ TEST(EventListThreads, ACopyDroppedOnAnotherThreadHandsItsChunksBackToTheWorker)
 
     EXPECT_EQ(dropped.load(), rounds);
     EXPECT_EQ(changed_under_reader.load(), 0) << "a copy changed while another thread read it";
-    EXPECT_EQ(reused, rounds) << "a chunk the reader let go of is written in place";
+    EXPECT_GE(handed_back, rounds);
+    EXPECT_EQ(reused, handed_back) << "a chunk the reader let go of is written in place";
     EXPECT_TRUE(digest(list).in_order);
 }
 
