@@ -78,8 +78,9 @@ const EventRecord &EventList::at(std::size_t i) const
 void EventList::push_back(EventRecord event)
 {
     if (chunks_.empty() || chunks_.back()->size() >= chunk_rows) {
-        chunks_.push_back(std::make_shared<Chunk>());
-        chunks_.back()->reserve(chunk_rows);
+        Chunk rows;
+        rows.reserve(chunk_rows);
+        chunks_.emplace_back(std::move(rows));
         made_.push_back(next_made());
         starts_.push_back(size_);
     }
@@ -100,17 +101,18 @@ EventRecord &EventList::next_record(Reuse &reuse)
     if (chunks_.empty() || reuse.row == chunk_rows) {
         if (!chunks_.empty())
             chunks_.back()->resize(reuse.row);
-        std::shared_ptr<Chunk> chunk;
+        Shared chunk;
         while (!chunk && reuse.next < reuse.chunks.size()) {
             auto &old = reuse.chunks[reuse.next++];
-            if (old.use_count() == 1)
+            if (old.sole())
                 chunk = std::move(old);
             else
                 old.reset();
         }
         if (!chunk) {
-            chunk = std::make_shared<Chunk>();
-            chunk->reserve(chunk_rows);
+            Chunk rows;
+            rows.reserve(chunk_rows);
+            chunk = Shared(std::move(rows));
         }
         // Written over, it is a new chunk to whoever saw the old one.
         chunks_.push_back(std::move(chunk));
@@ -132,9 +134,8 @@ void EventList::end_rewrite(Reuse &reuse)
 
 EventList::Chunk &EventList::own(std::size_t k)
 {
-    // A count of one cannot grow meanwhile: only this list hands its chunks out.
-    if (chunks_[k].use_count() > 1) {
-        chunks_[k] = std::make_shared<Chunk>(*chunks_[k]);
+    if (!chunks_[k].sole()) {
+        chunks_[k] = Shared(*chunks_[k]);
         made_[k] = next_made();
     }
     return *chunks_[k];
@@ -151,7 +152,7 @@ void EventList::shift_starts(std::size_t k, std::ptrdiff_t rows)
 std::size_t EventList::insertion_point(const std::string &occurred_at, std::int64_t id) const
 {
     // The first chunk whose last row does not come before the event.
-    const auto chunk = std::partition_point(chunks_.begin(), chunks_.end(), [&](const std::shared_ptr<Chunk> &c) {
+    const auto chunk = std::partition_point(chunks_.begin(), chunks_.end(), [&](const Shared &c) {
         const EventRecord &last = c->back();
         return comes_before(last.occurred_at, last.id, occurred_at, id);
     });
@@ -191,9 +192,8 @@ void EventList::insert(std::size_t pos, EventRecord event)
     c.insert(c.begin() + static_cast<std::ptrdiff_t>(pos - starts_[k]), std::move(event));
     if (c.size() > 2 * chunk_rows) {
         // Split in two, so that an insert never copies more than a few chunks' rows.
-        auto tail
-            = std::make_shared<Chunk>(std::make_move_iterator(c.begin() + static_cast<std::ptrdiff_t>(chunk_rows)),
-                std::make_move_iterator(c.end()));
+        Shared tail(Chunk(std::make_move_iterator(c.begin() + static_cast<std::ptrdiff_t>(chunk_rows)),
+            std::make_move_iterator(c.end())));
         c.resize(chunk_rows);
         chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(tail));
         made_.insert(made_.begin() + static_cast<std::ptrdiff_t>(k) + 1, next_made());

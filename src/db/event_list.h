@@ -5,12 +5,13 @@
 // chunks it touches, so the list the window's table was made from is never
 // changed under it.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -137,10 +138,64 @@ public:
     friend bool operator==(const EventList &a, const std::vector<EventRecord> &b);
 
 private:
+    // A chunk and the number of lists that hold it. The worker writes into a
+    // chunk in place once it is the only holder, and the other holders may
+    // have read it on another thread just before they let it go: their
+    // release decrements, read by the acquire in `sole()`, order those reads
+    // before the writes (every decrement is a read-modify-write, so the one
+    // load reads the last of them and synchronizes with all). A relaxed
+    // count, as shared_ptr's use_count() is, would leave that a data race.
+    class Shared {
+    public:
+        Shared() = default;
+        explicit Shared(Chunk rows)
+            : node_(new Node { { 1 }, std::move(rows) })
+        {
+        }
+        // Relaxed: the copy is made by a holder, so the chunk stays alive, and
+        // it reaches another thread only through something that synchronizes.
+        Shared(const Shared &other) noexcept
+            : node_(other.node_)
+        {
+            if (node_)
+                node_->holders.fetch_add(1, std::memory_order_relaxed);
+        }
+        Shared(Shared &&other) noexcept
+            : node_(std::exchange(other.node_, nullptr))
+        {
+        }
+        Shared &operator=(Shared other) noexcept
+        {
+            std::swap(node_, other.node_);
+            return *this;
+        }
+        ~Shared() { reset(); }
+        // Release for the reads this holder made; acquire for the one that
+        // deletes the chunk after every other holder's reads.
+        void reset() noexcept
+        {
+            if (node_ && node_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete node_;
+            node_ = nullptr;
+        }
+        // A count of one cannot grow meanwhile: only the one holder could copy it.
+        bool sole() const noexcept { return node_->holders.load(std::memory_order_acquire) == 1; }
+        Chunk &operator*() const noexcept { return node_->rows; }
+        Chunk *operator->() const noexcept { return &node_->rows; }
+        explicit operator bool() const noexcept { return node_ != nullptr; }
+
+    private:
+        struct Node {
+            std::atomic<std::size_t> holders;
+            Chunk rows;
+        };
+        Node *node_ = nullptr;
+    };
+
     // For rewrite: the chunks taken out, and a record to write at the end
     // of the list, in the next of them that no other list holds when the last one is full.
     struct Reuse {
-        std::vector<std::shared_ptr<Chunk>> chunks;
+        std::vector<Shared> chunks;
         std::size_t next = 0;
         std::size_t row = 0; // records of the last chunk written
     };
@@ -152,7 +207,7 @@ private:
     // The chunks from `k` on start `rows` later (earlier, when negative); the list holds as many more.
     void shift_starts(std::size_t k, std::ptrdiff_t rows);
 
-    std::vector<std::shared_ptr<Chunk>> chunks_;
+    std::vector<Shared> chunks_;
     std::vector<std::uint64_t> made_;
     std::vector<std::size_t> starts_;
     std::size_t size_ = 0;

@@ -15,10 +15,11 @@ public:
 protected:
     std::optional<QString> next()
     {
-        if (answers.empty())
-            return std::nullopt;
-        std::optional<QString> a = std::move(answers.front());
-        answers.pop_front();
+        std::optional<QString> a;
+        if (!answers.empty()) {
+            a.swap(answers.front());
+            answers.pop_front();
+        }
         return a;
     }
 };

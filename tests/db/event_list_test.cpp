@@ -142,8 +142,9 @@ TEST(EventList, ARewriteReusesOnlyTheChunksNoCopyHolds)
                 << "chunk " << k << " is the copy's";
         }
         EXPECT_TRUE(copy == copy_rows);
-        if (own_first && !rows.empty())
+        if (own_first && !rows.empty()) {
             EXPECT_EQ(&list.chunk(0), own_first) << "the list's own chunk is reused";
+        }
     }
     // A row that cannot be read leaves nothing of the rewrite.
     db::EventList list { event(1, 10), event(2, 9) };

@@ -349,8 +349,9 @@ TEST_F(ReportReads, AnUnreadableRowOfTheWorkerFailsItsReport)
             [&](const std::string &, WorkerReport r) { got.push_back(r ? std::string("read") : r.error()); });
         ASSERT_EQ(got.size(), names.size());
         EXPECT_EQ(got[1], c.error) << c.name;
-        if (c.name == std::string("Jan Kowalski"))
+        if (c.name == std::string("Jan Kowalski")) {
             EXPECT_EQ(got[0], c.error) << "a failed read fails every worker's report, as before";
+        }
     }
 }
 

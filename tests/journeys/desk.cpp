@@ -163,9 +163,9 @@ QQuickItem *Desk::item(const QString &name, QObject *within)
 {
     const QPointer<QObject> outer(within);
     QQuickItem *found = nullptr;
-    wait("\"" + str(name) + "\" to be shown", [&] {
+    wait(fmt::format("\"{}\" to be shown", str(name)), [&] {
         if (within && !outer)
-            throw Stop("what held \"" + str(name) + "\" went away");
+            throw Stop(fmt::format("what held \"{}\" went away", str(name)));
         found = qobject_cast<QQuickItem *>(find(name, outer));
         return found != nullptr;
     });
@@ -175,7 +175,7 @@ QQuickItem *Desk::item(const QString &name, QObject *within)
 QQuickItem *Desk::item_in(const QString &outer, const QString &name)
 {
     QQuickItem *found = nullptr;
-    wait("\"" + str(name) + "\" in \"" + str(outer) + "\" to be shown", [&] {
+    wait(fmt::format("\"{}\" in \"{}\" to be shown", str(name), str(outer)), [&] {
         QObject *o = find(outer);
         found = o ? qobject_cast<QQuickItem *>(find(name, o)) : nullptr;
         return found != nullptr;
