@@ -73,7 +73,8 @@ TestCase {
                 compare(probe.shown_rows(table).rows[0].row, 0, what)
             for (const notches of [-3, 5, -8]) {
                 mouseWheel(view, view.width / 2, view.height / 2, 0, notches * 120)
-                wait(50)
+                // checked once the view is at rest, where the wheel left it
+                tryVerify(() => !view.moving && !view.flicking)
                 verify(problem(table) === "", what + ", wheel " + notches + ": " + problem(table))
             }
         }
