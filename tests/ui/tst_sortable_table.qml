@@ -324,7 +324,7 @@ TestCase {
         for (let row = Math.max(view.topRow, 0); row <= view.bottomRow; ++row) {
             const item = view.itemAtCell(Qt.point(0, row))
             const top = item ? item.mapToItem(view, 0, 0).y : -1
-            if (item && top >= -0.5 && top + item.height <= view.height + 0.5)
+            if (item && top >= -1 && top + item.height <= view.height + 1)
                 ++whole
         }
         return whole

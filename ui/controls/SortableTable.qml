@@ -149,12 +149,14 @@ Item {
         view.positionViewAtRow(row, TableView.Contain)
         table.row_chosen(row)
     }
-    // PageUp and PageDown move by the rows the view shows whole (at least one).
+    // PageUp and PageDown move by the rows the view shows whole (at least
+    // one); the view may leave a row it put at its edge a fraction of a
+    // pixel out.
     function rows_per_page() {
         let whole = 0
         for (let row = Math.max(view.topRow, 0); row <= view.bottomRow; ++row) {
             const item = view.itemAtCell(Qt.point(0, row))
-            if (item && item.y >= view.contentY - 0.5 && item.y + item.height <= view.contentY + view.height + 0.5)
+            if (item && item.y >= view.contentY - 1 && item.y + item.height <= view.contentY + view.height + 1)
                 ++whole
         }
         return Math.max(1, whole)
