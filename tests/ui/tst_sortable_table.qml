@@ -399,16 +399,28 @@ TestCase {
         }
     }
     ListModel { id: bar_rows }
-    // Whether the bar's handle is drawn over the rows' own colour beside it.
-    function bar_drawn(t, bar) {
+    // WCAG's contrast of two colours, 1 to 21.
+    function contrast(a, b) {
+        const lin = (v) => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        const lum = (c) => 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b)
+        const la = lum(a), lb = lum(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+    // Whether the bar's handle is drawn, at 3:1 or more against the row's
+    // own colour beside it, in the row at `y` of the handle.
+    function bar_drawn(t, bar, y) {
         const handle = bar.contentItem
         const image = grabImage(test_case)
-        const at = handle.mapToItem(test_case, handle.width / 2, Math.min(handle.height / 2, 8))
-        const beside = bar.mapToItem(test_case, -20, handle.mapToItem(bar, 0, Math.min(handle.height / 2, 8)).y)
-        return !Qt.colorEqual(image.pixel(Math.round(at.x), Math.round(at.y)),
-                              image.pixel(Math.round(beside.x), Math.round(beside.y)))
+        const at = handle.mapToItem(test_case, handle.width / 2, y)
+        const beside = handle.mapToItem(test_case, -20, y)
+        return contrast(image.pixel(Math.round(at.x), Math.round(at.y)),
+                        image.pixel(Math.round(beside.x), Math.round(beside.y))) >= 3
     }
-    function test_a_bar_shows_while_there_is_somewhere_to_scroll() {
+    function test_a_bar_shows_while_there_is_somewhere_to_scroll_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_a_bar_shows_while_there_is_somewhere_to_scroll(data) {
+        Theme.use_dark_scheme(data.dark)
         bar_rows.clear()
         for (let i = 0; i < 3; ++i)
             bar_rows.append({ display: "Pracownik " + i })
@@ -421,11 +433,14 @@ TestCase {
         verify(!sideways.visible)
         compare(t.view.height, t.height - t.header.height)
         // rows added: somewhere to scroll
-        for (let i = 3; i < 40; ++i)
+        for (let i = 3; i < 20; ++i)
             bar_rows.append({ display: "Pracownik " + i })
         tryVerify(() => bar.visible)
         waitForRendering(t)
-        verify(bar_drawn(t, bar), "the bar is drawn")
+        // over a row and the one after it, which has the other colour
+        const row_height = t.view.itemAtCell(Qt.point(0, 0)).height
+        for (const y of [row_height / 2, row_height * 1.5])
+            verify(bar_drawn(t, bar, y), "the bar is drawn at " + y)
         verify(!sideways.visible)
         // the table made tall enough for every row, then short again
         t.height = t.header.height + t.view.contentHeight + 40
@@ -433,11 +448,12 @@ TestCase {
         t.height = 200
         tryVerify(() => bar.visible)
         waitForRendering(t)
-        verify(bar_drawn(t, bar), "drawn again")
+        verify(bar_drawn(t, bar, row_height / 2), "drawn again")
         // rows gone until all fit
-        bar_rows.remove(3, 37)
+        bar_rows.remove(3, 17)
         tryVerify(() => !bar.visible)
         bar_rows.clear()
+        Theme.use_dark_scheme(false)
     }
 
     Component {

@@ -218,23 +218,19 @@ Item {
         columnWidthProvider: (column) => column === 0 ? table.columns_width() : 0
         rowHeightProvider: (row) => table.row_height(row)
         // Shown whenever there is somewhere to scroll, so rows below the view
-        // are seen to be there (the style hides a bar the pointer is not on);
-        // none while everything fits, since even a hidden bar takes the
-        // clicks on the cells under it.
-        ScrollBar.vertical: ScrollBar {
+        // are seen to be there.
+        ScrollBar.vertical: AppScrollBar {
             id: vertical_bar
             objectName: "vertical_scroll_bar"
-            policy: view.contentHeight > view.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
         // Columns wider than the table (the reports preview) are reached sideways.
-        ScrollBar.horizontal: ScrollBar {
+        ScrollBar.horizontal: AppScrollBar {
             id: horizontal_bar
             objectName: "horizontal_scroll_bar"
             parent: table
             x: view.x
             y: view.y + view.height
             width: view.width
-            policy: view.contentWidth > view.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
         Accessible.role: Accessible.List
 
