@@ -53,6 +53,130 @@ TestCase {
         failOnWarning(/.?/)
         activations = 0
     }
+    function cleanup() {
+        mouseMove(test_case, test_case.width - 1, test_case.height - 1)
+    }
+
+    // Names cut in the box, whole in the list; the one wider than the window
+    // is cut in the list too.
+    readonly property string long_name: "Magdalena Kwiatkowska-Wi\u015Bniewska"
+    readonly property string longest_name: "Aleksandra Magdalena Konstantynopolitańczykiewiczówna-Brzęczyszczykiewicz"
+    Component {
+        id: names_box
+        SearchComboBox {
+            model: ["Anna Nowak", test_case.long_name, test_case.longest_name]
+            currentIndex: find(test_case.chosen)
+            displayText: test_case.chosen
+            onActivated: (index) => { ++test_case.activations; test_case.chosen = textAt(index) }
+        }
+    }
+    TextMetrics { id: name_metrics }
+
+    // The closed box cuts a name too long for it with a sign and shows it
+    // whole in a tooltip while the pointer rests on it, and only then; a
+    // name that fits is shown as it is, with no tooltip.
+    function test_a_long_name_is_cut_with_a_sign_data() {
+        return [
+            { tag: "fits", name: "Anna Nowak", cut: false },
+            { tag: "too long", name: long_name, cut: true },
+        ]
+    }
+    function test_a_long_name_is_cut_with_a_sign(data) {
+        const box = make(names_box, data.name)
+        box.width = 150
+        const tip = findChild(box, "name_tooltip")
+        const shown = box.contentItem.text
+        compare(box.name_cut, data.cut)
+        if (data.cut) {
+            verify(shown.endsWith("\u2026"), shown)
+            const kept = shown.slice(0, -1)
+            verify(kept.length > 3 && data.name.startsWith(kept), shown)
+            name_metrics.font = box.contentItem.font
+            name_metrics.text = shown
+            verify(name_metrics.advanceWidth <= box.contentItem.width - box.contentItem.leftPadding
+                   - box.contentItem.rightPadding + 0.5, "the cut name fits the box")
+        } else {
+            compare(shown, data.name)
+        }
+        verify(!tip.visible)
+        mouseMove(box, 20, box.height / 2)
+        if (data.cut) {
+            tryVerify(() => tip.visible)
+            compare(tip.text, data.name)
+            // the owner shows another name, one that fits: the tip goes with the cut
+            chosen = "Anna Nowak"
+            compare(box.contentItem.text, "Anna Nowak")
+            tryVerify(() => !tip.visible)
+            chosen = data.name
+            tryVerify(() => tip.visible)
+            // the pointer leaves: so does the tip
+            mouseMove(test_case, test_case.width - 1, test_case.height - 1)
+            tryVerify(() => !tip.visible)
+        } else {
+            verify(!tip.visible)
+        }
+        // wider again: the whole name, and no tip
+        box.width = 380
+        compare(box.contentItem.text, data.name)
+        verify(!box.name_cut)
+    }
+
+    // The list is as wide as its longest name, so each shows whole, and it
+    // stays inside the window: a list wider than the room right of the box
+    // moves left, one wider than the window is cut to it. A name cut there
+    // too is shown whole in the tooltip while the pointer rests on it.
+    function test_the_list_shows_the_names_whole_data() {
+        return [
+            { tag: "at the left", x: 0, longest: false },
+            { tag: "at the right", x: 240, longest: false },
+            { tag: "a name wider than the window", x: 100, longest: true },
+        ]
+    }
+    function test_the_list_shows_the_names_whole(data) {
+        const box = make(names_box, long_name)
+        box.width = 150
+        box.x = data.x
+        verify(box.name_cut)
+        if (!data.longest)
+            box.model = ["Anna Nowak", long_name, "Jan Kowal"]
+        mouseClick(box)
+        tryVerify(() => box.popup.opened)
+        const list = box.popup.contentItem
+        tryVerify(() => list.itemAtIndex(box.count - 1) !== null)
+        const at = box.popup.background.mapToItem(test_case, 0, 0)
+        verify(at.x >= 0 && at.x + box.popup.width <= test_case.width, "the list at " + at.x + ", "
+               + box.popup.width + " wide")
+        verify(box.popup.width > box.width)
+        const tip = findChild(box, "name_tooltip")
+        for (let i = 0; i < box.count; ++i) {
+            const entry = list.itemAtIndex(i)
+            const cut = data.longest && i === 2
+            compare(entry.text, box.textAt(i))
+            compare(entry.cut, cut, entry.text)
+            // the text the entry draws: whole, or cut with the sign
+            let label = null
+            for (let c = 0; c < entry.contentItem.children.length; ++c)
+                if (entry.contentItem.children[c].truncated !== undefined)
+                    label = entry.contentItem.children[c]
+            compare(label.text, box.textAt(i))
+            compare(label.truncated, cut, entry.text)
+            compare(label.elide, Text.ElideRight)
+            mouseMove(entry, entry.width / 2, entry.height / 2)
+            if (cut) {
+                tryVerify(() => tip.visible)
+                compare(tip.text, longest_name)
+            } else {
+                // the tip of the entry before goes
+                tryVerify(() => !tip.visible)
+            }
+        }
+        // back to a name that fits: its tip goes
+        mouseMove(list.itemAtIndex(0), 10, list.itemAtIndex(0).height / 2)
+        tryVerify(() => !tip.visible)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !box.popup.visible)
+        compare(box.popup.width, box.width)
+    }
 
     function make(component, name) {
         chosen = ""

@@ -185,7 +185,10 @@ TestCase {
             for (let i = 0; i < 300; ++i)
                 rows.append({ display: "Pracownik " + i, shaped: false })
         table.current_row = -1
-        table.view.contentY = 0
+        // At once, which also ends a move to a row still under way.
+        table.view.animate = false
+        table.view.positionViewAtRow(0, TableView.AlignTop)
+        table.view.animate = true
         tryVerify(() => cell(0) !== null)
     }
 
@@ -278,8 +281,16 @@ TestCase {
             compare(tip.text, long_text)
         } else {
             verify(!cell.truncated)
-            wait(600)
             verify(!tip.visible)
+            // from the cut cell of the row, once its tip shows, back to this one: the tip goes
+            const cut_x = data.content_x === 0 ? 380 : 300
+            mouseMove(t.view, cut_x, row_item.mapToItem(t.view, 0, 0).y + row_item.height / 2)
+            tryVerify(() => t.hovered_cell === t.view.cell_item(2, 0))
+            tryVerify(() => tip.visible)
+            compare(tip.text, long_text)
+            mouseMove(t.view, data.x, row_item.mapToItem(t.view, 0, 0).y + row_item.height / 2)
+            tryVerify(() => t.hovered_cell === cell)
+            tryVerify(() => !tip.visible)
         }
         mouseMove(test_case, 1, test_case.height - 1)
         tryVerify(() => t.hovered_cell === null)
@@ -305,5 +316,202 @@ TestCase {
         compare(row_item.color, table.highlight_colour)
         compare(table.view.cell_item(1, 1).color, table.highlighted_text_colour)
         compare(table.view.cell_item(1, 2).color, table.text_colour)
+    }
+
+    // Rows shown whole in the view, from its own geometry.
+    function whole_rows(view) {
+        let whole = 0
+        for (let row = Math.max(view.topRow, 0); row <= view.bottomRow; ++row) {
+            const item = view.itemAtCell(Qt.point(0, row))
+            const top = item ? item.mapToItem(view, 0, 0).y : -1
+            if (item && top >= -1 && top + item.height <= view.height + 1)
+                ++whole
+        }
+        return whole
+    }
+    // Row `row` wholly in view. The view moves to a row in steps and puts it
+    // at its edge, so with no slack this holds once the view is there.
+    function shown_whole(view, row) {
+        const item = view.itemAtCell(Qt.point(0, row))
+        if (item === null)
+            return false
+        const top = item.mapToItem(view, 0, 0).y
+        return top >= -0.01 && top + item.height <= view.height + 0.01
+    }
+
+    // PageUp and PageDown move the row by the rows the view shows whole, as
+    // the arrows move it by one: the owner is told and the row brought into
+    // view; they stop at the first and the last row.
+    function test_page_keys_move_the_row_data() {
+        return [
+            { tag: "down from no row, again, then up", start: -1, keys: [Qt.Key_PageDown, Qt.Key_PageDown, Qt.Key_PageUp] },
+            { tag: "up from no row", start: -1, keys: [Qt.Key_PageUp] },
+            { tag: "down from the middle, then up twice", start: 150,
+              keys: [Qt.Key_PageDown, Qt.Key_PageUp, Qt.Key_PageUp] },
+            { tag: "down near the last row", start: 296, keys: [Qt.Key_PageDown, Qt.Key_PageDown] },
+            { tag: "up near the first row", start: 3, keys: [Qt.Key_PageUp, Qt.Key_PageUp] },
+            { tag: "down at the last row", start: 299, keys: [Qt.Key_PageDown] },
+        ]
+    }
+    function test_page_keys_move_the_row(data) {
+        const view = table.view
+        const last = rows.count - 1
+        if (data.start >= 0) {
+            table.choose(data.start)
+            tryVerify(() => shown_whole(view, data.start))
+        }
+        compare(table.current_row, data.start)
+        view.forceActiveFocus()
+        const chosen = []
+        const record = (row) => chosen.push(row)
+        table.row_chosen.connect(record)
+        let row = data.start
+        for (const key of data.keys) {
+            const page = whole_rows(view)
+            verify(page >= 10, page + " rows shown whole")
+            const down = key === Qt.Key_PageDown
+            row = down ? Math.min(row + page, last) : Math.max(row - page, 0)
+            keyClick(key)
+            compare(table.current_row, row, (down ? "down" : "up") + " by " + page)
+            compare(chosen[chosen.length - 1], row)
+            // the view moves to it, perhaps in steps
+            tryVerify(() => shown_whole(view, row), 5000, "row " + row + " shown")
+        }
+        table.row_chosen.disconnect(record)
+        compare(chosen.length, data.keys.length)
+        if (data.start === 299 || data.start === 296)
+            compare(table.current_row, last)
+        if (data.start === 3 || data.tag === "up from no row")
+            compare(table.current_row, 0)
+    }
+
+    // A bar is shown whenever there is somewhere to scroll, drawn though the
+    // pointer is nowhere near, and none while everything fits: as rows come
+    // and go and as the table is resized. The texts at the right edge keep
+    // clear of it and the columns keep their widths; the sideways bar has
+    // its strip below the last row.
+    Component {
+        id: bars_table
+        SortableTable {
+            width: 400
+            height: 200
+            columns: [{ title: "Pracownik", width: 250 }, { title: "Dział", width: 150 }]
+        }
+    }
+    ListModel { id: bar_rows }
+    // WCAG's contrast of two colours, 1 to 21.
+    function contrast(a, b) {
+        const lin = (v) => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        const lum = (c) => 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b)
+        const la = lum(a), lb = lum(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+    // Whether the bar's handle is drawn, at 3:1 or more against the row's
+    // own colour beside it, in the row at `y` of the handle.
+    function bar_drawn(t, bar, y) {
+        const handle = bar.contentItem
+        const image = grabImage(test_case)
+        const at = handle.mapToItem(test_case, handle.width / 2, y)
+        const beside = handle.mapToItem(test_case, -20, y)
+        return contrast(image.pixel(Math.round(at.x), Math.round(at.y)),
+                        image.pixel(Math.round(beside.x), Math.round(beside.y))) >= 3
+    }
+    function test_a_bar_shows_while_there_is_somewhere_to_scroll_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_a_bar_shows_while_there_is_somewhere_to_scroll(data) {
+        Theme.use_dark_scheme(data.dark)
+        bar_rows.clear()
+        for (let i = 0; i < 3; ++i)
+            bar_rows.append({ display: "Pracownik " + i })
+        const t = createTemporaryObject(bars_table, test_case, { model: bar_rows })
+        const bar = findChild(t, "vertical_scroll_bar")
+        const sideways = findChild(t, "horizontal_scroll_bar")
+        tryVerify(() => t.view.cell_item(0, 2) !== null)
+        waitForRendering(t)
+        verify(!bar.visible, "three rows fit")
+        verify(!sideways.visible)
+        compare(t.view.height, t.height - t.header.height)
+        // rows added: somewhere to scroll
+        for (let i = 3; i < 20; ++i)
+            bar_rows.append({ display: "Pracownik " + i })
+        tryVerify(() => bar.visible)
+        waitForRendering(t)
+        // over a row and the one after it, which has the other colour
+        const row_height = t.view.itemAtCell(Qt.point(0, 0)).height
+        for (const y of [row_height / 2, row_height * 1.5])
+            verify(bar_drawn(t, bar, y), "the bar is drawn at " + y)
+        verify(!sideways.visible)
+        // the table made tall enough for every row, then short again
+        t.height = t.header.height + t.view.contentHeight + 40
+        tryVerify(() => !bar.visible)
+        t.height = 200
+        tryVerify(() => bar.visible)
+        waitForRendering(t)
+        verify(bar_drawn(t, bar, row_height / 2), "drawn again")
+        // rows gone until all fit
+        bar_rows.remove(3, 17)
+        tryVerify(() => !bar.visible)
+        bar_rows.clear()
+        Theme.use_dark_scheme(false)
+    }
+
+    Component {
+        id: wide_bars_table
+        SortableTable {
+            width: 400
+            height: 200
+            columns: [{ title: "Pracownik", width: 250 }, { title: "Stanowisko", width: 100 },
+                { title: "Dział", width: 250 }]
+        }
+    }
+    function test_the_bars_cover_no_text_data() {
+        return [
+            { tag: "columns as wide as the table", table: bars_table, last: 1, sideways: false },
+            { tag: "columns wider than the table", table: wide_bars_table, last: 2, sideways: true },
+        ]
+    }
+    function test_the_bars_cover_no_text(data) {
+        const long_text = "Dział Transportu Międzynarodowego i Logistyki Magazynowej"
+        const workers = []
+        for (let i = 0; i < 40; ++i)
+            workers.push(["Pracownik " + i, long_text, long_text])
+        call_log.show_workers(workers)
+        const t = createTemporaryObject(data.table, test_case, { model: WorkersData.visible_workers })
+        const bar = findChild(t, "vertical_scroll_bar")
+        const sideways = findChild(t, "horizontal_scroll_bar")
+        const view = t.view
+        tryVerify(() => view.cell_item(data.last, 0) !== null)
+        tryVerify(() => bar.visible)
+        compare(sideways.visible, data.sideways)
+        // scrolled to the far end both ways, at rest
+        view.contentX = Math.max(0, view.contentWidth - view.width)
+        view.positionViewAtRow(39, TableView.AlignBottom)
+        tryVerify(() => shown_whole(view, 39))
+        waitForRendering(t)
+        const bar_left = bar.mapToItem(t, 0, 0).x
+        for (const row of [0, 39].filter(r => view.cell_item(0, r) !== null)) {
+            for (let c = 0; c < t.columns.length; ++c) {
+                const cell = view.cell_item(c, row)
+                compare(cell.width, t.columns[c].width, "column " + c + " keeps its width")
+                compare(findChild(t.header, "header_cell_" + c).width, t.columns[c].width)
+            }
+            const cell = view.cell_item(data.last, row)
+            verify(cell.truncated)
+            const text_end = cell.mapToItem(t, cell.width - cell.rightPadding, 0).x
+            verify(text_end <= bar_left, "the text ends at " + text_end + ", the bar starts at " + bar_left)
+            // cells left of the bar keep their margin
+            if (data.last > 0)
+                compare(view.cell_item(data.last - 1, row).rightPadding, 6)
+        }
+        const last_row = view.itemAtCell(Qt.point(0, 39))
+        const bottom = last_row.mapToItem(t, 0, last_row.height).y
+        if (data.sideways) {
+            const strip = sideways.mapToItem(t, 0, 0).y
+            verify(bottom <= strip + 0.5, "the last row ends at " + bottom + ", the sideways bar starts at " + strip)
+            compare(strip + sideways.height, t.height)
+        } else {
+            fuzzyCompare(bottom, t.height, 0.5)
+        }
     }
 }

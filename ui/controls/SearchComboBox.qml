@@ -13,6 +13,12 @@ import Controls
 // entry picks it as a click on it does (the index moved through the
 // toolkit's setter, an owner's binding on it kept, then one `activated`);
 // with the list open it moves the highlight and Enter picks.
+//
+// A name wider than the box is cut with a sign, as the tables' cells are;
+// the list is as wide as its longest name (within the window), so it shows
+// each name whole on one line, as a table row does; a name cut all the same
+// (wider than the window), in the box or the list, is shown whole in a
+// tooltip while the pointer rests on it.
 ComboBox {
     id: combo
 
@@ -22,8 +28,101 @@ ComboBox {
     QtObject {
         id: own
         property int picked: -1
+        // The list's entry under the pointer.
+        property Item hovered_entry: null
     }
     onActivated: (index) => own.picked = index
+
+    // The style's field shows the name, cut to its width; the box keeps the
+    // style's width, which no name changes.
+    readonly property bool name_cut: !editable && shown_name.elidedText !== displayText
+    TextMetrics {
+        id: shown_name
+        font: combo.contentItem.font
+        text: combo.displayText
+        elide: Text.ElideRight
+        elideWidth: Math.max(0, combo.contentItem.width - combo.contentItem.leftPadding - combo.contentItem.rightPadding)
+    }
+    Binding {
+        target: combo.contentItem
+        property: "text"
+        value: shown_name.elidedText
+        when: !combo.editable
+    }
+
+    // The style's entry with what the tooltip needs to know of it.
+    delegate: MenuItem {
+        id: entry
+        readonly property bool cut: implicitContentWidth > availableWidth + 0.5
+        width: ListView.view.width
+        text: combo.textRole ? (Array.isArray(combo.model) ? modelData[combo.textRole] : model[combo.textRole]) : modelData
+        font.weight: combo.currentIndex === index ? Font.DemiBold : Font.Normal
+        highlighted: combo.highlightedIndex === index
+        hoverEnabled: combo.hoverEnabled
+        // The pointer is watched whether or not the style shows hovering.
+        HoverHandler {
+            onHoveredChanged: {
+                if (hovered)
+                    own.hovered_entry = entry
+                else if (own.hovered_entry === entry)
+                    own.hovered_entry = null
+            }
+        }
+    }
+
+    // The list as wide as its longest name, the entry's margins and the
+    // list's bar beside it, within the window's margins; measured when it
+    // opens. The one picked is drawn bold.
+    FontMetrics {
+        id: entry_metrics
+        font: combo.font
+    }
+    TextMetrics {
+        id: picked_metrics
+        font: Qt.font({ family: combo.font.family, weight: Font.DemiBold, pixelSize: combo.font.pixelSize > 0
+                        ? combo.font.pixelSize : undefined, pointSize: combo.font.pixelSize > 0
+                        ? undefined : combo.font.pointSize })
+        text: combo.currentIndex >= 0 ? combo.textAt(combo.currentIndex) : ""
+    }
+    function list_width() {
+        let widest = picked_metrics.advanceWidth
+        for (let i = 0; i < count; ++i)
+            widest = Math.max(widest, entry_metrics.advanceWidth(textAt(i)))
+        const list = popup.contentItem
+        const bar = list && list.ScrollBar.vertical ? list.ScrollBar.vertical.width : 0
+        const wanted = Math.ceil(widest) + 12 + popup.leftPadding + popup.rightPadding + bar
+        const room = Window.width > 0 ? Window.width - popup.leftMargin - popup.rightMargin : wanted
+        return Math.max(width, Math.min(wanted, room))
+    }
+    Binding {
+        target: combo.popup
+        property: "width"
+        value: combo.popup.visible ? combo.list_width() : combo.width
+    }
+    // Kept inside the window: a list wider than the room to the box's right moves left.
+    Binding {
+        target: combo.popup
+        property: "leftMargin"
+        value: 6
+    }
+    Binding {
+        target: combo.popup
+        property: "rightMargin"
+        value: 6
+    }
+
+    HoverHandler {
+        id: box_hover
+    }
+    ToolTip {
+        id: name_tip
+        objectName: "name_tooltip"
+        readonly property Item entry: combo.popup.visible ? own.hovered_entry : null
+        parent: entry !== null ? entry : combo
+        visible: entry !== null ? entry.cut : box_hover.hovered && !combo.popup.visible && combo.name_cut
+        text: entry !== null ? entry.text : combo.displayText
+        delay: 500
+    }
     // Another name shown, by the owner's own choice: the pick is forgotten.
     onDisplayTextChanged: {
         if (own.picked >= 0 && textAt(own.picked) !== displayText)

@@ -149,6 +149,31 @@ Item {
         view.positionViewAtRow(row, TableView.Contain)
         table.row_chosen(row)
     }
+    // PageUp and PageDown move by the rows the view shows whole (at least
+    // one); the view may leave a row it put at its edge a fraction of a
+    // pixel out.
+    function rows_per_page() {
+        let whole = 0
+        for (let row = Math.max(view.topRow, 0); row <= view.bottomRow; ++row) {
+            const item = view.itemAtCell(Qt.point(0, row))
+            if (item && item.y >= view.contentY - 1 && item.y + item.height <= view.contentY + view.height + 1)
+                ++whole
+        }
+        return Math.max(1, whole)
+    }
+
+    // The vertical bar lies over the cells at the right edge of the columns
+    // (once scrolled sideways to the end): their texts keep clear of it, so
+    // a cut text still ends in its sign. The columns keep their widths.
+    readonly property var bar_overlaps: {
+        const covered_from = Math.max(view.width, columns_width()) - (vertical_bar.visible ? vertical_bar.width : 0)
+        let overlaps = []
+        for (let c = 0; c < columns.length; ++c) {
+            const end = column_starts[c] + columns[c].width
+            overlaps.push(Math.min(columns[c].width, Math.max(0, end - covered_from)))
+        }
+        return overlaps
+    }
 
     Accessible.role: Accessible.Table
 
@@ -180,6 +205,9 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        // The sideways bar has a strip of its own below the rows, so the
+        // last row is never under it.
+        anchors.bottomMargin: horizontal_bar.visible ? horizontal_bar.height : 0
         clip: true
         focus: true
         // A Tab stop like the controls around it; arrows then move the row.
@@ -189,16 +217,20 @@ Item {
         // is given no width for is one it does not load.
         columnWidthProvider: (column) => column === 0 ? table.columns_width() : 0
         rowHeightProvider: (row) => table.row_height(row)
-        // A bar hidden while nothing needs it still takes the clicks on the
-        // cells under it (the bottom of the last row shown, the right edge
-        // of the last column): it is there only while there is somewhere to
-        // scroll.
-        ScrollBar.vertical: ScrollBar {
-            policy: view.contentHeight > view.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        // Shown whenever there is somewhere to scroll, so rows below the view
+        // are seen to be there.
+        ScrollBar.vertical: AppScrollBar {
+            id: vertical_bar
+            objectName: "vertical_scroll_bar"
         }
         // Columns wider than the table (the reports preview) are reached sideways.
-        ScrollBar.horizontal: ScrollBar {
-            policy: view.contentWidth > view.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        ScrollBar.horizontal: AppScrollBar {
+            id: horizontal_bar
+            objectName: "horizontal_scroll_bar"
+            parent: table
+            x: view.x
+            y: view.y + view.height
+            width: view.width
         }
         Accessible.role: Accessible.List
 
@@ -233,6 +265,10 @@ Item {
                 table.choose(0)
             else if (event.key === Qt.Key_End)
                 table.choose(view.rows - 1)
+            else if (event.key === Qt.Key_PageUp)
+                table.choose(Math.max(table.current_row - table.rows_per_page(), 0))
+            else if (event.key === Qt.Key_PageDown)
+                table.choose(Math.min(table.current_row + table.rows_per_page(), view.rows - 1))
             else
                 return
             event.accepted = true
@@ -350,7 +386,7 @@ Item {
                     width: table.columns[index].width
                     height: row_item.height
                     leftPadding: 6
-                    rightPadding: 6
+                    rightPadding: 6 + table.bar_overlaps[index]
                     verticalAlignment: Text.AlignVCenter
                     text: row_item.cells[index] ?? ""
                     textFormat: Text.PlainText

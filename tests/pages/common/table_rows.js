@@ -47,3 +47,11 @@ function placed(view, row) {
     const top = cell.mapToItem(view, 0, 0).y
     return top >= -1 && top + cell.height <= view.height + 1
 }
+
+// How many rows of `view` stand whole inside its visible area.
+function whole_rows(view) {
+    let whole = 0
+    for (let row = Math.max(view.topRow, 0); row <= view.bottomRow; ++row)
+        whole += placed(view, row) ? 1 : 0
+    return whole
+}

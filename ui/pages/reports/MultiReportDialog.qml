@@ -75,10 +75,9 @@ CardDialog {
         contentWidth: width
         contentHeight: rows_column.height
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: AppScrollBar {
             id: rows_bar
             objectName: "rows_scroll_bar"
-            policy: rows_view.contentHeight > rows_view.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
         Column {

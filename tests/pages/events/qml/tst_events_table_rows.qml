@@ -123,7 +123,8 @@ TestCase {
             // the wheel moves within the rows, never past them
             for (const notches of [-3, 5, -8]) {
                 mouseWheel(view, view.width / 2, view.height / 2, 0, notches * 120)
-                wait(50)
+                // checked once the view is at rest, where the wheel left it
+                tryVerify(() => !view.moving && !view.flicking)
                 check(table, expected, what + ", wheel " + notches)
             }
         }

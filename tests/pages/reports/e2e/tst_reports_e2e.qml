@@ -58,8 +58,9 @@ TestCase {
         verify(index >= 0, text)
         mouseClick(combo)
         tryVerify(() => combo.popup.opened)
+        // the list lays out its entries once it is shown
+        tryVerify(() => combo.popup.contentItem.itemAtIndex(index) !== null)
         const entry = combo.popup.contentItem.itemAtIndex(index)
-        verify(entry !== null)
         mouseClick(entry)
         tryVerify(() => !combo.popup.visible)
     }

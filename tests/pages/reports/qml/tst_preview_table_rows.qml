@@ -73,7 +73,8 @@ TestCase {
                 compare(probe.shown_rows(table).rows[0].row, 0, what)
             for (const notches of [-3, 5, -8]) {
                 mouseWheel(view, view.width / 2, view.height / 2, 0, notches * 120)
-                wait(50)
+                // checked once the view is at rest, where the wheel left it
+                tryVerify(() => !view.moving && !view.flicking)
                 verify(problem(table) === "", what + ", wheel " + notches + ": " + problem(table))
             }
         }
@@ -87,13 +88,18 @@ TestCase {
         const dialog = page.multi_dialog
         tryVerify(() => dialog !== null && dialog.opened)
         const list = child(dialog.contentItem, "rows_view")
+        const bar = child(dialog.contentItem, "rows_scroll_bar")
         for (const kept of [25, 6, 0]) {
             probe.load_generated_names(long_list)
             tryVerify(() => list.contentHeight > list.height * 2)
+            // the bar shows there is more, and goes once every row fits
+            tryVerify(() => bar.visible)
             list.contentY = list.contentHeight - list.height
             waitForRendering(dialog.contentItem)
             probe.load_generated_names(kept)
             waitForRendering(dialog.contentItem)
+            compare(bar.visible, kept === 25, kept + " rows")
+            compare(bar.visible, list.contentHeight > list.height)
             const end = Math.max(0, list.contentHeight - list.height)
             verify(list.contentY >= -0.5 && list.contentY <= end + 0.5,
                    kept + " rows: " + list.contentY + " of 0.." + end)

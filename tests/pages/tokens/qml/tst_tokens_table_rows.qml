@@ -82,7 +82,8 @@ TestCase {
                    + TableRows.problem(probe, table, expected))
             for (const notches of [-3, 5, -8]) {
                 mouseWheel(view, view.width / 2, view.height / 2, 0, notches * 120)
-                wait(50)
+                // checked once the view is at rest, where the wheel left it
+                tryVerify(() => !view.moving && !view.flicking)
                 const problem = TableRows.problem(probe, table, expected)
                 verify(problem === "", what + ", wheel " + notches + ": " + problem)
             }

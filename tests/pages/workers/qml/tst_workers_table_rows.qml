@@ -84,10 +84,47 @@ TestCase {
                    + TableRows.problem(probe, table, expected))
             for (const notches of [-3, 5, -8]) {
                 mouseWheel(view, view.width / 2, view.height / 2, 0, notches * 120)
-                wait(50)
+                // checked once the view is at rest, where the wheel left it
+                tryVerify(() => !view.moving && !view.flicking)
                 const problem = TableRows.problem(probe, table, expected)
                 verify(problem === "", what + ", wheel " + notches + ": " + problem)
             }
         }
+    }
+
+    // PageUp and PageDown move the page's worker by the rows the table shows
+    // whole (of one to three lines), the table following, and stop at the
+    // first and the last worker; the row buttons act on the row reached.
+    function test_page_keys_move_the_worker() {
+        const page = createTemporaryObject(page_component, test_case, { width: 900, height: 600 })
+        waitForRendering(page)
+        const view = child(page, "workers_table").view
+        // put in place at once, so each page is counted where the view stopped
+        view.animate = false
+        probe.load_rows(rows(long_list, 0))
+        tryCompare(view, "rows", long_list)
+        tryVerify(() => view.cell_item(0, 0) !== null)
+        mouseClick(view.cell_item(0, 0))
+        compare(WorkersData.selected_worker_index, 0)
+        const last = long_list - 1
+        let row = 0
+        const steps = [Qt.Key_PageDown, Qt.Key_PageDown, Qt.Key_PageUp, Qt.Key_End, Qt.Key_PageDown, Qt.Key_PageUp,
+                       Qt.Key_Home, Qt.Key_PageUp]
+        for (const key of steps) {
+            const shown = TableRows.whole_rows(view)
+            verify(shown >= 5, shown + " rows shown whole")
+            if (key === Qt.Key_PageDown)
+                row = Math.min(row + shown, last)
+            else if (key === Qt.Key_PageUp)
+                row = Math.max(row - shown, 0)
+            else
+                row = key === Qt.Key_End ? last : 0
+            keyClick(key)
+            compare(WorkersData.selected_worker_index, row, "after key " + key + ", " + shown + " rows shown")
+            tryVerify(() => TableRows.placed(view, row), 5000, "row " + row + " in view")
+            verify(child(page, "edit_button").enabled)
+            verify(view.cell_item(0, row).current)
+        }
+        compare(row, 0)
     }
 }
