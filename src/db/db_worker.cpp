@@ -52,7 +52,7 @@ CommandResult WorkerState::publish_reloaded_records()
     // Mostly nobody else changed the workers meanwhile: the followed lists are the snapshot.
     if (names_before == names)
         return publish_snapshot();
-    Snapshot own { names_before, workers, cards, event_records };
+    Snapshot own { names_before, workers, cards, event_records, followed.lists().whole_reads };
     return publish_snapshot(own);
 }
 

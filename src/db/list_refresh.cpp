@@ -131,6 +131,8 @@ void FollowedLists::watch(SQLite::Database &connection)
 // Every list read anew; on failure they are left empty.
 tl::expected<void, std::string> FollowedLists::read_everything(SQLite::Database &connection)
 {
+    // Counted whatever comes of it: the lists made before are let go of either way.
+    ++lists_.whole_reads;
     auto names = load_worker_names(connection);
     if (!names)
         return tl::unexpected(names.error());

@@ -64,7 +64,14 @@ struct Snapshot {
     std::vector<Worker> workers;
     std::vector<Card> cards;
     EventList events;
-    friend bool operator==(const Snapshot &, const Snapshot &) = default;
+    // How many times the worker had read tlg.db whole when these lists were
+    // made (a copy keeps it): a sink tells a whole reload by it, which lets go
+    // of every event record and row made before. Not part of what they hold.
+    std::uint64_t whole_reads = 0;
+    friend bool operator==(const Snapshot &a, const Snapshot &b)
+    {
+        return a.names == b.names && a.workers == b.workers && a.cards == b.cards && a.events == b.events;
+    }
 };
 
 } // namespace db

@@ -9,6 +9,7 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "device_entry_model.h"
 #include "devices_data.h"
@@ -24,6 +25,7 @@
 #include "workers_data.h"
 
 #include "common/text.h"
+#include "main/memory_return.h"
 #include "main/table_order.h"
 
 namespace shell {
@@ -314,7 +316,17 @@ bool DbSink::snapshot(const db::Snapshot &snapshot)
     auto events = std::make_shared<SnapshotEvents>(snapshot_events(snapshot, tables_));
     auto payload
         = std::make_shared<const db::Snapshot>(db::Snapshot { snapshot.names, snapshot.workers, snapshot.cards, {} });
-    return post([payload, events](const Ui &ui) { apply_snapshot(ui, *payload, std::move(*events)); });
+    // After a whole reload every event record and row is new: the worker let
+    // go of the old ones when it made this table, the window does when it
+    // shows it, and the allocator keeps what they held unless asked. Not
+    // after a change followed row by row, which frees a few chunks and must
+    // stay a few milliseconds.
+    const bool reread = std::exchange(whole_reads_, snapshot.whole_reads) != snapshot.whole_reads;
+    return post([payload, events, reread](const Ui &ui) {
+        apply_snapshot(ui, *payload, std::move(*events));
+        if (reread)
+            return_memory_after_frame();
+    });
 }
 
 bool DbSink::devices(std::vector<db::DeviceEntry> devices)

@@ -81,6 +81,7 @@ public:
 private:
     bool post(std::function<void(const Ui &)> fn);
     EventTableMaker tables_;
+    std::uint64_t whole_reads_ = 0; // of the last snapshot
     std::shared_ptr<UiGate> gate_;
     UiRef ui_;
     ErrorNotice notice_;
