@@ -35,6 +35,7 @@
 #include "events_data.h"
 #include "main/db_results.h"
 #include "main/handlers.h"
+#include "main/memory_return.h"
 #include "main/ui_gate.h"
 #include "main/ui_ref.h"
 #include "main_window.h"
@@ -192,34 +193,38 @@ constexpr int whole_reloads = 20;
 // The events page shown, then `whole_reloads` times another program changing
 // one row and the page's refresh, which reads tlg.db whole and shows it. The
 // resident size after the first and after the last; then what the allocator
-// held free: its free chunks, and the resident size once it was asked to give
-// back what it could (and how long that took); and the peak.
+// held free, as the resident size once this process asked it to give back
+// what it could (and how long that took; mallinfo2's free chunks would also
+// count the pages given back already); and the peak.
 bool reload_register(const fs::path &path, int events, std::vector<double> &sizes)
 {
     Program program(path);
-    if (!program.show_events_page())
+    // The first load reads tlg.db whole too: its memory goes back first.
+    if (!program.show_events_page() || !pump_until([] { return shell::memory_returns() > 0; }))
         return false;
     SQLite::Database other(path.string(), SQLite::OPEN_READWRITE);
     other.setBusyTimeout(5000);
     double first = 0;
     for (int i = 0; i < whole_reloads; ++i) {
         other.exec(fmt::format("UPDATE events SET event_marker = '{}' WHERE id = 2", i % 2 ? "Break" : "Stop"));
-        // The refresh's own snapshot, then the one of the whole reload.
-        if (!program.refresh(2) || program.rows() != events)
+        // The refresh's own snapshot, then the one of the whole reload, and
+        // the memory given back after the frame that shows it.
+        const int returned = shell::memory_returns();
+        if (!program.refresh(2) || program.rows() != events
+            || !pump_until([&] { return shell::memory_returns() > returned; }))
             return false;
         if (i == 0)
             first = resident_mb().first;
     }
     const auto [rss, peak] = resident_mb();
-    double free_chunks = 0, trim_ms = 0, trimmed = rss;
+    double trim_ms = 0, trimmed = rss;
 #ifdef __GLIBC__
-    free_chunks = static_cast<double>(mallinfo2().fordblks) / (1024 * 1024);
     const auto start = std::chrono::steady_clock::now();
     malloc_trim(0);
     trim_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     trimmed = resident_mb().first;
 #endif
-    sizes = { first, rss, trimmed, free_chunks, peak, trim_ms };
+    sizes = { first, rss, trimmed, peak, trim_ms };
     return true;
 }
 
@@ -279,8 +284,7 @@ BENCHMARK_CAPTURE(BM_memory, events_300k, 300'000)->Iterations(1)->UseManualTime
 // keeps free. The trial's time is a counter, not a figure.
 void BM_whole_reloads(benchmark::State &state, int events)
 {
-    run_in_child(state, events, reload_register,
-        { "first_rss_mb", "rss_mb", "trimmed_rss_mb", "free_chunks_mb", "peak_mb", "trim_ms" });
+    run_in_child(state, events, reload_register, { "first_rss_mb", "rss_mb", "trimmed_rss_mb", "peak_mb", "trim_ms" });
 }
 BENCHMARK_CAPTURE(BM_whole_reloads, events_300k, 300'000)
     ->Iterations(1)
