@@ -199,8 +199,7 @@ constexpr int whole_reloads = 20;
 bool reload_register(const fs::path &path, int events, std::vector<double> &sizes)
 {
     Program program(path);
-    // The first load reads tlg.db whole too: its memory goes back first.
-    if (!program.show_events_page() || !pump_until([] { return shell::memory_returns() > 0; }))
+    if (!program.show_events_page())
         return false;
     SQLite::Database other(path.string(), SQLite::OPEN_READWRITE);
     other.setBusyTimeout(5000);

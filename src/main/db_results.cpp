@@ -320,8 +320,9 @@ bool DbSink::snapshot(const db::Snapshot &snapshot)
     // go of the old ones when it made this table, the window does when it
     // shows it, and the allocator keeps what they held unless asked. Not
     // after a change followed row by row, which frees a few chunks and must
-    // stay a few milliseconds.
-    const bool reread = std::exchange(whole_reads_, snapshot.whole_reads) != snapshot.whole_reads;
+    // stay a few milliseconds; nor after the first load, which replaced nothing.
+    const std::uint64_t before = std::exchange(whole_reads_, snapshot.whole_reads);
+    const bool reread = before != 0 && before != snapshot.whole_reads;
     return post([payload, events, reread](const Ui &ui) {
         apply_snapshot(ui, *payload, std::move(*events));
         if (reread)

@@ -97,9 +97,10 @@ TEST_F(MemoryReturn, AWholeReloadGivesMemoryBackOnceAfterTheFrameThatShowsItAndA
 {
     window->window()->show();
     ASSERT_TRUE(spin_until([&] { return snapshots > 0; })) << "first snapshot";
-    // The first load reads the file whole too.
-    ASSERT_TRUE(spin_until([&] { return shell::memory_returns() == start_returns + 1; }));
-    const int returned = start_returns + 1;
+    // The first load reads the file whole too, but replaces nothing.
+    const int returned = start_returns;
+    ASSERT_TRUE(next_frame());
+    EXPECT_EQ(shell::memory_returns(), returned);
 
     // Changes made through the worker are followed row by row.
     ui.workers->add_worker("Anna", "Nowak", "Kierowca", "Łódź");
@@ -128,9 +129,8 @@ TEST_F(MemoryReturn, AWholeReloadGivesMemoryBackOnceAfterTheFrameThatShowsItAndA
 TEST_F(MemoryReturn, AskedTwiceBeforeAFrameGivesBackOnceAndWithNoFrameToWaitForAtOnce)
 {
     window->window()->show();
-    // The first load's, after its frame.
-    ASSERT_TRUE(spin_until([&] { return shell::memory_returns() == start_returns + 1; }));
-    const int returned = start_returns + 1;
+    ASSERT_TRUE(spin_until([&] { return snapshots > 0; }));
+    const int returned = start_returns;
     shell::return_memory_after_frame();
     shell::return_memory_after_frame();
     ASSERT_TRUE(next_frame());
