@@ -327,6 +327,8 @@ bool DbSink::snapshot(const db::Snapshot &snapshot)
         apply_snapshot(ui, *payload, std::move(*events));
         if (reread)
             return_memory_after_frame();
+        else
+            postpone_memory_return();
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 
@@ -14,19 +15,36 @@
 namespace shell {
 namespace {
 
-bool pending = false; // on the UI thread
+bool pending = false; // on the UI thread, as the timer
 std::atomic<int> returns = 0;
 
-void give_back()
+// The trim holds each arena's lock while it walks it, a tenth of a second or
+// more at 300,000 events: the database worker's next read would wait for it.
+// So it waits for a second with no snapshot, when the user is most likely idle.
+constexpr int quiet_ms = 1000;
+QTimer *quiet = nullptr;
+
+void trim_now()
 {
     pending = false;
-    // A hundred MB given back takes tens of milliseconds, more on a busy
-    // machine: not on the UI thread, which then waits only while the
-    // allocator trims the arena it allocates from.
+    // Not on the UI thread, which then waits only while the allocator trims
+    // the arena it allocates from.
     QThreadPool::globalInstance()->start([] {
         (void)return_free_memory();
         ++returns;
     });
+}
+
+void give_back()
+{
+    if (!quiet) {
+        quiet = new QTimer(QCoreApplication::instance());
+        quiet->setSingleShot(true);
+        quiet->setInterval(quiet_ms);
+        QObject::connect(quiet, &QTimer::timeout, &trim_now);
+        QObject::connect(quiet, &QObject::destroyed, [] { quiet = nullptr; });
+    }
+    quiet->start();
 }
 
 // Waits for its window's next frame; the window owns it, so that a window
@@ -88,13 +106,23 @@ bool return_free_memory()
 void return_memory_after_frame()
 {
     auto *app = QCoreApplication::instance();
-    if (pending || !app)
+    if (pending) {
+        postpone_memory_return();
+        return;
+    }
+    if (!app)
         return;
     pending = true;
     if (QQuickWindow *window = shown_window())
         new FrameWait(window);
     else
         QMetaObject::invokeMethod(app, &give_back, Qt::QueuedConnection);
+}
+
+void postpone_memory_return()
+{
+    if (quiet && quiet->isActive())
+        quiet->start();
 }
 
 int memory_returns()

@@ -117,6 +117,8 @@ TEST_F(MemoryReturn, AWholeReloadGivesMemoryBackOnceAfterTheFrameThatShowsItAndA
     ASSERT_TRUE(refresh());
     EXPECT_EQ(ui.workers->workers()->row_cells(0).value(0), "Ewa Nowak");
     const std::size_t shown_at = frames_when_shown.back();
+    ASSERT_TRUE(spin_until([&] { return at_frames.size() > shown_at; }));
+    EXPECT_EQ(shell::memory_returns(), returned) << "the frame is out, but no quiet second has passed";
     ASSERT_TRUE(spin_until([&] { return shell::memory_returns() > returned; }));
     ASSERT_GT(at_frames.size(), shown_at) << "given back before the frame that shows the reload was out";
     EXPECT_EQ(at_frames[shown_at], returned) << "that frame waited for it";
@@ -126,7 +128,7 @@ TEST_F(MemoryReturn, AWholeReloadGivesMemoryBackOnceAfterTheFrameThatShowsItAndA
     EXPECT_EQ(shell::memory_returns(), returned + 1) << "once per whole reload";
 }
 
-TEST_F(MemoryReturn, AskedTwiceBeforeAFrameGivesBackOnceAndWithNoFrameToWaitForAtOnce)
+TEST_F(MemoryReturn, AskedTwiceBeforeAFrameGivesBackOnceAndWithNoFrameToWaitForAfterTheQuietAlone)
 {
     window->window()->show();
     ASSERT_TRUE(spin_until([&] { return snapshots > 0; }));
@@ -142,7 +144,7 @@ TEST_F(MemoryReturn, AskedTwiceBeforeAFrameGivesBackOnceAndWithNoFrameToWaitForA
     shell::return_memory_after_frame();
     window->window()->hide();
     ASSERT_TRUE(spin_until([&] { return shell::memory_returns() == returned + 2; }));
-    // With no window shown, at once.
+    // With no window shown, after the quiet second alone.
     shell::return_memory_after_frame();
     EXPECT_EQ(shell::memory_returns(), returned + 2) << "from the event loop, not within the call";
     ASSERT_TRUE(spin_until([&] { return shell::memory_returns() == returned + 3; }));
