@@ -81,10 +81,15 @@ TestCase {
             { tag: "too long", name: long_name, cut: true },
         ]
     }
+    // The box's tooltip, made only while the pointer is on it or the list is open.
+    function tip_shown(box) {
+        const tip = findChild(box, "name_tooltip")
+        return tip !== null && tip.visible
+    }
+
     function test_a_long_name_is_cut_with_a_sign(data) {
         const box = make(names_box, data.name)
         box.width = 150
-        const tip = findChild(box, "name_tooltip")
         const shown = box.contentItem.text
         compare(box.name_cut, data.cut)
         if (data.cut) {
@@ -98,22 +103,22 @@ TestCase {
         } else {
             compare(shown, data.name)
         }
-        verify(!tip.visible)
+        verify(!tip_shown(box))
         mouseMove(box, 20, box.height / 2)
         if (data.cut) {
-            tryVerify(() => tip.visible)
-            compare(tip.text, data.name)
+            tryVerify(() => tip_shown(box))
+            compare(findChild(box, "name_tooltip").text, data.name)
             // the owner shows another name, one that fits: the tip goes with the cut
             chosen = "Anna Nowak"
             compare(box.contentItem.text, "Anna Nowak")
-            tryVerify(() => !tip.visible)
+            tryVerify(() => !tip_shown(box))
             chosen = data.name
-            tryVerify(() => tip.visible)
+            tryVerify(() => tip_shown(box))
             // the pointer leaves: so does the tip
             mouseMove(test_case, test_case.width - 1, test_case.height - 1)
-            tryVerify(() => !tip.visible)
+            tryVerify(() => !tip_shown(box))
         } else {
-            verify(!tip.visible)
+            verify(!tip_shown(box))
         }
         // wider again: the whole name, and no tip
         box.width = 380
@@ -147,7 +152,6 @@ TestCase {
         verify(at.x >= 0 && at.x + box.popup.width <= test_case.width, "the list at " + at.x + ", "
                + box.popup.width + " wide")
         verify(box.popup.width > box.width)
-        const tip = findChild(box, "name_tooltip")
         for (let i = 0; i < box.count; ++i) {
             const entry = list.itemAtIndex(i)
             const cut = data.longest && i === 2
@@ -163,16 +167,16 @@ TestCase {
             compare(label.elide, Text.ElideRight)
             mouseMove(entry, entry.width / 2, entry.height / 2)
             if (cut) {
-                tryVerify(() => tip.visible)
-                compare(tip.text, longest_name)
+                tryVerify(() => tip_shown(box))
+                compare(findChild(box, "name_tooltip").text, longest_name)
             } else {
                 // the tip of the entry before goes
-                tryVerify(() => !tip.visible)
+                tryVerify(() => !tip_shown(box))
             }
         }
         // back to a name that fits: its tip goes
         mouseMove(list.itemAtIndex(0), 10, list.itemAtIndex(0).height / 2)
-        tryVerify(() => !tip.visible)
+        tryVerify(() => !tip_shown(box))
         keyClick(Qt.Key_Escape)
         tryVerify(() => !box.popup.visible)
         compare(box.popup.width, box.width)

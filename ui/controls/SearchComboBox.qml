@@ -50,8 +50,11 @@ ComboBox {
         when: !combo.editable
     }
 
-    // The style's entry with what the tooltip needs to know of it.
-    delegate: MenuItem {
+    // An entry as the style draws it, with what the tooltip needs to know of
+    // it. An ItemDelegate, not the style's MenuItem: the list's entries are made
+    // anew whenever a snapshot refills the names, and a MenuItem of our own
+    // costs several times as much to make.
+    delegate: ItemDelegate {
         id: entry
         readonly property bool cut: implicitContentWidth > availableWidth + 0.5
         width: ListView.view.width
@@ -114,14 +117,19 @@ ComboBox {
     HoverHandler {
         id: box_hover
     }
-    ToolTip {
-        id: name_tip
-        objectName: "name_tooltip"
-        readonly property Item entry: combo.popup.visible ? own.hovered_entry : null
-        parent: entry !== null ? entry : combo
-        visible: entry !== null ? entry.cut : box_hover.hovered && !combo.popup.visible && combo.name_cut
-        text: entry !== null ? entry.text : combo.displayText
-        delay: 500
+    // Made only while the pointer is on the box or the list is open: a
+    // tooltip kept for every picker costs each snapshot that refills the names.
+    Loader {
+        active: box_hover.hovered || combo.popup.visible
+        sourceComponent: ToolTip {
+            id: name_tip
+            objectName: "name_tooltip"
+            readonly property Item entry: combo.popup.visible ? own.hovered_entry : null
+            parent: entry !== null ? entry : combo
+            visible: entry !== null ? entry.cut : box_hover.hovered && !combo.popup.visible && combo.name_cut
+            text: entry !== null ? entry.text : combo.displayText
+            delay: 500
+        }
     }
     // Another name shown, by the owner's own choice: the pick is forgotten.
     onDisplayTextChanged: {
