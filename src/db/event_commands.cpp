@@ -153,14 +153,6 @@ CommandResult refuse_duplicate(WorkerState &s, const SQLite::Exception &e)
     return abandon(e.what());
 }
 
-// Whether `card` belongs to a worker who does not bear display name `name`: an
-// entry with it would be shown, counted and reported as that worker's (M48).
-// A card with no worker belongs to nobody else.
-bool card_of_another(SQLite::Database &db, const std::optional<CardRow> &card, const std::string &name)
-{
-    return card && card->worker && !worker_named(db, *card->worker, name);
-}
-
 } // namespace
 
 CommandResult handle(WorkerState &s, AddEvent &cmd)
@@ -170,7 +162,10 @@ CommandResult handle(WorkerState &s, AddEvent &cmd)
         cmd.occurred_at);
     try {
         const auto card = lookup_card(s.db(), cmd.token);
-        if (card_of_another(s.db(), card, cmd.worker_name)) {
+        const auto worker = row_worker(s.db(), card, cmd.worker_name);
+        // A card whose worker does not bear the name would show, count and report the entry as that
+        // worker's (M48); a card with no worker belongs to nobody else.
+        if (card && card->worker && !worker.by_card) {
             log->warn("DB: event not stored, card {} belongs to another worker than {}", card->token,
                 tlg::quoted(cmd.worker_name));
             if (!s.events->user_error(
@@ -178,12 +173,11 @@ CommandResult handle(WorkerState &s, AddEvent &cmd)
                 return ui_gone();
             return {};
         }
-        const auto worker = row_worker(s.db(), card, cmd.worker_name).id;
         SQLite::Statement q(s.db(),
             "INSERT INTO events (card_id, worker_id, occurred_at, event_type, event_marker, "
             "event_source) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
         bind_opt(q, 1, card_id(card));
-        bind_opt(q, 2, worker);
+        bind_opt(q, 2, worker.id);
         q.bind(3, cmd.occurred_at);
         q.bind(4, cmd.event_type);
         if (cmd.event_marker)

@@ -161,6 +161,17 @@ void on_filter_tokens(const Ui &ui, const QString &text)
     ui.tokens->set_visible_tokens(subset_of(ui.tokens->tokens(), text));
 }
 
+namespace {
+
+// The worker, device type and period the reports page shows.
+PreviewChoice shown_preview_choice(const Ui &ui)
+{
+    return { ui.reports->report_worker_name(), ui.reports->report_device_type(), ui.reports->report_date_from(),
+        ui.reports->report_date_to() };
+}
+
+} // namespace
+
 void on_page_changed(const Ui &ui, int page, const TodayFn &today, const DbTx &db_tx)
 {
     if (page == Page::Events) {
@@ -176,15 +187,13 @@ void on_page_changed(const Ui &ui, int page, const TodayFn &today, const DbTx &d
         ui.reports->set_report_date_to(DateValue::from(p.second));
         ui.reports->set_report_device_type(0);
         // Rows of an earlier visit answer another period or type than the page shows now (M49).
-        ui.reports->preview_asked(
-            { ui.reports->report_worker_name(), 0, ui.reports->report_date_from(), ui.reports->report_date_to() });
+        ui.reports->preview_asked(shown_preview_choice(ui));
     }
 }
 
 void on_refresh_report(const Ui &ui, const DbTx &db_tx)
 {
-    const PreviewChoice choice { ui.reports->report_worker_name(), ui.reports->report_device_type(),
-        ui.reports->report_date_from(), ui.reports->report_date_to() };
+    const PreviewChoice choice = shown_preview_choice(ui);
     if (tlg::split_words(s(choice.worker)).size() < 2)
         return;
     log()->info("Generate report for worker: {}", s(choice.worker));
