@@ -240,7 +240,7 @@ TestCase {
         for (const look of ["dark", "light"]) {
             Theme.use_dark_scheme(look === "dark")
             mouseMove(cut, 20, cut.height / 2)
-            tryVerify(() => cell_tip.opened, 2000)
+            tryVerify(() => cell_tip.opened)
             tip_in_look(cell_tip, look, "cell tooltip")
             mouseMove(win.contentItem, 1, win.height - 2)
             tryVerify(() => !cell_tip.visible)
@@ -268,7 +268,7 @@ TestCase {
                 tryVerify(() => entry.cut)
             }
             mouseMove(entry, 10, entry.height / 2)
-            tryVerify(() => name_tip.opened, 2000)
+            tryVerify(() => name_tip.opened)
             compare(name_tip.text, long_name)
             tip_in_look(name_tip, look, "picker tooltip")
             mouseMove(list.itemAtIndex(0), 10, list.itemAtIndex(0).height / 2)
