@@ -181,9 +181,21 @@ TestCase {
         at_least_3_to_1("tick", tick.color, ticked.indicator.color)
         verify(tick_of(unticked.indicator) === null)
 
-        tab_to(unticked)
-        verify(unticked.visualFocus)
-        at_least_3_to_1("check box focus edge", unticked.indicator.border.color, card)
+        // the list takes the keyboard; its frame and the row it is on stand out
+        const list = find(dialog.contentItem, "rows_view")
+        tab_to(list)
+        keyClick(Qt.Key_Down)
+        verify(unticked.keyboard_current)
+        at_least_3_to_1("list focus frame", find(dialog.contentItem, "rows_frame").border.color, card)
+        const mark = find(unticked, "row_mark")
+        verify(mark.visible)
+        // the mark is the highlight laid thinly over the card
+        const h = mark.color
+        const marked = Qt.rgba(h.r * h.a + card.r * (1 - h.a), h.g * h.a + card.g * (1 - h.a),
+                               h.b * h.a + card.b * (1 - h.a), 1)
+        at_least_3_to_1("check box focus edge", unticked.indicator.border.color, marked)
+        at_least_3_to_1("check box focus edge on the box", unticked.indicator.border.color, unticked.indicator.color)
+        verify(contrast(unticked.contentItem.color, marked) >= 4.5, "name on the marked row")
         const cancel = find(dialog.contentItem, "cancel_button")
         tab_to(cancel)
         verify(cancel.visualFocus)
@@ -199,6 +211,70 @@ TestCase {
         // The frame lies over the rows: it is seen against both row colours.
         at_least_3_to_1("table focus edge", frame.border.color, table.palette.base)
         at_least_3_to_1("table focus edge on an other row", frame.border.color, table.palette.alternateBase)
+    }
+
+    // Every tooltip takes the look the window has when it shows, also one
+    // made with its page before the look changed (a table's cells), and one
+    // made before the change and shown after it (a picker's, over its open
+    // list): the look's base and text, the text 4.5:1 on the box and the
+    // box's edge 3:1 against it and against the page around it.
+    function tip_in_look(tip, look, where) {
+        verify(tip.opened, where + " is shown")
+        const want = looks[look]
+        verify(Qt.colorEqual(tip.background.color, want.base), where + ": box " + tip.background.color)
+        verify(Qt.colorEqual(tip.contentItem.color, want.text), where + ": text " + tip.contentItem.color)
+        verify(contrast(tip.contentItem.color, tip.background.color) >= 4.5, where + ": text on the box")
+        at_least_3_to_1(where + ": edge on the box", tip.background.border.color, tip.background.color)
+        at_least_3_to_1(where + ": edge on the page", tip.background.border.color, want.window)
+    }
+    function test_tooltips_take_the_look() {
+        const long_text = "Kierowca w dziale transportu międzynarodowego i logistyki magazynowej"
+        const long_name = "Aleksandra Konstantynopolitańczykiewiczówna-Brzęczyszczykiewicz"
+        call_log.show_workers([["Jan Kowalski", long_text, "Transport", "A1B2C3"]])
+        const workers = find(win.contentItem, "workers_container").item
+        const table = find(workers, "workers_table")
+        tryVerify(() => table.view.cell_item(1, 0) !== null)
+        const cut = table.view.cell_item(1, 0)
+        verify(cut.truncated)
+        const cell_tip = find(table, "cell_tooltip")
+        for (const look of ["dark", "light"]) {
+            Theme.use_dark_scheme(look === "dark")
+            mouseMove(cut, 20, cut.height / 2)
+            tryVerify(() => cell_tip.opened)
+            tip_in_look(cell_tip, look, "cell tooltip")
+            mouseMove(win.contentItem, 1, win.height - 2)
+            tryVerify(() => !cell_tip.visible)
+        }
+
+        call_log.show_report_workers(["Anna Nowak", long_name])
+        switch_to("nav_reports")
+        const reports = find(win.contentItem, "reports_container").item
+        const combo = find(reports, "worker_combo")
+        mouseClick(combo)
+        tryVerify(() => combo.popup.opened)
+        const list = combo.popup.contentItem
+        tryVerify(() => list.itemAtIndex(1) !== null)
+        // the tip is made over the list's first entry, which fits
+        mouseMove(list.itemAtIndex(0), 10, list.itemAtIndex(0).height / 2)
+        tryVerify(() => findChild(combo, "name_tooltip") !== null)
+        const name_tip = findChild(combo, "name_tooltip")
+        verify(!name_tip.visible)
+        for (const look of ["dark", "light"]) {
+            Theme.use_dark_scheme(look === "dark")
+            const entry = list.itemAtIndex(1)
+            if (!entry.cut) {
+                // the list holds the whole name in this window: cut it here
+                combo.popup.width = combo.width
+                tryVerify(() => entry.cut)
+            }
+            mouseMove(entry, 10, entry.height / 2)
+            tryVerify(() => name_tip.opened)
+            compare(name_tip.text, long_name)
+            tip_in_look(name_tip, look, "picker tooltip")
+            mouseMove(list.itemAtIndex(0), 10, list.itemAtIndex(0).height / 2)
+            tryVerify(() => !name_tip.visible)
+        }
+        keyClick(Qt.Key_Escape)
     }
 
     function test_shown_page_entry_is_plainly_marked() {

@@ -276,4 +276,78 @@ TestCase {
         run(box, [["a", "Anna Nowak", 0, 1], ["a", "Anna Nowak", 0, 1], ["j", "Jan Kowal", 1, 2],
                   ["j", "Jan Kowal", 2, 3], ["z", "Zenon Kowal", 4, 4]])
     }
+
+    // A list longer than the window shows its bar from the moment it opens,
+    // as the tables do, and keeps it while the keys scroll it to its end,
+    // where the handle ends the track; the names keep clear of the bar, and
+    // a press on the bar scrolls without picking. A list that fits has none.
+    Component {
+        id: many_box
+        SearchComboBox {
+            currentIndex: find(test_case.chosen)
+            displayText: test_case.chosen
+            onActivated: (index) => { ++test_case.activations; test_case.chosen = textAt(index) }
+        }
+    }
+    function test_a_long_list_shows_its_bar_data() {
+        return [{ tag: "5 names fit", count: 5 }, { tag: "51 names", count: 51 }]
+    }
+    function test_a_long_list_shows_its_bar(data) {
+        const many = []
+        for (let i = 0; i < data.count; ++i)
+            many.push("Pracownik " + String(i + 1).padStart(2, "0"))
+        chosen = ""
+        const box = createTemporaryObject(many_box, test_case, { width: 200, model: many })
+        chosen = many[0]
+        box.forceActiveFocus()
+        mouseClick(box)
+        tryVerify(() => box.popup.opened)
+        const list = box.popup.contentItem
+        const bar = findChild(list, "picker_scroll_bar")
+        verify(bar !== null)
+        const scrolls = data.count === 51
+        verify(box.popup.y + box.popup.height <= test_case.height)
+        compare(list.contentHeight > list.height, scrolls)
+        // shown at once: not hovered, not scrolled
+        compare(bar.visible, scrolls)
+        const first = list.itemAtIndex(0)
+        compare(first.rightPadding, first.leftPadding + (scrolls ? bar.width : 0))
+        if (!scrolls) {
+            keyClick(Qt.Key_Escape)
+            return
+        }
+        verify(bar.contentItem.height >= 24)
+        compare(bar.contentItem.y, bar.topPadding)
+        waitForRendering(list)
+        // the track under the handle's path, as drawn
+        const image = grabImage(test_case)
+        const at = bar.mapToItem(test_case, bar.width / 2, bar.height / 2)
+        const drawn = image.pixel(Math.round(at.x), Math.round(at.y))
+        verify(Qt.colorEqual(drawn, Theme.scroll_track), "the track's middle is " + drawn)
+
+        for (let i = 1; i < data.count; ++i)
+            keyClick(Qt.Key_Down)
+        compare(box.highlightedIndex, data.count - 1)
+        tryVerify(() => list.itemAtIndex(data.count - 1) !== null)
+        const last = list.itemAtIndex(data.count - 1)
+        tryVerify(() => last.mapToItem(list, 0, 0).y + last.height <= list.height + 0.5)
+        verify(bar.visible)
+        fuzzyCompare(bar.contentItem.y + bar.contentItem.height, bar.height - bar.bottomPadding, 0.5)
+        // the name's text ends left of the bar
+        const text_end = last.mapToItem(list, last.width - last.rightPadding, 0).x
+        verify(text_end <= bar.mapToItem(list, 0, 0).x + 0.5, "the text ends at " + text_end)
+
+        // a press on the track over the first entries shown scrolls up and picks nothing
+        const y_before = list.contentY
+        mouseClick(bar, bar.width / 2, 5)
+        verify(box.popup.visible)
+        compare(activations, 0)
+        verify(list.contentY < y_before)
+        // the entry under the pointer still picks
+        const shown = list.itemAt(10, list.contentY + list.height / 2)
+        mouseClick(shown, 10, shown.height / 2)
+        compare(activations, 1)
+        compare(chosen, shown.text)
+        tryVerify(() => !box.popup.visible)
+    }
 }

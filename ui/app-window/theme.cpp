@@ -199,3 +199,8 @@ QColor Theme::indicator_colour(bool dark)
 {
     return QColor(dark ? "#a0a0a0" : "#666666");
 }
+
+QColor Theme::scroll_track_colour(bool dark)
+{
+    return QColor(dark ? "#454545" : "#cccccc");
+}

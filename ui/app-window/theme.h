@@ -26,6 +26,9 @@ class Theme : public QObject {
     // The edge and the mark of check boxes and radio buttons: 3:1 or more
     // against every surface of the look (the palette's own outline is not).
     Q_PROPERTY(QColor indicator READ indicator NOTIFY dark_changed)
+    // A scroll bar's track: seen on every surface of the look, and the
+    // handle (the indicator colour) 3:1 or more against it.
+    Q_PROPERTY(QColor scroll_track READ scroll_track NOTIFY dark_changed)
 
 public:
     // No default constructor, so QML asks create() for the shared instance.
@@ -35,6 +38,8 @@ public:
     bool dark() const { return dark_; }
     QColor indicator() const { return indicator_colour(dark_); }
     static QColor indicator_colour(bool dark);
+    QColor scroll_track() const { return scroll_track_colour(dark_); }
+    static QColor scroll_track_colour(bool dark);
 
     // Gives the window the scheme now and keeps it in step from then on.
     Q_INVOKABLE void follow(QQuickWindow *window);

@@ -12,6 +12,10 @@ import AppWindow
 CheckBox {
     id: box
 
+    // Whether the box shows the keyboard's place: its own focus, or a list's
+    // row the keyboard is on.
+    property bool focus_shown: visualFocus
+
     readonly property color box_fill: {
         const base = box.palette.base
         const over = box.down ? box.palette.windowText : box.palette.highlight
@@ -28,8 +32,8 @@ CheckBox {
         y: box.topPadding + (box.availableHeight - height) / 2
         radius: 2
         color: box.box_fill
-        border.width: box.visualFocus ? 2 : 1
-        border.color: box.visualFocus ? box.palette.highlight : Theme.indicator
+        border.width: box.focus_shown ? 2 : 1
+        border.color: box.focus_shown ? box.palette.highlight : Theme.indicator
 
         Text {
             objectName: "check_tick"

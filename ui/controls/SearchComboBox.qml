@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Fusion as Style
 import AppWindow
 import Controls
 
@@ -58,6 +59,8 @@ ComboBox {
         id: entry
         readonly property bool cut: implicitContentWidth > availableWidth + 0.5
         width: ListView.view.width
+        // Its text keeps clear of the list's bar, so a cut name still ends in its sign.
+        rightPadding: horizontalPadding + combo.list_bar_room
         text: combo.textRole ? (Array.isArray(combo.model) ? modelData[combo.textRole] : model[combo.textRole]) : modelData
         font.weight: combo.currentIndex === index ? Font.DemiBold : Font.Normal
         highlighted: combo.highlightedIndex === index
@@ -91,28 +94,55 @@ ComboBox {
         let widest = picked_metrics.advanceWidth
         for (let i = 0; i < count; ++i)
             widest = Math.max(widest, entry_metrics.advanceWidth(textAt(i)))
-        const list = popup.contentItem
-        const bar = list && list.ScrollBar.vertical ? list.ScrollBar.vertical.width : 0
-        const wanted = Math.ceil(widest) + 12 + popup.leftPadding + popup.rightPadding + bar
+        const wanted = Math.ceil(widest) + 12 + popup.leftPadding + popup.rightPadding + list_bar.width
         const room = Window.width > 0 ? Window.width - popup.leftMargin - popup.rightMargin : wanted
         return Math.max(width, Math.min(wanted, room))
     }
-    Binding {
-        target: combo.popup
-        property: "width"
-        value: combo.popup.visible ? combo.list_width() : combo.width
+    // The style's list, with the bar the tables have: the style's own shows
+    // only under the pointer, so a long list seemed to end where it was cut.
+    // Kept inside the window: a list wider than the room to the box's right
+    // moves left.
+    popup: Popup {
+        width: visible ? combo.list_width() : combo.width
+        height: Math.min(contentItem.implicitHeight + topPadding + bottomPadding,
+                         combo.Window.height - topMargin - bottomMargin)
+        topMargin: 6
+        bottomMargin: 6
+        leftMargin: 6
+        rightMargin: 6
+        padding: 1
+
+        contentItem: ListView {
+            objectName: "picker_list"
+            clip: true
+            implicitHeight: contentHeight
+            model: combo.delegateModel
+            currentIndex: combo.highlightedIndex
+            highlightRangeMode: ListView.ApplyRange
+            highlightMoveDuration: 0
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: AppScrollBar {
+                id: list_bar
+                objectName: "picker_scroll_bar"
+            }
+        }
+
+        background: Rectangle {
+            color: combo.popup.palette.window
+            border.color: Style.Fusion.outline(combo.palette)
+            Rectangle {
+                z: -1
+                x: 1
+                y: 1
+                width: parent.width
+                height: parent.height
+                color: combo.palette.shadow
+                opacity: 0.2
+            }
+        }
     }
-    // Kept inside the window: a list wider than the room to the box's right moves left.
-    Binding {
-        target: combo.popup
-        property: "leftMargin"
-        value: 6
-    }
-    Binding {
-        target: combo.popup
-        property: "rightMargin"
-        value: 6
-    }
+    // The room the list's bar takes at its entries' right edge while it shows.
+    readonly property real list_bar_room: list_bar.visible ? list_bar.width : 0
 
     HoverHandler {
         id: box_hover
@@ -121,7 +151,7 @@ ComboBox {
     // tooltip kept for every picker costs each snapshot that refills the names.
     Loader {
         active: box_hover.hovered || combo.popup.visible
-        sourceComponent: ToolTip {
+        sourceComponent: AppToolTip {
             id: name_tip
             objectName: "name_tooltip"
             readonly property Item entry: combo.popup.visible ? own.hovered_entry : null

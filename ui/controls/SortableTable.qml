@@ -410,7 +410,7 @@ Item {
     }
 
     // A cut text is shown whole while the pointer rests on it.
-    ToolTip {
+    AppToolTip {
         id: cell_tip
         objectName: "cell_tooltip"
         parent: table.hovered_cell !== null ? table.hovered_cell : table

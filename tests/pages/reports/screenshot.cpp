@@ -1,10 +1,16 @@
 // The reports page's scenes for the screenshot tool (common/page_shots.h):
 // a preview of 60 rows and 40 workers, the page alone, with the
 // multi-worker dialog (some workers ticked, the list scrolled to its end
-// too) and with the start-date picker; each built afresh after a page switch.
+// too, the list driven by the keys), with the start-date picker and the
+// worker picker's list open; each built afresh after a page switch. Last, a
+// cut name in the preview shown whole in its tooltip.
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include "int_list_model.h"
@@ -12,6 +18,7 @@
 #include "page_shots.h"
 #include "reports_data.h"
 #include "reports_probe.h"
+#include "table_model.h"
 #include "ui_globals.h"
 #include "window_data.h"
 
@@ -28,6 +35,42 @@ void scroll_to_end(QObject *dialog)
     });
 }
 
+// A key as the window gets it from the keyboard.
+void press(QQuickWindow *window, int key, const QString &text = QString())
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(window, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(window, &up);
+}
+
+// The pointer moved onto a point of an item, with no button held.
+void hover(QQuickWindow *window, QQuickItem *item, QPointF at)
+{
+    const QPointF scene = item->mapToScene(at);
+    QMouseEvent move(
+        QEvent::MouseMove, scene, scene, window->mapToGlobal(scene), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+}
+
+// Tab onto the dialog's list, a page down and a row on, that row ticked.
+void drive_list(QObject *dialog)
+{
+    // No window manager gives the window the keyboard under Xvfb.
+    if (auto *item = dialog->property("contentItem").value<QQuickItem *>(); item && item->window())
+        item->window()->requestActivate();
+    QTimer::singleShot(200, [dialog = QPointer<QObject>(dialog)] {
+        auto *item = dialog ? dialog->property("contentItem").value<QQuickItem *>() : nullptr;
+        QQuickWindow *window = item ? item->window() : nullptr;
+        if (window == nullptr)
+            return;
+        press(window, Qt::Key_Tab);
+        press(window, Qt::Key_PageDown);
+        press(window, Qt::Key_Down);
+        press(window, Qt::Key_Space, QStringLiteral(" "));
+    });
+}
+
 } // namespace
 
 shots::Tool shots::page_tool()
@@ -37,9 +80,11 @@ shots::Tool shots::page_tool()
     tool.page = Page::Reports;
     tool.away_ms = 100;
     tool.enter_ms = 200;
-    tool.settle_ms = 600;
-    tool.prepare = [](MainWindow &w) {
+    tool.settle_ms = 900;
+    auto held = std::make_shared<ReportsProbe *>(nullptr);
+    tool.prepare = [held](MainWindow &w) {
         auto probe = std::make_unique<ReportsProbe>(UiGlobals::instance());
+        *held = probe.get();
         probe->load_generated_names(40);
         probe->load_generated_preview(60);
         ReportsData *reports = w.reports_data();
@@ -55,7 +100,44 @@ shots::Tool shots::page_tool()
         { QStringLiteral("page"), nullptr, true },
         shots::opening("dialog", "open_multi_dialog", nullptr, true),
         shots::opening("dialog_scrolled", "open_multi_dialog", scroll_to_end, true),
+        shots::opening("dialog_keys", "open_multi_dialog", drive_list, true),
         shots::opening("picker", "open_from_picker", nullptr, true),
+        // The worker picker's 40 names open, moved well down by the keys.
+        { QStringLiteral("worker_list"),
+            [](MainWindow &w, QQuickItem *page) -> QObject * {
+                auto *combo = page->findChild<QQuickItem *>(QStringLiteral("worker_combo"));
+                QObject *list = combo ? combo->property("popup").value<QObject *>() : nullptr;
+                if (list == nullptr)
+                    return nullptr;
+                w.window()->requestActivate();
+                combo->forceActiveFocus();
+                QMetaObject::invokeMethod(list, "open");
+                QTimer::singleShot(200, [window = w.window()] {
+                    for (int i = 0; i < 25; ++i)
+                        press(window, Qt::Key_Down);
+                });
+                return list;
+            },
+            true },
+        // The first row's name too long for its column, the pointer on it.
+        { QStringLiteral("cell_tooltip"),
+            [held](MainWindow &w, QQuickItem *page) -> QObject * {
+                TableModel *rows = w.reports_data()->report_rows();
+                QVariantList cells;
+                for (int r = 0; r < rows->row_count(); ++r) {
+                    QStringList row = rows->row_cells(r);
+                    if (r == 0)
+                        row[0] = QStringLiteral("Bartłomiej Wielkopolski-Grzybowski");
+                    cells.append(row);
+                }
+                (*held)->load_rows(cells);
+                QTimer::singleShot(50, [window = w.window(), page = QPointer<QQuickItem>(page)] {
+                    auto *table = page ? page->findChild<QQuickItem *>(QStringLiteral("preview_table")) : nullptr;
+                    if (table != nullptr)
+                        hover(window, table, QPointF(40, 40));
+                });
+                return nullptr;
+            } },
     };
     return tool;
 }

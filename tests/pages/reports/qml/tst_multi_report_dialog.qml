@@ -262,8 +262,11 @@ TestCase {
         verify(row(dialog, 1).checked)
         mouseClick(row(dialog, 1))
         compare(probe.ticks(), [0, 0, 0])
-        // Space toggles the row that has the keyboard
-        row(dialog, 2).forceActiveFocus()
+        // Space toggles the row the keyboard is on
+        const list = child(dialog.contentItem, "rows_view")
+        list.forceActiveFocus()
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
         keyClick(Qt.Key_Space)
         compare(probe.ticks(), [0, 0, 1])
         mouseClick(row(dialog, 0))
@@ -296,27 +299,163 @@ TestCase {
         verify(row(dialog, 1).checked)
     }
 
-    function test_keyboard_keeps_the_row_in_view() {
+    // The row the keyboard is on, and that only one row is marked so.
+    function keyboard_row(dialog) {
+        let found = -1
+        for (let i = 0; i < dialog.row_count; ++i) {
+            if (row(dialog, i).keyboard_current) {
+                verify(found < 0, "rows " + found + " and " + i + " both marked")
+                found = i
+            }
+        }
+        return found
+    }
+    function shown_whole(list, item) {
+        const top = item.mapToItem(list, 0, 0).y
+        return top >= -0.5 && top + item.height <= list.height + 0.5
+    }
+    function rows_shown_whole(dialog, list) {
+        let n = 0
+        for (let i = 0; i < dialog.row_count; ++i)
+            n += shown_whole(list, row(dialog, i)) ? 1 : 0
+        return n
+    }
+
+    // The list is one Tab stop among the dialog's controls: the boxes take
+    // no Tab of their own, so the buttons are one Tab away however many
+    // workers there are, and the list is framed while it has the keyboard.
+    function test_the_list_is_one_tab_stop() {
         probe.load_generated_names(40)
         const dialog = open_dialog()
         const list = child(dialog.contentItem, "rows_view")
-        row(dialog, 0).forceActiveFocus()
-        for (let i = 0; i < 30; ++i)
-            keyClick(Qt.Key_Tab)
-        const focused = row(dialog, 30)
-        verify(focused.activeFocus)
-        verify(focused.y >= list.contentY && focused.y + focused.height <= list.contentY + list.height)
-        keyClick(Qt.Key_Space)
-        compare(probe.ticks()[30], 1)
-        // back up to the first row
-        for (let i = 0; i < 30; ++i)
-            keyClick(Qt.Key_Backtab)
-        verify(row(dialog, 0).activeFocus)
-        compare(list.contentY, 0)
-        // after the last row come the buttons
-        row(dialog, 39).forceActiveFocus()
+        const frame = child(dialog.contentItem, "rows_frame")
+        const cancel = child(dialog.contentItem, "cancel_button")
+        const order = [list, cancel, child(dialog.contentItem, "separate_button"),
+                       child(dialog.contentItem, "joint_button")]
         keyClick(Qt.Key_Tab)
-        verify(child(dialog.contentItem, "cancel_button").activeFocus)
+        verify(list.activeFocus, "the first Tab reaches the list")
+        verify(frame.visible)
+        compare(frame.border.color, list.palette.highlight)
+        compare(keyboard_row(dialog), 0)
+        // round and back, each control once
+        for (let lap = 0; lap < 2; ++lap) {
+            for (let i = 1; i <= order.length; ++i) {
+                keyClick(Qt.Key_Tab)
+                verify(order[i % order.length].activeFocus, "Tab " + i + " reaches " + order[i % order.length].objectName)
+                compare(frame.visible, i % order.length === 0)
+            }
+        }
+        for (let i = order.length - 1; i >= 0; --i) {
+            keyClick(Qt.Key_Backtab)
+            verify(order[i].activeFocus, "Backtab reaches " + order[i].objectName)
+        }
+        for (let i = 0; i < 40; ++i)
+            verify(!row(dialog, i).activeFocus && row(dialog, i).focusPolicy === Qt.NoFocus)
+
+        // off the list no row is marked; back on it, the same row is
+        keyClick(Qt.Key_End)
+        compare(keyboard_row(dialog), 39)
+        keyClick(Qt.Key_Tab)
+        verify(cancel.activeFocus)
+        verify(!frame.visible)
+        compare(keyboard_row(dialog), -1)
+        keyClick(Qt.Key_Backtab)
+        compare(keyboard_row(dialog), 39)
+        verify(shown_whole(list, row(dialog, 39)))
+        // nothing was ticked on the way
+        compare(probe.ticks().filter(t => t !== 0), [])
+    }
+
+    // The arrows, Home and End, PageUp and PageDown (by the rows shown
+    // whole) move the keyboard's row and keep it in view; Space ticks and
+    // unticks it; a click ticks the row clicked and puts the keyboard there.
+    function test_keys_move_the_row_and_keep_it_in_view() {
+        probe.load_generated_names(40)
+        const dialog = open_dialog()
+        const list = child(dialog.contentItem, "rows_view")
+        const bar = child(dialog.contentItem, "rows_scroll_bar")
+        keyClick(Qt.Key_Tab)
+        verify(list.activeFocus)
+        const page = rows_shown_whole(dialog, list)
+        verify(page > 3 && page < 40, page + " rows shown")
+        const at_end = list.contentHeight - list.height
+        // [key, the row then, where the view then starts: top, end, or any]
+        const steps = [
+            [Qt.Key_Up, 0, "top"],
+            [Qt.Key_Down, 1, "top"],
+            [Qt.Key_Down, 2, "top"],
+            [Qt.Key_PageDown, 2 + page, "any"],
+            [Qt.Key_PageDown, 2 + 2 * page, "any"],
+            [Qt.Key_PageUp, 2 + page, "any"],
+            [Qt.Key_End, 39, "end"],
+            [Qt.Key_Down, 39, "end"],
+            [Qt.Key_PageDown, 39, "end"],
+            [Qt.Key_Up, 38, "end"],
+            [Qt.Key_Home, 0, "top"],
+            [Qt.Key_PageUp, 0, "top"],
+            [Qt.Key_PageDown, page, "any"],
+            [Qt.Key_PageUp, 0, "top"],
+        ]
+        for (const [key, wanted, view] of steps) {
+            keyClick(key)
+            const what = "key " + key + " to row " + wanted
+            compare(dialog.focused_row, wanted, what)
+            compare(keyboard_row(dialog), wanted, what)
+            verify(shown_whole(list, row(dialog, wanted)), what + ": the row in view")
+            if (view === "top")
+                compare(list.contentY, 0, what)
+            else if (view === "end")
+                fuzzyCompare(list.contentY, at_end, 0.5, what)
+            // the bar shows where the view is
+            fuzzyCompare(bar.position, list.contentY / list.contentHeight, 0.001, what)
+        }
+        compare(probe.ticks().filter(t => t !== 0), [])
+
+        // Space ticks the keyboard's row, and again unticks it
+        keyClick(Qt.Key_End)
+        keyClick(Qt.Key_Space)
+        compare(probe.ticks()[39], 1)
+        verify(row(dialog, 39).checked)
+        keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Space)
+        compare(probe.ticks().slice(37), [0, 1, 0])
+
+        // a click ticks a row and puts the keyboard on it, wherever it was
+        keyClick(Qt.Key_Home)
+        const fifth = row(dialog, 4)
+        mouseClick(fifth, 10, fifth.height / 2)
+        compare(probe.ticks()[4], 1)
+        compare(keyboard_row(dialog), 4)
+        const cancel = child(dialog.contentItem, "cancel_button")
+        cancel.forceActiveFocus()
+        const sixth = row(dialog, 5)
+        mouseClick(sixth, 10, sixth.height / 2)
+        verify(list.activeFocus)
+        compare(keyboard_row(dialog), 5)
+        keyClick(Qt.Key_Space)
+        compare(probe.ticks().slice(3, 7), [0, 1, 0, 0])
+    }
+
+    // Fewer names while the keyboard is on a row past their end: it moves
+    // to the last row left; with none, keys do nothing.
+    function test_keyboard_row_after_the_names_change() {
+        probe.load_generated_names(10)
+        const dialog = open_dialog()
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_End)
+        compare(keyboard_row(dialog), 9)
+        probe.load_names(["Jan Kowalski", "Anna Nowak"])
+        compare(dialog.focused_row, 1)
+        compare(keyboard_row(dialog), 1)
+        keyClick(Qt.Key_Space)
+        compare(probe.ticks(), [0, 1])
+        probe.load_names([])
+        for (const key of [Qt.Key_Down, Qt.Key_End, Qt.Key_PageDown, Qt.Key_Space])
+            keyClick(key)
+        compare(probe.ticks(), [])
+        verify(dialog.opened)
     }
 
     property Popup kept: null
