@@ -100,6 +100,31 @@ NameParts split_display_name(std::string_view name)
     return parts;
 }
 
+namespace {
+CheckedName check_words(std::string_view text, std::size_t wanted)
+{
+    if (text.empty())
+        return { {}, NameFault::empty };
+    auto words = split_words(text);
+    if (words.empty())
+        return { {}, NameFault::blank_only };
+    std::string value = words[0];
+    for (std::size_t i = 1; i < words.size(); ++i)
+        value.append(" ").append(words[i]);
+    return { std::move(value), words.size() == wanted ? NameFault::none : NameFault::words };
+}
+} // namespace
+
+CheckedName check_name_word(std::string_view text)
+{
+    return check_words(text, 1);
+}
+
+CheckedName check_full_name(std::string_view text)
+{
+    return check_words(text, 2);
+}
+
 bool is_valid_utf8(std::string_view s)
 {
     std::size_t i = 0;

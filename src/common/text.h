@@ -23,6 +23,27 @@ struct NameParts {
 // First and second word of a display name; missing words are empty.
 NameParts split_display_name(std::string_view name);
 
+// The register finds a worker again by splitting her shown name at white
+// space, so a first and a last name must each be one word (M23, M36). The
+// dialogs and the commands check names with these, so that a name one of
+// them takes is never split differently by the other.
+enum class NameFault {
+    none,
+    empty,
+    blank_only,
+    // A first or last name of more than one word; a whole name of other than two.
+    words,
+};
+struct CheckedName {
+    // The words joined by one blank: a name taken trimmed, a whole name with one blank inside.
+    std::string value;
+    NameFault fault = NameFault::none;
+};
+// One first or last name.
+CheckedName check_name_word(std::string_view text);
+// A whole name, first and last, as the edit dialog takes it.
+CheckedName check_full_name(std::string_view text);
+
 // Whether `text` is well-formed UTF-8 (no overlongs, no surrogates).
 bool is_valid_utf8(std::string_view text);
 

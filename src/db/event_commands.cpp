@@ -50,15 +50,22 @@ std::optional<std::int64_t> lookup_worker(SQLite::Database &db, const std::strin
     return q.getColumn(0).getInt64();
 }
 
-// Whether worker `id` has the first two words of display name `name` as its names.
+// Whether worker `id` bears display name `name` (M44, M48): her names joined
+// by one blank, as the pickers show her, are the name, or they are its first
+// two words. Names stored by another program may hold blanks of their own
+// ("Anna Maria", "Jan "), and the picker then sends more words than two.
 bool worker_named(SQLite::Database &db, std::int64_t id, const std::string &name)
 {
-    const auto parts = tlg::split_display_name(name);
-    SQLite::Statement q(db, "SELECT 1 FROM workers WHERE id = ?1 AND first_name = ?2 AND last_name = ?3");
+    SQLite::Statement q(db, "SELECT first_name, last_name FROM workers WHERE id = ?1");
     q.bind(1, id);
-    q.bind(2, parts.first);
-    q.bind(3, parts.last);
-    return q.executeStep();
+    if (!q.executeStep())
+        return false;
+    const std::string first = q.getColumn(0).getString();
+    const std::string last = q.getColumn(1).getString();
+    if (tlg::display_name(first, last) == name)
+        return true;
+    const auto parts = tlg::split_display_name(name);
+    return parts.first == first && parts.last == last;
 }
 
 // The worker a row with `card` and display name `name` belongs to. Of

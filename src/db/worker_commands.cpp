@@ -1,12 +1,27 @@
 #include "db/worker_commands.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
 
 #include "common/logging.h"
 #include "common/text.h"
 #include "db/worker_state.h"
 
 namespace db {
+
+std::optional<std::string> name_refusal(const tlg::CheckedName &checked, std::string_view what, std::string_view text)
+{
+    switch (checked.fault) {
+    case tlg::NameFault::none:
+        return std::nullopt;
+    case tlg::NameFault::empty:
+    case tlg::NameFault::blank_only:
+        return fmt::format("{} jest puste lub składa się z samych spacji", what);
+    case tlg::NameFault::words:
+        break;
+    }
+    return fmt::format("{} {} zawiera spację", what, tlg::quoted(text));
+}
 
 tl::expected<Worker, DbError> insert_worker(SQLite::Database &connection, const std::string &first_name,
     const std::string &last_name, const std::string &position, const std::string &department)
@@ -77,6 +92,16 @@ CommandResult reload_everything_and_publish(WorkerState &s)
     return s.publish_snapshot();
 }
 
+// The dialogs check the same names first (M23); a name that reaches the
+// register otherwise is refused here with a message and nothing is stored.
+CommandResult refuse_name(WorkerState &s, std::string_view log_text, const std::string &user_text)
+{
+    tlg::logging::get(tlg::logging::db)->warn("DB: {}: {}", log_text, user_text);
+    if (!s.events->user_error(user_text))
+        return ui_gone();
+    return {};
+}
+
 } // namespace
 
 CommandResult handle(WorkerState &s, AddWorker &cmd)
@@ -84,7 +109,15 @@ CommandResult handle(WorkerState &s, AddWorker &cmd)
     tlg::logging::get(tlg::logging::db)
         ->info("DB: Adding worker: {} {} with Position: {} and Department: {}", cmd.first_name, cmd.last_name,
             cmd.position, cmd.department);
-    auto worker = insert_worker(s.db(), cmd.first_name, cmd.last_name, cmd.position, cmd.department);
+    const auto first = tlg::check_name_word(cmd.first_name);
+    const auto last = tlg::check_name_word(cmd.last_name);
+    auto refusal = name_refusal(first, "imię", cmd.first_name);
+    if (!refusal)
+        refusal = name_refusal(last, "nazwisko", cmd.last_name);
+    if (refusal)
+        return refuse_name(s, "worker not added",
+            fmt::format("Nie dodano pracownika: {}. Imię i nazwisko muszą być pojedynczymi słowami.", *refusal));
+    auto worker = insert_worker(s.db(), first.value, last.value, cmd.position, cmd.department);
     if (!worker)
         return database_failure(worker.error());
     s.change_stored = true;
@@ -100,7 +133,16 @@ CommandResult handle(WorkerState &s, EditWorker &cmd)
     const auto old_name = tlg::split_display_name(cmd.name);
     if (old_name.words < 2)
         return abandon("Invalid old name format");
-    const auto new_name = tlg::split_display_name(cmd.new_name);
+    const auto checked = tlg::check_full_name(cmd.new_name);
+    if (checked.fault != tlg::NameFault::none)
+        return refuse_name(s, "worker not changed",
+            checked.fault == tlg::NameFault::words
+                ? fmt::format("Nie zmieniono pracownika: {} to nie imię i nazwisko. Wpisz dwa słowa oddzielone "
+                              "spacją.",
+                    tlg::quoted(cmd.new_name))
+                : std::string("Nie zmieniono pracownika: imię i nazwisko są puste lub składają się z samych "
+                              "spacji."));
+    const auto new_name = tlg::split_display_name(checked.value);
     try {
         SQLite::Statement q(s.db(),
             "UPDATE workers SET first_name = ?1, last_name = ?2, position = ?3, "

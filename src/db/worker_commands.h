@@ -1,5 +1,5 @@
 #pragma once
-// Inserts shared by the worker and card commands and by the worker import.
+// Inserts and the name rule shared by the worker and card commands and by the worker import.
 
 #include <optional>
 #include <string>
@@ -7,10 +7,15 @@
 #include <SQLiteCpp/Database.h>
 #include <tl/expected.hpp>
 
+#include "common/text.h"
 #include "db/db_error.h"
 #include "db/records.h"
 
 namespace db {
+
+// Why first or last name `text` (`what`: "imię", "nazwisko"), checked as
+// `checked`, is refused, for the user; none when it is taken.
+std::optional<std::string> name_refusal(const tlg::CheckedName &checked, std::string_view what, std::string_view text);
 
 tl::expected<Worker, DbError> insert_worker(SQLite::Database &connection, const std::string &first_name,
     const std::string &last_name, const std::string &position, const std::string &department);

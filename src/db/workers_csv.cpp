@@ -227,16 +227,13 @@ std::string extension_of(const std::string &path)
     return path.substr(dot + 1);
 }
 
-// The register finds a worker by splitting the display name at white space, so
-// each name must be one word. Trims `name`; otherwise says what is wrong with it.
+// Trims `name`; otherwise says what is wrong with it (M36, the dialogs' rule).
 std::optional<std::string> name_fault(std::string &name, std::string_view what)
 {
-    auto words = tlg::split_words(name);
-    if (words.empty())
-        return fmt::format("{} jest puste lub składa się z samych spacji", what);
-    if (words.size() > 1)
-        return fmt::format("{} {} zawiera spację", what, tlg::quoted(name));
-    name = std::move(words.front());
+    auto checked = tlg::check_name_word(name);
+    if (auto refusal = name_refusal(checked, what, name))
+        return refusal;
+    name = std::move(checked.value);
     return std::nullopt;
 }
 

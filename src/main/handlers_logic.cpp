@@ -170,6 +170,17 @@ PreviewChoice shown_preview_choice(const Ui &ui)
         ui.reports->report_date_to() };
 }
 
+// Another choice shown with no request sent for it: its rows are empty (M49),
+// and the answer to an earlier request, still on its way, is no longer the
+// newest, so it cannot fill them with another choice's rows (M47).
+void preview_not_asked(const Ui &ui, const PreviewChoice &choice)
+{
+    if (ui.reports->preview_choice() == choice)
+        return;
+    (void)ui.reports->preview_requests().next();
+    ui.reports->preview_asked(choice);
+}
+
 } // namespace
 
 void on_page_changed(const Ui &ui, int page, const TodayFn &today, const DbTx &db_tx)
@@ -187,15 +198,17 @@ void on_page_changed(const Ui &ui, int page, const TodayFn &today, const DbTx &d
         ui.reports->set_report_date_to(DateValue::from(p.second));
         ui.reports->set_report_device_type(0);
         // Rows of an earlier visit answer another period or type than the page shows now (M49).
-        ui.reports->preview_asked(shown_preview_choice(ui));
+        preview_not_asked(ui, shown_preview_choice(ui));
     }
 }
 
 void on_refresh_report(const Ui &ui, const DbTx &db_tx)
 {
     const PreviewChoice choice = shown_preview_choice(ui);
-    if (tlg::split_words(s(choice.worker)).size() < 2)
+    if (tlg::split_words(s(choice.worker)).size() < 2) {
+        preview_not_asked(ui, choice);
         return;
+    }
     log()->info("Generate report for worker: {}", s(choice.worker));
     // Rows are emptied only for an answer that is on its way (M49).
     if (db_tx.send(db::GenerateReportTable { s(choice.worker), choice.from.to_date(), choice.to.to_date(),

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "db_fixture.h"
 #include "log_capture.h"
 
@@ -118,7 +119,8 @@ TEST_F(EventCommands, AnEventEqualToAStoredOneIsRefusedAndChangesNothing)
 
 TEST_F(EventCommands, DisplayNamesResolveByTheirFirstTwoWords)
 {
-    run(db::AddWorker { "Nowak", "", "", "" });
+    // A one-word worker only another program can store.
+    raw().exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('Nowak', '', '', '')");
     run(db::AddWorker { "Anna", "Maria", "", "" });
     struct Case {
         std::string name;
@@ -402,6 +404,117 @@ TEST_F(EventCommands, AnEntryWithAnotherWorkersCardIsRefused)
         EXPECT_EQ(opt(1), c.worker);
         EXPECT_FALSE(q.executeStep());
         EXPECT_EQ(raw().execAndGet("SELECT COUNT(*) FROM cards").getInt(), cards);
+    }
+}
+
+// Workers written by another program or an older version, whose stored names
+// hold blanks of their own: the pickers show them as stored, first name, one
+// blank, last name, and an entry or a correction with her own card under that
+// name is hers (M44, M48), as is one under the first two words of it. Jan
+// Kowalski (1) holds 00000000AB; each worker below holds card C<her id>.
+TEST_F(EventCommands, AWorkersOwnCardIsHersWhateverHerStoredNamesHold)
+{
+    const std::pair<const char *, const char *> stored_names[] = {
+        { "Anna Maria", "Kowalska" }, // 2
+        { "Anna Maria", "Kowalska" }, // 3, a namesake of 2
+        { "Anna", "Maria" }, // 4, what the first two words of their name give
+        { "Jan ", "Nowak" }, // 5
+        { "Ewa\u0085", "Lis" }, // 6
+        { "Piotr", "\tZieliński" }, // 7
+        { "Nowak", "" }, // 8
+        { "Zofia", "Wójcik Mała" }, // 9
+    };
+    for (const auto &[first, last] : stored_names) {
+        SQLite::Statement q(
+            raw(), "INSERT INTO workers (first_name, last_name, position, department) VALUES (?1, ?2, '', '')");
+        q.bind(1, first);
+        q.bind(2, last);
+        q.exec();
+        raw().exec(
+            fmt::format("INSERT INTO cards (token, worker_id) VALUES ('C{0}', {0})", raw().getLastInsertRowid()));
+    }
+    run(db::Refresh {});
+    const auto names = state().names;
+
+    struct Stored {
+        const char *token, *name;
+        std::int64_t worker;
+    } stored[] = {
+        { "C2", "Anna Maria Kowalska", 2 },
+        { "C3", "Anna Maria Kowalska", 3 },
+        { "C4", "Anna Maria Kowalska", 4 }, // by its first two words, as before M48
+        { "C4", "Anna Maria", 4 },
+        { "C5", "Jan  Nowak", 5 },
+        { "C6", "Ewa\u0085 Lis", 6 },
+        { "C7", "Piotr \tZieliński", 7 },
+        { "C8", "Nowak ", 8 },
+        { "C9", "Zofia Wójcik Mała", 9 },
+        { "00000000AB", "Jan Kowalski", 1 },
+    };
+    for (const auto &c : stored) {
+        SCOPED_TRACE(std::string(c.token) + " " + tlg::quoted(c.name));
+        EXPECT_NE(std::find(names.begin(), names.end(), c.name), names.end()) << "not a name the pickers show";
+        for (const bool correction : { false, true }) {
+            SCOPED_TRACE(correction ? "EditEvent" : "AddEvent");
+            raw().exec("DELETE FROM events WHERE event_source = 'APP'");
+            const auto own = correction
+                ? run(db::EditEvent { -1, c.name, c.token, "RFID", "2024-03-05T16:00:00Z", "Stop" })
+                : run(db::AddEvent { "Stop", c.name, c.token, "RFID", "2024-03-05T16:00:00Z" });
+            EXPECT_EQ(user_errors(own), std::vector<std::string> {});
+            SQLite::Statement q(raw(),
+                "SELECT c.token, e.worker_id FROM events e JOIN cards c ON c.id = e.card_id "
+                "WHERE e.event_source = 'APP'");
+            ASSERT_TRUE(q.executeStep());
+            EXPECT_EQ(q.getColumn(0).getString(), c.token);
+            EXPECT_EQ(q.getColumn(1).getInt64(), c.worker);
+            EXPECT_FALSE(q.executeStep());
+        }
+    }
+
+    // A card whose worker bears neither the name nor its first two words stays refused.
+    struct Refused {
+        const char *token, *name;
+    } refused[] = {
+        { "C2", "Anna Maria" },
+        { "C4", "Anna Kowalska" },
+        { "C5", "Jan Nowak" }, // one blank: not her name as the pickers show it, nor Jan / Nowak
+        { "C6", "Ewa Lis" },
+        { "C9", "Zofia Wójcik" },
+    };
+    raw().exec("DELETE FROM events WHERE event_source = 'APP'");
+    for (const auto &c : refused) {
+        SCOPED_TRACE(std::string(c.token) + " " + c.name);
+        const auto before = dump();
+        const auto own = run(db::AddEvent { "Stop", c.name, c.token, "RFID", "2024-03-05T16:00:00Z" });
+        EXPECT_EQ(user_errors(own),
+            std::vector<std::string> {
+                fmt::format("Nie zapisano zdarzenia: karta {} należy do innego pracownika.", c.token) });
+        EXPECT_EQ(dump(), before);
+    }
+}
+
+// A correction without a card keeps the row's own worker when she bears the
+// name sent, also where the name's lookup (by its first two words) finds
+// another worker or none.
+TEST_F(EventCommands, ACorrectionWithoutCardStaysWithAWorkerWhoseNamesHoldBlanks)
+{
+    raw().exec("INSERT INTO workers (first_name, last_name, position, department) VALUES "
+               "('Anna Maria', 'Kowalska', '', ''), ('Anna', 'Maria', '', ''), ('Jan ', 'Nowak', '', '')");
+    struct Case {
+        const char *name;
+        std::int64_t own;
+    } cases[] = { { "Anna Maria Kowalska", 2 }, { "Jan  Nowak", 4 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        raw().exec("DELETE FROM events");
+        raw().exec(fmt::format("INSERT INTO events (card_id, worker_id, occurred_at, event_type, event_marker, "
+                               "event_source) VALUES (NULL, {}, '2024-03-05T16:00:00Z', 'RFID', 'Stop', 'APP')",
+            c.own));
+        const auto id = rows().at(0).id;
+        EXPECT_FALSE(told(run(db::EditEvent { id, c.name, "", "RFID", "2024-03-05T16:07:00Z", "Stop" })));
+        ASSERT_EQ(rows().size(), 1u);
+        EXPECT_NE(rows()[0].id, id);
+        EXPECT_EQ(raw().execAndGet("SELECT worker_id FROM events").getInt64(), c.own);
     }
 }
 

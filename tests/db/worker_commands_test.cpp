@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "db_fixture.h"
 #include "log_capture.h"
 
@@ -32,31 +33,98 @@ protected:
     std::int64_t count(const char *sql) { return raw().execAndGet(sql).getInt64(); }
 };
 
-TEST_F(WorkerCommands, EditSplitsTheNewNameAndKeepsOnlyTwoWords)
+// The dialogs' rule, in the command too (M23): each name one word, trimmed at
+// what the register's split takes for a blank (U+0085 included, U+FEFF not).
+// A name taken is split back the same way: the worker can be deleted by the
+// name the table shows. A refused one stores nothing and says why.
+TEST_F(WorkerCommands, AddWorkerTakesEachNameAsOneWordOrRefusesIt)
 {
+    const std::string rule = ". Imię i nazwisko muszą być pojedynczymi słowami.";
     struct Case {
-        std::string stored_first, stored_last, edit_name, new_name;
-        std::vector<WorkerRow> after;
+        std::string first, last;
+        WorkerRow stored;
+        std::string refusal;
     } cases[] = {
-        { "Jan", "Kowalski", "Jan Kowalski", "Jan Maria Kowalski", { { "Jan", "Maria", "Kierownik", "IT" } } },
-        { "Jan", "Kowalski", "Jan Kowalski", "Janek", { { "Janek", "", "Kierownik", "IT" } } },
-        { "Jan", "Kowalski", "  Jan\tKowalski ", "Piotr\xC2\xA0Zieliński",
-            { { "Piotr", "Zieliński", "Kierownik", "IT" } } },
-        // Stored with a blank in the first name: looked for as Anna / Maria, so nothing matches.
-        { "Anna Maria", "Nowak", "Anna Maria Nowak", "Anna Nowak", { { "Anna Maria", "Nowak", "Księgowa", "IT" } } },
+        { "Jan", "Kowalski", { "Jan", "Kowalski", "", "" }, "" },
+        { " \tJan\u0085", "\u3000Kowalski\u2028", { "Jan", "Kowalski", "", "" }, "" },
+        { "Jan\ufeff", "Zo\u200bfia", { "Jan\ufeff", "Zo\u200bfia", "", "" }, "" },
+        { "Anna Maria", "Kowalska", {}, "Nie dodano pracownika: imię \"Anna Maria\" zawiera spację" + rule },
+        { "Anna", "Nowak\u0085Kowalska", {},
+            "Nie dodano pracownika: nazwisko \"Nowak\\u{85}Kowalska\" zawiera spację" + rule },
+        { "", "Kowalski", {}, "Nie dodano pracownika: imię jest puste lub składa się z samych spacji" + rule },
+        { "Jan", "\u00a0\u0085", {},
+            "Nie dodano pracownika: nazwisko jest puste lub składa się z samych spacji" + rule },
     };
     for (const auto &c : cases) {
-        raw().exec("DELETE FROM workers");
-        const std::string position = c.stored_first == "Anna Maria" ? "Księgowa" : "Kierownik";
-        run(db::AddWorker { c.stored_first, c.stored_last, position, "IT" });
-        run(db::EditWorker { c.edit_name, position, "IT", c.new_name, "Kierownik", "IT" });
-        EXPECT_EQ(rows(), c.after) << c.new_name;
+        SCOPED_TRACE(tlg::quoted(c.first) + " " + tlg::quoted(c.last));
+        const auto before = dump();
+        const auto own = run(db::AddWorker { c.first, c.last, "", "" });
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(user_errors(own), std::vector<std::string> { c.refusal });
+            EXPECT_TRUE(snapshots(own).empty());
+            EXPECT_EQ(dump(), before);
+            continue;
+        }
+        EXPECT_FALSE(told(own));
+        ASSERT_EQ(rows(), std::vector<WorkerRow> { c.stored });
+        const auto shown = state().names.at(0);
+        EXPECT_EQ(shown, tlg::display_name(c.stored.first, c.stored.last));
+        run(db::DeleteWorker { shown, "", "" });
+        EXPECT_TRUE(rows().empty());
     }
+}
+
+TEST_F(WorkerCommands, EditTakesTheNewNameAsTwoWordsOrRefusesIt)
+{
+    const std::string two_words = " to nie imię i nazwisko. Wpisz dwa słowa oddzielone spacją.";
+    const std::string blanks = "Nie zmieniono pracownika: imię i nazwisko są puste lub składają się z samych spacji.";
+    struct Case {
+        std::string edit_name, new_name;
+        WorkerRow after;
+        std::string refusal;
+    } cases[] = {
+        { "Jan Kowalski", "Piotr\xC2\xA0Zieliński", { "Piotr", "Zieliński", "Kierownik", "IT" }, "" },
+        { "  Jan\tKowalski ", " Jan\u0085Nowak\u0085", { "Jan", "Nowak", "Kierownik", "IT" }, "" },
+        { "Jan Kowalski", "Jan Maria Kowalski", { "Jan", "Kowalski", "Księgowa", "IT" },
+            "Nie zmieniono pracownika: \"Jan Maria Kowalski\"" + two_words },
+        { "Jan Kowalski", "Janek", { "Jan", "Kowalski", "Księgowa", "IT" },
+            "Nie zmieniono pracownika: \"Janek\"" + two_words },
+        { "Jan Kowalski", "Jan\ufeffNowak", { "Jan", "Kowalski", "Księgowa", "IT" },
+            "Nie zmieniono pracownika: \"Jan\ufeffNowak\"" + two_words },
+        { "Jan Kowalski", " \u0085 ", { "Jan", "Kowalski", "Księgowa", "IT" }, blanks },
+        { "Jan Kowalski", "", { "Jan", "Kowalski", "Księgowa", "IT" }, blanks },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(tlg::quoted(c.new_name));
+        raw().exec("DELETE FROM workers");
+        run(db::AddWorker { "Jan", "Kowalski", "Księgowa", "IT" });
+        const auto before = dump();
+        const auto own = run(db::EditWorker { c.edit_name, "Księgowa", "IT", c.new_name, "Kierownik", "IT" });
+        EXPECT_EQ(rows(), std::vector<WorkerRow> { c.after });
+        if (c.refusal.empty()) {
+            EXPECT_FALSE(told(own));
+            continue;
+        }
+        EXPECT_EQ(user_errors(own), std::vector<std::string> { c.refusal });
+        EXPECT_EQ(dump(), before);
+    }
+}
+
+// Stored by another program with a blank in the first name: looked for as
+// Anna / Maria, so nothing matches, and nothing changes.
+TEST_F(WorkerCommands, AWorkerWhoseNamesHoldBlanksIsNotFoundByEdit)
+{
+    raw().exec("INSERT INTO workers (first_name, last_name, position, department) "
+               "VALUES ('Anna Maria', 'Nowak', 'Księgowa', 'IT')");
+    run(db::Refresh {});
+    run(db::EditWorker { "Anna Maria Nowak", "Księgowa", "IT", "Anna Nowak", "Kierownik", "IT" });
+    EXPECT_EQ(rows(), (std::vector<WorkerRow> { { "Anna Maria", "Nowak", "Księgowa", "IT" } }));
 }
 
 TEST_F(WorkerCommands, OneWordNamesAreRefusedByEditAndDeleteAndTheRowStays)
 {
-    run(db::AddWorker { "Janek", "", "", "" });
+    raw().exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('Janek', '', '', '')");
+    run(db::Refresh {});
     run(db::EditWorker { "Janek ", "", "", "Jan Nowy", "", "" });
     run(db::DeleteWorker { "Janek ", "", "" });
     EXPECT_EQ(rows(), (std::vector<WorkerRow> { { "Janek", "", "", "" } }));

@@ -341,15 +341,16 @@ TEST_F(ReportHandlersTest, PreviewNeedsAWorkerOfTwoWords)
         ui.reports->refresh_report();
     }
     EXPECT_TRUE(db_sent().empty());
+    const std::uint64_t before = ui.reports->preview_requests().newest();
     ui.reports->set_report_worker_name("Anna Maria Nowak");
     ui.reports->refresh_report();
     ui.reports->set_report_device_type(720);
     ui.reports->refresh_report();
     // Each request numbered anew, so that only the newest one's answer is shown (M47).
     EXPECT_EQ(db_sent(),
-        (Strings { "GenerateReportTable Anna Maria Nowak|5.1.2009|28.2.2009|710 #1",
-            "GenerateReportTable Anna Maria Nowak|5.1.2009|28.2.2009|720 #2" }));
-    EXPECT_EQ(ui.reports->preview_requests().newest(), 2u);
+        (Strings { fmt::format("GenerateReportTable Anna Maria Nowak|5.1.2009|28.2.2009|710 #{}", before + 1),
+            fmt::format("GenerateReportTable Anna Maria Nowak|5.1.2009|28.2.2009|720 #{}", before + 2) }));
+    EXPECT_EQ(ui.reports->preview_requests().newest(), before + 2);
 }
 
 // Rows stand only under the choice they answer (M49): a request for another
@@ -400,7 +401,8 @@ TEST_F(ReportHandlersTest, PreviewRowsAreEmptiedOnlyForAnotherChoice)
                 r.set_report_date_from({ 5, 2, 2009 });
             },
             true, true },
-        { "a name of one word: nothing asked", [](ReportsData &r) { r.set_report_worker_name("Jan"); }, false, false },
+        // Nothing is asked for a name the register cannot split, yet its rows are not Jan Kowalski's.
+        { "a name of one word", [](ReportsData &r) { r.set_report_worker_name("Jan"); }, false, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -437,10 +439,12 @@ TEST_F(ReportHandlersTest, PreviewRowsAreEmptiedOnlyForAnotherChoice)
         };
         check("asked");
         ASSERT_EQ(db_sent().size(), c.asked ? 1u : 0u);
-        if (!c.asked)
-            continue;
         shell::apply_report_table(ui, entries("Jan Kowalski", 3), "Jan Kowalski", earlier);
         check("an earlier answer landed");
+        if (!c.asked) {
+            EXPECT_EQ(ui.reports->report_worker_name(), ui.reports->preview_choice()->worker);
+            continue;
+        }
         const QString name = ui.reports->report_worker_name();
         shell::apply_report_table(
             ui, entries(name.toStdString(), 2), name.toStdString(), ui.reports->preview_requests().newest());
@@ -466,7 +470,15 @@ TEST_F(ReportHandlersTest, EnteringThePageEmptiesRowsOfAnotherChoice)
     ASSERT_EQ(ui.reports->report_rows()->row_count(), 1);
     (void)db_sent();
 
+    // A request of the earlier visit still on its way: its answer lands after the page is entered.
+    ui.reports->set_report_device_type(720);
+    ui.reports->refresh_report();
+    const std::uint64_t earlier = ui.reports->preview_requests().newest();
+    (void)db_sent();
+
     ui.window->page_changed(Page::Reports);
+    EXPECT_EQ(ui.reports->report_rows()->row_count(), 0);
+    shell::apply_report_table(ui, { e }, "Jan Kowalski", earlier);
     EXPECT_EQ(ui.reports->report_rows()->row_count(), 0);
     EXPECT_EQ(ui.reports->report_worker_name(), "Jan Kowalski");
     EXPECT_TRUE(db_sent().empty());

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import AppWindow
 import Controls
+import Pages.Workers
 import "worker_names.js" as Names
 
 // Enters a new worker. Names are checked only on confirmation; a valid one
@@ -28,8 +29,8 @@ CardDialog {
     onLast_nameChanged: last_name_message = ""
 
     function confirm() {
-        const first = Names.check_word(first_name, "Imię")
-        const last = Names.check_word(last_name, "Nazwisko")
+        const first = Names.check_word(NameRule.word(first_name), "Imię")
+        const last = Names.check_word(NameRule.word(last_name), "Nazwisko")
         first_name_error = first.error
         last_name_error = last.error
         first_name_message = first.message

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import AppWindow
 import Controls
+import Pages.Workers
 import "worker_names.js" as Names
 
 // Changes the worker of the current row. The dialog takes that worker when
@@ -44,7 +45,7 @@ CardDialog {
     }
 
     function confirm() {
-        const checked = Names.check_full_name(name)
+        const checked = Names.check_full_name(NameRule.full_name(name))
         name_error = checked.error
         message = checked.message
         if (name_error)

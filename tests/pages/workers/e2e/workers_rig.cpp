@@ -11,7 +11,7 @@
 WorkersRig::WorkersRig(UiGlobals &globals)
     : shell_(globals)
 {
-    shell_.start_database();
+    shell_.start_database([this](const QString &text) { notices_.append(text); });
     shell_.register_handlers(shell_.services(tlg::Date { 15, 12, 2026 }));
 }
 
@@ -75,5 +75,17 @@ QVariantList WorkersRig::stored() const
     QVariantList out;
     for (const char *table : { "workers", "cards", "events" })
         out.append(db.execAndGet(std::string("SELECT COUNT(*) FROM ") + table).getInt());
+    return out;
+}
+
+QVariantList WorkersRig::stored_names() const
+{
+    SQLite::Database db(db_path().toStdString(), SQLite::OPEN_READONLY);
+    db.setBusyTimeout(5000);
+    SQLite::Statement q(db, "SELECT first_name, last_name FROM workers ORDER BY id");
+    QVariantList out;
+    while (q.executeStep())
+        out.append(QVariant(QStringList {
+            QString::fromStdString(q.getColumn(0).getString()), QString::fromStdString(q.getColumn(1).getString()) }));
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include "shell_rig.h"
@@ -24,7 +25,12 @@ public:
     Q_INVOKABLE void seed(const QVariantList &workers);
     // [workers, cards, events] as stored now.
     Q_INVOKABLE QVariantList stored() const;
+    // [first name, last name] of each stored worker, by id.
+    Q_INVOKABLE QVariantList stored_names() const;
+    // The messages the database worker told the user, in order.
+    Q_INVOKABLE QStringList notices() const { return notices_; }
 
 private:
+    QStringList notices_;
     ShellRig shell_;
 };

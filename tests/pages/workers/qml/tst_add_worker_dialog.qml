@@ -137,6 +137,15 @@ TestCase {
               department: "", sent: ["Jan", "Kowalski", " Kierowca ", ""] },
             { tag: "position and department may be empty", first: "Anna", last: "Nowak-Wiśniewska",
               sent: ["Anna", "Nowak-Wiśniewska", "", ""] },
+            // A blank is what the register's split takes for one (M23): U+0085 is, U+FEFF is not.
+            { tag: "U+0085 around a name: trimmed", first: "\u0085Jan\u0085", last: "Kowalski",
+              sent: ["Jan", "Kowalski", "", ""] },
+            { tag: "U+0085 inside a name", first: "Jan", last: "Nowak\u0085Kowalski", errors: [false, true],
+              message: "Nazwisko nie może zawierać spacji." },
+            { tag: "a name of U+0085 and U+3000", first: "\u0085\u3000", last: "Kowalski", errors: [true, false],
+              message: "Imię nie może składać się z samych spacji." },
+            { tag: "U+FEFF is a letter of the name", first: "\ufeffJan\ufeff", last: "Ko\ufeffwalski",
+              sent: ["\ufeffJan\ufeff", "Ko\ufeffwalski", "", ""] },
         ]
     }
     function test_confirm(data) {

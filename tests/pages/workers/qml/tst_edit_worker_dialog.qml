@@ -40,6 +40,12 @@ TestCase {
         mouseClick(field)
         field.selectAll()
         keyClick(Qt.Key_Delete)
+        // typed; the non-ASCII rest is pasted the way the menu would
+        if (!/^[\x20-\x7e]*$/.test(text)) {
+            field.text = text
+            field.textEdited()
+            return
+        }
         for (const c of text)
             keyClick(c === " " ? Qt.Key_Space : c)
     }
@@ -108,6 +114,13 @@ TestCase {
             { tag: "one word", row: 0, edits: { name_field: "Jan" },
               message: "Wpisz imię i nazwisko: dwa słowa oddzielone jedną spacją." },
             { tag: "three words", row: 0, edits: { name_field: "Jan Maria Kowalski" },
+              message: "Wpisz imię i nazwisko: dwa słowa oddzielone jedną spacją." },
+            // A blank is what the register's split takes for one (M23): U+0085 is, U+FEFF is not.
+            { tag: "U+0085 between and after the words", row: 0, edits: { name_field: "Jan\u0085Nowak\u0085" },
+              sent: ["Jan Kowalski", "Kierowca", "Transport", "Jan Nowak", "Kierowca", "Transport"] },
+            { tag: "U+0085 making three words", row: 0, edits: { name_field: "Jan Maria\u0085Nowak" },
+              message: "Wpisz imię i nazwisko: dwa słowa oddzielone jedną spacją." },
+            { tag: "U+FEFF is a letter of the name", row: 0, edits: { name_field: "Jan\ufeff\ufeffNowak" },
               message: "Wpisz imię i nazwisko: dwa słowa oddzielone jedną spacją." },
         ]
     }
