@@ -117,8 +117,9 @@ EventRecord &EventList::next_record(Reuse &reuse)
             if (old.sole()) {
                 chunk = std::move(old);
                 reused_count.fetch_add(1, std::memory_order_relaxed);
-            } else
+            } else {
                 old.reset();
+            }
         }
         if (!chunk) {
             Chunk rows;
