@@ -3,7 +3,8 @@
 // the events page shown over the whole period and drawn, snapshots landing
 // again while it is shown; and what it holds after whole reloads of 300,000
 // events (another program changed a row), with what the allocator keeps free
-// then. Each register runs in a process of its own, so that the resident size
+// then and the peak, and how many of the list's chunks each reload wrote over
+// in place. Each register runs in a process of its own, so that the resident size
 // and its peak are that register's alone.
 
 #include <benchmark/benchmark.h>
@@ -195,12 +196,14 @@ constexpr int whole_reloads = 20;
 // resident size after the first and after the last; then what the allocator
 // held free, as the resident size once this process asked it to give back
 // what it could (and how long that took; mallinfo2's free chunks would also
-// count the pages given back already); and the peak.
+// count the pages given back already); the peak; and the chunks of the
+// list each reload wrote over in place rather than made anew.
 bool reload_register(const fs::path &path, int events, std::vector<double> &sizes)
 {
     Program program(path);
     if (!program.show_events_page())
         return false;
+    const std::uint64_t reused = db::EventList::chunks_reused();
     SQLite::Database other(path.string(), SQLite::OPEN_READWRITE);
     other.setBusyTimeout(5000);
     double first = 0;
@@ -223,7 +226,8 @@ bool reload_register(const fs::path &path, int events, std::vector<double> &size
     trim_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     trimmed = resident_mb().first;
 #endif
-    sizes = { first, rss, trimmed, peak, trim_ms };
+    const double reused_per_reload = static_cast<double>(db::EventList::chunks_reused() - reused) / whole_reloads;
+    sizes = { first, rss, trimmed, peak, trim_ms, reused_per_reload };
     return true;
 }
 
@@ -280,10 +284,12 @@ BENCHMARK_CAPTURE(BM_memory, events_300k, 300'000)->Iterations(1)->UseManualTime
 
 // Memory given back after whole reloads: the resident size after 20 of
 // them stays near the one after the first, and holds little the allocator
-// keeps free. The trial's time is a counter, not a figure.
+// keeps free; the peak stays near the first load's. The trial's time and the
+// chunks reused are counters, not figures.
 void BM_whole_reloads(benchmark::State &state, int events)
 {
-    run_in_child(state, events, reload_register, { "first_rss_mb", "rss_mb", "trimmed_rss_mb", "peak_mb", "trim_ms" });
+    run_in_child(state, events, reload_register,
+        { "first_rss_mb", "rss_mb", "trimmed_rss_mb", "peak_mb", "trim_ms", "reused_chunks" });
 }
 BENCHMARK_CAPTURE(BM_whole_reloads, events_300k, 300'000)
     ->Iterations(1)

@@ -9,6 +9,7 @@ namespace db {
 namespace {
 
 std::atomic<std::uint64_t> made_count { 0 };
+std::atomic<std::uint64_t> reused_count { 0 };
 
 std::uint64_t next_made()
 {
@@ -20,6 +21,11 @@ std::uint64_t next_made()
 std::uint64_t EventList::chunks_made()
 {
     return made_count.load(std::memory_order_relaxed);
+}
+
+std::uint64_t EventList::chunks_reused()
+{
+    return reused_count.load(std::memory_order_relaxed);
 }
 
 EventList::EventList(std::vector<EventRecord> events)
@@ -37,6 +43,7 @@ EventList::EventList(std::initializer_list<EventRecord> events)
 EventList::EventList(EventList &&other) noexcept
     : chunks_(std::move(other.chunks_))
     , made_(std::move(other.made_))
+    , erased_from_(std::move(other.erased_from_))
     , starts_(std::move(other.starts_))
     , size_(std::exchange(other.size_, 0))
 {
@@ -48,6 +55,7 @@ EventList &EventList::operator=(EventList &&other) noexcept
     if (this != &other) {
         chunks_ = std::move(other.chunks_);
         made_ = std::move(other.made_);
+        erased_from_ = std::move(other.erased_from_);
         starts_ = std::move(other.starts_);
         size_ = std::exchange(other.size_, 0);
         other.clear();
@@ -81,7 +89,8 @@ void EventList::push_back(EventRecord event)
         Chunk rows;
         rows.reserve(chunk_rows);
         chunks_.emplace_back(std::move(rows));
-        made_.push_back(next_made());
+        made_.push_back(0);
+        erased_from_.push_back(0);
         starts_.push_back(size_);
     }
     own(chunks_.size() - 1).push_back(std::move(event));
@@ -92,6 +101,7 @@ void EventList::clear()
 {
     chunks_.clear();
     made_.clear();
+    erased_from_.clear();
     starts_.clear();
     size_ = 0;
 }
@@ -104,10 +114,12 @@ EventRecord &EventList::next_record(Reuse &reuse)
         Shared chunk;
         while (!chunk && reuse.next < reuse.chunks.size()) {
             auto &old = reuse.chunks[reuse.next++];
-            if (old.sole())
+            if (old.sole()) {
                 chunk = std::move(old);
-            else
+                reused_count.fetch_add(1, std::memory_order_relaxed);
+            } else {
                 old.reset();
+            }
         }
         if (!chunk) {
             Chunk rows;
@@ -117,6 +129,7 @@ EventRecord &EventList::next_record(Reuse &reuse)
         // Written over, it is a new chunk to whoever saw the old one.
         chunks_.push_back(std::move(chunk));
         made_.push_back(next_made());
+        erased_from_.push_back(made_.back());
         starts_.push_back(size_);
         reuse.row = 0;
     }
@@ -134,10 +147,10 @@ void EventList::end_rewrite(Reuse &reuse)
 
 EventList::Chunk &EventList::own(std::size_t k)
 {
-    if (!chunks_[k].sole()) {
+    if (!chunks_[k].sole())
         chunks_[k] = Shared(*chunks_[k]);
-        made_[k] = next_made();
-    }
+    // Changed in place as well: whoever saw it holds it no longer and knows it by its mark.
+    made_[k] = erased_from_[k] = next_made();
     return *chunks_[k];
 }
 
@@ -197,6 +210,7 @@ void EventList::insert(std::size_t pos, EventRecord event)
         c.resize(chunk_rows);
         chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(tail));
         made_.insert(made_.begin() + static_cast<std::ptrdiff_t>(k) + 1, next_made());
+        erased_from_.insert(erased_from_.begin() + static_cast<std::ptrdiff_t>(k) + 1, made_[k + 1]);
         // The tail starts where the first chunk_rows rows end; the new row is counted below.
         starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(k) + 1, starts_[k] + chunk_rows - 1);
     }
@@ -206,11 +220,14 @@ void EventList::insert(std::size_t pos, EventRecord event)
 void EventList::erase(std::size_t pos)
 {
     const std::size_t k = chunk_of(pos);
+    const std::uint64_t erased_from = erased_from_[k];
     Chunk &c = own(k);
     c.erase(c.begin() + static_cast<std::ptrdiff_t>(pos - starts_[k]));
+    erased_from_[k] = erased_from;
     if (c.empty()) {
         chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(k));
         made_.erase(made_.begin() + static_cast<std::ptrdiff_t>(k));
+        erased_from_.erase(erased_from_.begin() + static_cast<std::ptrdiff_t>(k));
         starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(k));
         shift_starts(k, -1);
     } else {

@@ -2,8 +2,7 @@
 // Included by db/records.h, after EventRecord.
 // The events of a snapshot, newest first, kept in chunks that copies share: a
 // copy of the list costs a pointer per chunk, and a change copies only the
-// chunks it touches, so the list the window's table was made from is never
-// changed under it.
+// chunks it touches, so a copy is never changed under whoever holds it.
 
 #include <atomic>
 #include <cstddef>
@@ -118,10 +117,17 @@ public:
     // The chunks as they stand; a chunk that two lists hold is the same object.
     std::size_t chunk_count() const { return chunks_.size(); }
     const Chunk &chunk(std::size_t k) const { return *chunks_[k]; }
-    // When chunk `k` was made, by a count that every new chunk of any list
-    // takes the next value of: a chunk made after a count was read is new.
+    // When chunk `k`'s rows became what they are, by a count that every new or
+    // changed chunk of any list takes the next value of: a chunk made after a
+    // count was read is new, and one that kept its mark kept its rows, so a
+    // reader need not hold a chunk to tell it again.
     std::uint64_t chunk_made(std::size_t k) const { return made_[k]; }
     static std::uint64_t chunks_made();
+    // The mark of the chunk whose rows chunk `k` holds less some erased ones,
+    // the others unchanged; chunk_made(k) when nothing else was done to it.
+    std::uint64_t chunk_erased_from(std::size_t k) const { return erased_from_[k]; }
+    // Chunks that rewrites wrote over in place rather than made anew, in every list.
+    static std::uint64_t chunks_reused();
     // The position of a chunk's first row.
     std::size_t chunk_start(std::size_t k) const { return starts_[k]; }
     // The chunk that holds row `i`.
@@ -202,13 +208,14 @@ private:
     EventRecord &next_record(Reuse &reuse);
     void end_rewrite(Reuse &reuse);
 
-    // The chunk `k`, copied first when another list shares it.
+    // The chunk `k`, copied first when another list shares it, with a new mark.
     Chunk &own(std::size_t k);
     // The chunks from `k` on start `rows` later (earlier, when negative); the list holds as many more.
     void shift_starts(std::size_t k, std::ptrdiff_t rows);
 
     std::vector<Shared> chunks_;
     std::vector<std::uint64_t> made_;
+    std::vector<std::uint64_t> erased_from_;
     std::vector<std::size_t> starts_;
     std::size_t size_ = 0;
 };

@@ -160,13 +160,14 @@ std::shared_ptr<const EventTable::Part> make_part(const db::EventList::Chunk &ev
     return part;
 }
 
-// The part of a chunk that is an older chunk less some of its rows (a card's or a worker's
-// events deleted: they lie in every chunk), from that chunk's part, whose texts the pool
-// still holds; none when the chunk is anything else.
+// The part of a chunk that holds the rows of an older one less some (a card's or a
+// worker's events deleted: they lie in every chunk), from that chunk's part, whose texts
+// the pool still holds; none when the part lacks a row. The rows are the older chunk's,
+// unchanged (EventList::chunk_erased_from), so a row is the one of its id.
 std::shared_ptr<const EventTable::Part> part_without_rows(
-    const db::EventList::Chunk &events, const db::EventList::Chunk &was, const EventTable::Part &made)
+    const db::EventList::Chunk &events, const EventTable::Part &made)
 {
-    if (events.size() >= was.size())
+    if (events.size() >= made.entries.size())
         return nullptr;
     auto part = std::make_shared<EventTable::Part>();
     part->keys.reserve(events.size());
@@ -174,9 +175,9 @@ std::shared_ptr<const EventTable::Part> part_without_rows(
     PartCounts counts;
     std::size_t p = 0;
     for (const auto &e : events) {
-        while (p < was.size() && !(was[p] == e))
+        while (p < made.entries.size() && made.entries[p].id != e.id)
             ++p;
-        if (p == was.size())
+        if (p == made.entries.size())
             return nullptr;
         part->keys.push_back(made.keys[p]);
         part->entries.push_back(made.entries[p]);
@@ -203,16 +204,16 @@ void add_tally(const EventTable::Tally &tally, int sign, CardTotals &cards, Work
 
 std::shared_ptr<const EventTable> EventTableMaker::make(const db::EventList &events)
 {
-    const std::size_t old_count = table_ ? table_->parts_.size() : 0;
+    const std::size_t old_count = made_.size();
     std::vector<bool> kept(old_count);
     std::vector<std::shared_ptr<const EventTable::Part>> parts(events.chunk_count());
-    // The chunks both lists hold stand in the same order in each; a chunk made
+    // The chunks both lists have stand in the same order in each; a chunk made
     // since the last table is new. Only a list of another origin needs a lookup.
     bool in_order = true;
     for (std::size_t k = 0, j = 0; k < events.chunk_count() && in_order; ++k) {
         if (events.chunk_made(k) >= chunks_made_)
             continue;
-        while (j < old_count && &events_.chunk(j) != &events.chunk(k))
+        while (j < old_count && made_[j] != events.chunk_made(k))
             ++j;
         in_order = j < old_count;
         if (in_order) {
@@ -223,30 +224,33 @@ std::shared_ptr<const EventTable> EventTableMaker::make(const db::EventList &eve
     if (!in_order) {
         std::fill(parts.begin(), parts.end(), nullptr);
         std::fill(kept.begin(), kept.end(), false);
-        std::unordered_map<const void *, std::size_t> part_of_chunk;
+        std::unordered_map<std::uint64_t, std::size_t> part_of_chunk;
         for (std::size_t j = 0; j < old_count; ++j)
-            part_of_chunk.emplace(&events_.chunk(j), j);
+            part_of_chunk.emplace(made_[j], j);
         for (std::size_t k = 0; k < events.chunk_count(); ++k) {
-            if (const auto found = part_of_chunk.find(&events.chunk(k)); found != part_of_chunk.end()) {
+            if (const auto found = part_of_chunk.find(events.chunk_made(k)); found != part_of_chunk.end()) {
                 parts[k] = table_->parts_[found->second];
                 kept[found->second] = true;
             }
         }
     }
-    // A new chunk that is the next old one not kept, less some rows, takes that one's rows.
+    // A new chunk that holds the rows of an old one not kept, less some, takes that one's rows.
     std::vector<bool> derived(parts.size());
     bool any_derived = false;
-    for (std::size_t k = 0, j = 0; k < parts.size() && old_count > 0; ++k) {
+    std::unordered_map<std::uint64_t, std::size_t> erased_from;
+    for (std::size_t j = 0; j < old_count; ++j) {
+        if (!kept[j])
+            erased_from.emplace(erased_from_[j], j);
+    }
+    for (std::size_t k = 0; k < parts.size() && !erased_from.empty(); ++k) {
         if (parts[k])
             continue;
-        while (j < old_count && kept[j])
-            ++j;
-        if (j == old_count)
-            break;
-        if (auto part = part_without_rows(events.chunk(k), events_.chunk(j), *table_->parts_[j])) {
+        const auto found = erased_from.find(events.chunk_erased_from(k));
+        if (found == erased_from.end())
+            continue;
+        if (auto part = part_without_rows(events.chunk(k), *table_->parts_[found->second])) {
             parts[k] = std::move(part);
             derived[k] = any_derived = true;
-            ++j;
         }
     }
     // Nothing shared: the texts start again, so that texts no row shows do not pile up.
@@ -290,7 +294,12 @@ std::shared_ptr<const EventTable> EventTableMaker::make(const db::EventList &eve
     }
     table->pool_ = texts_->share();
 
-    events_ = events;
+    made_.resize(events.chunk_count());
+    erased_from_.resize(events.chunk_count());
+    for (std::size_t k = 0; k < events.chunk_count(); ++k) {
+        made_[k] = events.chunk_made(k);
+        erased_from_[k] = events.chunk_erased_from(k);
+    }
     chunks_made_ = db::EventList::chunks_made();
     table_ = table;
     return table;

@@ -91,6 +91,62 @@ TEST(EventList, ACopySharesEveryChunkUntilOneIsEdited)
     EXPECT_EQ(list[500].id, 502);
 }
 
+// What a reader that keeps no chunk knows a chunk by: its mark, new after any
+// change, in place or in a copy, and the mark of the rows it was erased from.
+TEST(EventList, AnEditGivesTheChunkANewMarkAndAnEraseKeepsTheMarkItWasErasedFrom)
+{
+    struct Case {
+        const char *what;
+        bool copied; // another list shares the chunks
+        void (*edit)(db::EventList &);
+        bool only_erased;
+    } cases[] = {
+        { "a row erased from a shared chunk", true, [](db::EventList &l) { l.erase(300); }, true },
+        { "a row erased from the list's own chunk", false, [](db::EventList &l) { l.erase(300); }, true },
+        { "two rows erased", false,
+            [](db::EventList &l) {
+                l.erase(300);
+                l.erase(260);
+            },
+            true },
+        { "a row inserted", false, [](db::EventList &l) { l.insert(300, event(5000, 0)); }, false },
+        { "a row erased, then one inserted", true,
+            [](db::EventList &l) {
+                l.erase(300);
+                l.insert(300, event(5000, 0));
+            },
+            false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::EventList list;
+        for (int i = 0; i < 1000; ++i)
+            list.push_back(event(i + 1, 1000 - i));
+        const db::EventList copy = c.copied ? list : db::EventList();
+        std::vector<std::uint64_t> made;
+        for (std::size_t k = 0; k < list.chunk_count(); ++k) {
+            made.push_back(list.chunk_made(k));
+            EXPECT_EQ(list.chunk_erased_from(k), made[k]) << "chunk " << k << " is as it was made";
+        }
+        const auto *edited = &list.chunk(2);
+        const std::uint64_t made_before = db::EventList::chunks_made();
+        c.edit(list);
+
+        ASSERT_EQ(list.chunk_count(), made.size());
+        for (std::size_t k = 0; k < list.chunk_count(); ++k) {
+            if (k != 2) {
+                EXPECT_EQ(list.chunk_made(k), made[k]) << "chunk " << k << " kept its rows";
+            }
+        }
+        EXPECT_GE(list.chunk_made(2), made_before);
+        EXPECT_EQ(list.chunk_erased_from(2), c.only_erased ? made[2] : list.chunk_made(2));
+        EXPECT_EQ(&list.chunk(2) == edited, !c.copied) << "written in place only when no other list holds it";
+        if (c.copied) {
+            EXPECT_EQ(copy.chunk_made(2), made[2]);
+        }
+    }
+}
+
 // A reload written over a list: its own chunks reused in place, whatever
 // their size after edits, those a copy holds left to the copy; the copy, the
 // rows and the chunks' marks as new as a fresh list of the same rows has them.

@@ -136,7 +136,8 @@ TEST(EventListThreads, ACopyDroppedOnAnotherThreadHandsItsChunksBackToTheWorker)
                 const auto made = list.chunk_made(k);
                 list.erase(list.chunk_start(k) + random() % list.chunk(k).size());
                 ++handed_back;
-                reused += &list.chunk(k) == was[k] && list.chunk_made(k) == made;
+                // In place, with a new mark: whoever saw the chunk before tells it changed.
+                reused += &list.chunk(k) == was[k] && list.chunk_made(k) > made && list.chunk_erased_from(k) <= made;
             }
         }
         while (list.size() < 200)

@@ -383,6 +383,41 @@ TEST(EventTableMaker, EachTableShowsItsListAndEarlierOnesStayAsTheyWere)
         std::vector<std::uint32_t> { 300 });
 }
 
+// The maker keeps no chunk of the lists it made tables from: the list's owner
+// edits them in place and a reload writes over every one, and each table made
+// after shows what one made anew shows.
+TEST(EventTableMaker, HoldsNoChunkOfItsListsSoTheyAreEditedAndRewrittenInPlace)
+{
+    db::EventList list;
+    for (int i = 0; i < 1000; ++i)
+        list.push_back(ev(i + 1, "2024-03-" + std::to_string(28 - i / 40) + "T08:00:00Z", "RFID", "Start",
+            i % 2 ? "Jan Kowalski" : "Ewa Maj"));
+    const auto cells_of = [](const shell::EventTable &t) {
+        shell::Rows rows;
+        for (std::size_t i = 0; i < t.row_count(); ++i)
+            rows.append(t.row(i));
+        return rows;
+    };
+    shell::EventTableMaker maker;
+    (void)maker.make(list);
+    std::vector<const db::EventList::Chunk *> was;
+    for (std::size_t k = 0; k < list.chunk_count(); ++k)
+        was.push_back(&list.chunk(k));
+
+    list.erase(700);
+    list.erase(10);
+    EXPECT_EQ(&list.chunk(0), was[0]) << "an erase writes in place";
+    EXPECT_EQ(&list.chunk(5), was[5]);
+    EXPECT_EQ(cells_of(*maker.make(list)), cells_of(shell::EventTable(list)));
+
+    const std::vector<db::EventRecord> rows(list.begin() + 1, list.end());
+    const std::uint64_t reused = db::EventList::chunks_reused();
+    std::size_t next = 0;
+    list.rewrite([&] { return next < rows.size(); }, [&](db::EventRecord &e) { e = rows[next++]; });
+    EXPECT_EQ(db::EventList::chunks_reused() - reused, list.chunk_count()) << "every chunk written over";
+    EXPECT_EQ(cells_of(*maker.make(list)), cells_of(shell::EventTable(list)));
+}
+
 TEST(LastEventText, NewestStampShortened)
 {
     EXPECT_EQ(shell::last_event_text({}), QString(QChar(0x2014)));
