@@ -12,29 +12,6 @@
 namespace test {
 namespace {
 
-// The status letter of /proc/<pid>/task/<tid>/stat: the name in parentheses
-// may hold any byte, so the letter is read after the last ')'.
-char state_of(const std::filesystem::path &task)
-{
-    std::ifstream in(task / "stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size())
-        return 'X';
-    return stat[close + 2];
-}
-
-// A thread past its last step has let go of the process's memory; one just
-// joined may still be that far, briefly.
-bool has_memory(const std::filesystem::path &task)
-{
-    std::ifstream in(task / "status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmSize:", 0) == 0)
-            return true;
-    return false;
-}
-
 std::set<pid_t> &runtime_threads()
 {
     static std::set<pid_t> tids;
@@ -48,7 +25,7 @@ void start_check()
 #if defined(__SANITIZE_THREAD__)
     // ThreadSanitizer's background thread cannot be ended by the program; it
     // is started with the first thread, so one is made and joined to see it.
-    std::thread([] { }).join();
+    std::thread([] {}).join();
     for (const ThreadSeen &t : other_threads())
         runtime_threads().insert(t.tid);
 #endif
@@ -63,9 +40,6 @@ std::vector<ThreadSeen> other_threads()
         const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
         if (tid == self || runtime_threads().count(tid))
             continue;
-        const char state = state_of(task.path());
-        if (state == 'X' || state == 'Z' || !has_memory(task.path()))
-            continue;
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
@@ -79,11 +53,14 @@ int end_check(int status)
     // As long as the program's own end waits for them.
     for (const std::string &name : tlg::join_side_threads(std::chrono::seconds(1)))
         std::fprintf(stderr, "Side thread still running at exit: %s\n", name.c_str());
-    // A thread joined a moment ago can still be listed while the kernel ends it
-    // (the join returns before the thread lets go of the memory); those go
-    // within a moment, a thread left running does not.
+    // Qt's threads are created detached: QThread::wait() (the pool's end, the
+    // QML engine's) returns once the thread has said it is done, before it
+    // has left. Such a thread goes within a moment; one left running does
+    // not. The leak checker, next, must not meet one still leaving: it stops
+    // and reads every thread the kernel lists, and its tracer can crash on a
+    // thread going away meanwhile.
     auto left = other_threads();
-    for (int i = 0; i < 100 && !left.empty(); ++i) {
+    for (int i = 0; i < 200 && !left.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         left = other_threads();
     }

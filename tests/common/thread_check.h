@@ -14,8 +14,7 @@ struct ThreadSeen {
     std::string name;
 };
 
-// The process's threads other than the calling one, as the kernel lists them;
-// one that has ended and waits only to be released is not counted.
+// The process's threads other than the calling one, as the kernel lists them.
 std::vector<ThreadSeen> other_threads();
 
 // At the start of main, before any thread of the program: notes the threads
@@ -23,9 +22,11 @@ std::vector<ThreadSeen> other_threads();
 // ThreadSanitizer has one; it starts with the first thread of the process).
 void start_check();
 
-// Joins the program's side threads (as the program's own main does), then
-// fails the run when a thread is left: a line per thread on standard error
-// and a non-zero status. Returns `status` otherwise.
+// Joins the program's side threads (as the program's own main does), waits
+// up to two seconds for threads still leaving, then fails the run when a
+// thread is left: a line per thread (tid and name) on standard error and a
+// non-zero status. Returns `status` otherwise. Every thread blocked or idle
+// is caught, every time; one that ends by itself within those seconds is not.
 int end_check(int status);
 
 } // namespace test
