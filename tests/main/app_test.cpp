@@ -334,13 +334,18 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
         else
             QCoreApplication::exit(0);
     });
-    // Should the program wait for its boxes, this ends it, so the test fails instead of hanging.
-    QTimer::singleShot(25000, [&] {
+    // Should the program wait for its boxes, this ends it, so the test fails
+    // instead of hanging. It goes with the test: one left armed would close a
+    // later test's windows.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
         rescued = true;
         QApplication::closeAllWindows();
         for (auto *w : QGuiApplication::topLevelWindows())
             w->close();
     });
+    rescue.start(25000);
     const int status = shell::run_app(options);
     stuck->release();
 
