@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "common/logging.h"
+#include "common/side_threads.h"
 #include "db/schema.h"
 #include "db/worker_state.h"
 
@@ -350,6 +351,7 @@ tl::expected<std::pair<DbSender, std::thread>, std::string> start_db_thread(DbWo
     auto [tx, rx] = tlg::channel<DbCommand>();
     try {
         std::thread thread([rx = std::move(rx), config = std::move(config)]() mutable {
+            tlg::name_this_thread("tlg-db");
             const auto window = config.events;
             const auto ended = db_thread(std::move(rx), std::move(config));
             // A worker that cannot go on (a file that cannot be opened or read) says so

@@ -3,10 +3,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickWindow>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
+
+#include "common/side_threads.h"
 
 #if __has_include(<malloc.h>)
 #include <malloc.h>
@@ -15,24 +16,45 @@
 namespace shell {
 namespace {
 
-bool pending = false; // on the UI thread, as the timer
+// Set on the UI thread, as the timer, but for the trim's end.
+std::atomic<MemoryReturnPhase> phase = MemoryReturnPhase::idle;
+std::chrono::steady_clock::time_point quiet_since;
 std::atomic<int> returns = 0;
 
 // The trim holds each arena's lock while it walks it, a tenth of a second or
 // more at 300,000 events: the database worker's next read would wait for it.
 // So it waits for a second with no snapshot, when the user is most likely idle.
-constexpr int quiet_ms = 1000;
+std::chrono::milliseconds quiet_ms { 1000 };
 QTimer *quiet = nullptr;
+
+void trimmed()
+{
+    ++returns;
+    // A return asked meanwhile has its own phase already.
+    auto trimming = MemoryReturnPhase::trimming;
+    phase.compare_exchange_strong(trimming, MemoryReturnPhase::idle);
+}
 
 void trim_now()
 {
-    pending = false;
+    phase = MemoryReturnPhase::trimming;
     // Not on the UI thread, which then waits only while the allocator trims
-    // the arena it allocates from.
-    QThreadPool::globalInstance()->start([] {
+    // the arena it allocates from. A side thread, not Qt's pool: the
+    // program's end joins it.
+    const auto started = tlg::start_side_thread("tlg-trim", [] {
         (void)return_free_memory();
-        ++returns;
+        trimmed();
     });
+    if (!started) {
+        (void)return_free_memory(); // no thread to spare: here, rather than keep it
+        trimmed();
+    }
+}
+
+void start_quiet()
+{
+    quiet_since = std::chrono::steady_clock::now();
+    quiet->start();
 }
 
 void give_back()
@@ -40,11 +62,16 @@ void give_back()
     if (!quiet) {
         quiet = new QTimer(QCoreApplication::instance());
         quiet->setSingleShot(true);
-        quiet->setInterval(quiet_ms);
         QObject::connect(quiet, &QTimer::timeout, &trim_now);
-        QObject::connect(quiet, &QObject::destroyed, [] { quiet = nullptr; });
+        QObject::connect(quiet, &QObject::destroyed, [] {
+            quiet = nullptr;
+            auto waiting = MemoryReturnPhase::waiting_for_quiet;
+            phase.compare_exchange_strong(waiting, MemoryReturnPhase::idle);
+        });
     }
-    quiet->start();
+    quiet->setInterval(quiet_ms);
+    phase = MemoryReturnPhase::waiting_for_quiet;
+    start_quiet();
 }
 
 // Waits for its window's next frame; the window owns it, so that a window
@@ -64,7 +91,7 @@ public:
     ~FrameWait() override
     {
         if (!finished_)
-            pending = false;
+            phase = MemoryReturnPhase::idle;
     }
 
 private:
@@ -106,13 +133,14 @@ bool return_free_memory()
 void return_memory_after_frame()
 {
     auto *app = QCoreApplication::instance();
-    if (pending) {
+    const MemoryReturnPhase now = phase;
+    if (now == MemoryReturnPhase::waiting_for_frame || now == MemoryReturnPhase::waiting_for_quiet) {
         postpone_memory_return();
         return;
     }
     if (!app)
         return;
-    pending = true;
+    phase = MemoryReturnPhase::waiting_for_frame;
     if (QQuickWindow *window = shown_window())
         new FrameWait(window);
     else
@@ -122,12 +150,26 @@ void return_memory_after_frame()
 void postpone_memory_return()
 {
     if (quiet && quiet->isActive())
-        quiet->start();
+        start_quiet();
 }
 
 int memory_returns()
 {
     return returns.load();
+}
+
+MemoryReturnState memory_return_state()
+{
+    return { phase, quiet_since };
+}
+
+void set_memory_return_quiet(std::chrono::milliseconds quiet_length)
+{
+    quiet_ms = quiet_length;
+    if (quiet && quiet->isActive()) {
+        quiet->setInterval(quiet_ms);
+        start_quiet();
+    }
 }
 
 } // namespace shell

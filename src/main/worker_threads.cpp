@@ -1,8 +1,7 @@
 #include "main/worker_threads.h"
 
-#include <future>
-
 #include "common/logging.h"
+#include "common/side_threads.h"
 
 namespace shell {
 namespace detail {
@@ -12,19 +11,15 @@ template <typename Thread> bool join_thread_within(Thread &thread, std::chrono::
 {
     if (!thread.joinable())
         return true;
-    auto done = std::make_shared<std::promise<void>>();
-    auto ended = done->get_future();
-    // The join moves to a waiter, so a thread that never ends costs only the waiter.
-    std::thread waiter([t = std::move(thread), done]() mutable {
-        t.join();
-        done->set_value();
-    });
-    if (ended.wait_for(limit) == std::future_status::ready) {
-        waiter.join();
+    // The join moves to a side thread, so a worker that never ends holds up
+    // only that one, and the program's end still finds it.
+    auto held = std::make_shared<Thread>(std::move(thread));
+    const auto joined = tlg::start_side_thread("tlg-join", [held] { held->join(); });
+    if (!joined) {
+        held->join(); // no thread to spare: the wait has no limit then
         return true;
     }
-    waiter.detach();
-    return false;
+    return joined->wait_for(limit) == std::future_status::ready;
 }
 
 } // namespace

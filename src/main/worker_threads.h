@@ -24,8 +24,10 @@
 namespace shell {
 
 namespace detail {
-// Waits for `thread` at most `limit`; a thread still running then is left
-// detached, to end with the process. False when it was left.
+// Waits for `thread` at most `limit`; the join moves to a side thread
+// ("tlg-join"), which the program's end joins, or leaves running when the
+// worker truly never ends (main then ends the process). False when the
+// worker was still running at the limit.
 bool join_within(std::thread &thread, std::chrono::milliseconds limit);
 bool join_within(std::jthread &thread, std::chrono::milliseconds limit);
 void log_still_busy(const std::string &worker);

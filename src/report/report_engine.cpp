@@ -1,10 +1,9 @@
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <system_error>
-#include <thread>
 
 #include "common/logging.h"
+#include "common/side_threads.h"
 #include "report/report_data.h"
 #include "report/report_engine_impl.h"
 #include "report/report_writer.h"
@@ -124,8 +123,8 @@ void open_with_system_viewer(const std::string &path, OpenerEnded ended)
         return;
     }
     // Reaped on a side thread so no zombie stays behind; the report does not
-    // wait. The opener returns once it has handed the file to a viewer, so its
-    // status says whether the file could be opened.
+    // wait, the program's end does. The opener returns once it has handed the
+    // file to a viewer, so its status says whether the file could be opened.
     auto reap = [pid, ended = std::move(ended)] {
         int status = 0;
         pid_t got = 0;
@@ -133,11 +132,8 @@ void open_with_system_viewer(const std::string &path, OpenerEnded ended)
         if (ended)
             ended(got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
     };
-    try {
-        std::thread(reap).detach();
-    } catch (const std::system_error &) {
+    if (!tlg::start_side_thread("tlg-reaper", reap))
         reap(); // no thread to spare: wait here rather than leave a zombie
-    }
 }
 
 std::string safe_file_name_part(const std::string &name)

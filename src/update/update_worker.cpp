@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "common/side_threads.h"
 #include "update/version.h"
 #include "update/worker_state.h"
 
@@ -17,6 +18,7 @@ template <typename... F> Overloaded(F...) -> Overloaded<F...>;
 
 void run_worker(WorkerState state, tlg::Receiver<UpdateCommand> rx)
 {
+    tlg::name_this_thread("tlg-update");
     while (!state.finished) {
         auto cmd = rx.recv();
         if (!cmd)

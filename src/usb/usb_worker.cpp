@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "common/logging.h"
+#include "common/side_threads.h"
 #include "usb/firmware.h"
 #include "usb/registers.h"
 #include "usb/worker_state.h"
@@ -199,6 +200,7 @@ void idle_disconnected(WorkerState &w, const Io &io, tlg::Receiver<UsbCommand> &
 
 void usb_worker(std::stop_token stop, tlg::Receiver<UsbCommand> rx, WorkerState w, std::string trace_path)
 {
+    tlg::name_this_thread("tlg-usb");
     if (!w.platform.hid->init()) {
         std::fprintf(stderr, "Failed to create HID API instance\n");
         return;

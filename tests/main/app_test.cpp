@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -18,6 +17,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include "common/side_threads.h"
 #include "db/db_worker.h"
 #include "main/app.h"
 #include "main/db_results.h"
@@ -265,11 +265,10 @@ TEST_F(ProgramTest, ExitLeavesARecorderWorkerStuckInTheSystemAfterItsLimit)
         << "the database worker was still waited for\n"
         << log;
 
-    // Once free, the worker sees its stop and ends, dropping its platform (and with it this copy).
-    QElapsedTimer t;
-    t.start();
-    while (stuck.use_count() > 1 && t.elapsed() < 10000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The worker's wait was kept as a side thread, as main's end finds it: once
+    // free, the worker sees its stop and ends, dropping its platform (and with
+    // it this copy), and its wait is joined.
+    EXPECT_EQ(tlg::join_side_threads(std::chrono::seconds(10)), std::vector<std::string> {});
     EXPECT_EQ(stuck.use_count(), 1) << "the recorder worker ended once the call came back";
 }
 
@@ -335,13 +334,18 @@ TEST_P(ExitTest, NothingIsShownWhileExitWaitsForABusyWorker)
         else
             QCoreApplication::exit(0);
     });
-    // Should the program wait for its boxes, this ends it, so the test fails instead of hanging.
-    QTimer::singleShot(25000, [&] {
+    // Should the program wait for its boxes, this ends it, so the test fails
+    // instead of hanging. It goes with the test: one left armed would close a
+    // later test's windows.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
         rescued = true;
         QApplication::closeAllWindows();
         for (auto *w : QGuiApplication::topLevelWindows())
             w->close();
     });
+    rescue.start(25000);
     const int status = shell::run_app(options);
     stuck->release();
 

@@ -99,10 +99,14 @@ bool ProgramTest::openers_reaped(int count)
 
 int ProgramTest::run_program(std::shared_ptr<shell::FileChooser> files, int rescue_ms)
 {
-    QTimer::singleShot(rescue_ms, [] {
+    // Goes with this run: one left armed would close a later test's windows.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] {
         for (QWindow *window : QGuiApplication::topLevelWindows())
             window->close();
     });
+    rescue.start(rescue_ms);
     shell::AppOptions options;
     options.files = std::move(files);
     return shell::run_app(options);

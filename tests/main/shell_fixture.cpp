@@ -1,5 +1,8 @@
 #include "shell_fixture.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <fmt/format.h>
 #include <spdlog/sinks/ostream_sink.h>
 
@@ -10,12 +13,11 @@ namespace test {
 
 void ensure_app()
 {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "tlg_shell_tests";
-    static char *argv[] = { name, nullptr };
-    new QApplication(argc, argv);
+    // The shared test main makes it (APP widgets) and drops it after the tests.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        std::fputs("the shell's tests need the QApplication of their main\n", stderr);
+        std::abort();
+    }
 }
 
 std::optional<QString> ScriptedChooser::open_file(const QList<shell::FileFilter> &f, const QString &p)

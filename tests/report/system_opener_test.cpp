@@ -12,20 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/side_threads.h"
 #include "report/report_engine_impl.h"
 #include "report_fixture.h"
 #include "test_files.h"
 
 namespace {
-
-// Threads of this process, as the kernel lists them.
-std::size_t thread_count()
-{
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto &task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
 
 // The calls of one `ended`, from whatever thread they come.
 struct Ended {
@@ -77,7 +69,6 @@ TEST(SystemOpener, TellsOnceHowTheOpenerEndedAndReapsIt)
         { "cannot be run", "exit 0", false, false },
         { "is not on the path", nullptr, false, false },
     };
-    const std::size_t threads_before = thread_count();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         test::TempFolder dir;
@@ -115,12 +106,9 @@ TEST(SystemOpener, TellsOnceHowTheOpenerEndedAndReapsIt)
         std::lock_guard lock(ended.mutex);
         EXPECT_EQ(ended.calls.size(), 1u);
     }
-    // The detached reapers are gone before the test ends: one still exiting while
-    // the process ends can break the leak checker's scan of the threads.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (thread_count() > threads_before && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_LE(thread_count(), threads_before) << "every reaper has ended";
+    // The reapers are side threads, which the program's end joins: none is
+    // left running past main (the test main checks that no thread is left).
+    EXPECT_EQ(tlg::join_side_threads(std::chrono::seconds(20)), std::vector<std::string> {}) << "every reaper ended";
 }
 
 } // namespace

@@ -14,9 +14,12 @@
 #include "app_update_data.h"
 #include "main_window.h"
 #include "theme.h"
+#include "thread_check.h"
 #include "window_data.h"
 
-int main(int argc, char **argv)
+namespace {
+
+int shoot(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -66,4 +69,12 @@ int main(int argc, char **argv)
     });
     auto ran = w.run();
     return ran ? status : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    test::start_check();
+    return test::end_check(shoot(argc, argv));
 }

@@ -1,5 +1,6 @@
 #pragma once
-// One QGuiApplication for the C++ UI tests (timers, palettes, QML need it).
+// The one QGuiApplication of the C++ UI tests (timers, palettes, QML need it):
+// the shared test main makes it before the tests and drops it after them.
 
 #include <QGuiApplication>
 
@@ -7,11 +8,7 @@ namespace ui_test {
 
 inline QGuiApplication &app()
 {
-    static int argc = 1;
-    static char name[] = "tlg_ui_tests";
-    static char *argv[] = { name, nullptr };
-    static QGuiApplication *instance = new QGuiApplication(argc, argv);
-    return *instance;
+    return *qobject_cast<QGuiApplication *>(QCoreApplication::instance());
 }
 
 // Base of fixtures whose members need the application while they are built.

@@ -1,7 +1,10 @@
 #include <cstdio>
 
+#include "thread_check.h"
+
 int main()
 {
+    test::start_check();
     std::puts(PROBE_WORD);
-    return 0;
+    return test::end_check(0);
 }

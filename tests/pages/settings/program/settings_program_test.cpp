@@ -383,10 +383,3 @@ TEST_F(UpdateProgram, AFailedDownloadSaysWhyAndOffersItAgain)
 
 } // namespace
 } // namespace settings_test
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
