@@ -8,7 +8,7 @@ packages=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
-  qml6-module-qt-labs-folderlistmodel qml6-module-qttest
+  qml6-module-qt-labs-folderlistmodel qml6-module-qttest qt6-translations-l10n
   libsqlite3-dev sqlite3 libsqlitecpp-dev libhidapi-dev libcurl4-openssl-dev libssl-dev openssl
   nlohmann-json3-dev libspdlog-dev libfmt-dev libxlsxwriter-dev libarchive-dev zlib1g-dev
   libcsv-dev libexpected-dev

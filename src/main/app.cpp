@@ -19,6 +19,7 @@
 #include "main/handlers.h"
 #include "main/report_opener.h"
 #include "main/settings_file.h"
+#include "main/toolkit_texts.h"
 #include "main/ui_gate.h"
 #include "main/worker_threads.h"
 #include "main_window.h"
@@ -185,6 +186,10 @@ int run_app(const AppOptions &options)
         return 2;
     }
     const QtMessagesToLog qt_messages;
+    // Without them the program still runs, with Qt's dialogs in English.
+    const auto toolkit_texts = install_toolkit_texts(options.toolkit_texts_dir);
+    if (!toolkit_texts)
+        log()->warn("{}", toolkit_texts.error());
     const auto ran = run_parts(options);
     if (auto logger = log())
         logger->flush();

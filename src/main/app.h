@@ -24,6 +24,8 @@ struct AppOptions {
     QString work_dir = QStringLiteral(".");
     std::shared_ptr<FileChooser> files; // null: the platform's dialogs
     TodayFn today; // null: the UTC clock
+    // Where Qt's own Polish texts are read from; empty: Qt's translations folder.
+    QString toolkit_texts_dir;
     // How long shutdown waits for the database worker to finish its queue.
     std::chrono::milliseconds db_drain_limit { 5000 };
     // How long shutdown waits for the recorder worker to see its stop: its

@@ -44,9 +44,21 @@ void EventsData::set_events(TableModel *model)
 
 void EventsData::replace_events(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown)
 {
+    // The rows of a choice land with the first snapshot after it, whichever
+    // command that answers; later ones show the same choice.
+    const EventsChoice choice = current_choice();
+    const bool another = shown_choice_ && *shown_choice_ != choice;
+    shown_choice_ = choice;
     events_->replace(std::move(cells), std::move(shown));
     set_selected_event_index(-1);
     emit events_changed();
+    if (another)
+        emit new_choice_shown();
+}
+
+EventsChoice EventsData::current_choice() const
+{
+    return { filter_date_from_, filter_date_to_, filter_worker_name(), filter_device_type_, filter_event_kind_index_ };
 }
 
 void EventsData::reorder_events(const std::vector<std::uint32_t> &order, int column, bool ascending)

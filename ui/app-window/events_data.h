@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <optional>
 
 #include "callback.h"
 #include "date_value.h"
@@ -15,6 +16,17 @@
 
 class QQmlEngine;
 class QJSEngine;
+
+// What the events table shows: the period, the worker, the device type and
+// the kinds of events.
+struct EventsChoice {
+    DateValue from;
+    DateValue to;
+    QString worker;
+    int device_type = 0;
+    int event_kind_index = 0;
+    friend bool operator==(const EventsChoice &, const EventsChoice &) = default;
+};
 
 class EventsData : public QObject {
     Q_OBJECT
@@ -106,8 +118,13 @@ public:
     void set_events(TableModel *model);
     // The table's rows replaced by rows `shown` of `cells` in the same model
     // (TableModel::replace), so that the page keeps its delegates; the stored
-    // selection is reset to no row, as for a new table.
+    // selection is reset to no row, as for a new table. Rows picked by
+    // another choice than the rows before are announced by
+    // new_choice_shown(); rows of the same choice (a snapshot after a
+    // command, another program's change) are not.
     void replace_events(std::shared_ptr<const TableCells> cells, std::vector<std::uint32_t> shown);
+    // The filters as they are now, which the rows of the next snapshot follow.
+    EventsChoice current_choice() const;
     // The table's rows put in the order `order` gives, in the same model
     // (TableModel::reorder), sorted by `column`; the stored selection is
     // reset to no row, since another row now stands at its place.
@@ -242,6 +259,9 @@ signals:
     void selected_event_index_changed();
     void filter_worker_name_changed();
     void filter_date_from_changed();
+    // The rows now shown are another choice's: the table shows them from the
+    // first, as a page built anew does.
+    void new_choice_shown();
 
 private:
     int today_day_ = 0;
@@ -265,6 +285,8 @@ private:
     bool filter_worker_name_bound_ = true;
     DateValue filter_date_from_ = { 1, 1, 2024 };
     TextListModel *worker_tokens_ = nullptr;
+    // The choice the rows shown were picked by; none before the first rows.
+    std::optional<EventsChoice> shown_choice_;
     ui::Callback<QString, QString, QString, QString> add_event_;
     ui::Callback<QString, QString, QString, QString> delete_event_;
     ui::Callback<QString, QString, QString, QString, QString, QString, QString> edit_event_;

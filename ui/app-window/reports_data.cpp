@@ -37,6 +37,8 @@ void ReportsData::set_report_rows(TableModel *model)
     emit report_rows_changed();
     // Bindings may still hold the old model until they re-evaluate.
     old->deleteLater();
+    if (std::exchange(first_of_new_choice_, false))
+        emit new_choice_shown();
 }
 
 void ReportsData::preview_asked(const PreviewChoice &choice)
@@ -44,7 +46,10 @@ void ReportsData::preview_asked(const PreviewChoice &choice)
     if (preview_choice_ == choice)
         return;
     preview_choice_ = choice;
+    first_of_new_choice_ = true;
     set_report_rows(new TableModel(QList<QStringList> {}));
+    // The answer that follows is the first of this choice too.
+    first_of_new_choice_ = true;
 }
 
 QString ReportsData::report_worker_name() const

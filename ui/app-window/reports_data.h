@@ -68,7 +68,9 @@ public:
     TextListModel *report_worker_names() const { return report_worker_names_; }
     TableModel *report_rows() const { return report_rows_; }
     // Replaces the table whole and takes ownership of `model`; the stored
-    // selection is reset to no row, since the old rows are gone.
+    // selection is reset to no row, since the old rows are gone. The rows
+    // emptied for another choice (preview_asked) and the first rows set
+    // after them are announced by new_choice_shown().
     void set_report_rows(TableModel *model);
     int selected_report_row() const { return selected_report_row_; }
     void set_selected_report_row(int value)
@@ -120,6 +122,8 @@ public:
     // A preview request for `choice` was sent. Rows of another choice are
     // emptied at once, so that until its answer lands they never stand under
     // it (M49); rows of the same choice stay until the answer replaces them.
+    // The answer to another choice is shown from its first row, one to the
+    // same choice where the view stands.
     void preview_asked(const PreviewChoice &choice);
     // The choice the rows shown answer or wait for; none before the first request.
     const std::optional<PreviewChoice> &preview_choice() const { return preview_choice_; }
@@ -131,6 +135,9 @@ signals:
     void selected_report_row_changed();
     void report_worker_name_changed();
     void report_date_from_changed();
+    // The rows now shown are another choice's (emptied for it, or its
+    // answer): the table shows them from the first, as a page built anew does.
+    void new_choice_shown();
 
 private:
     int report_device_type_ = 720;
@@ -153,4 +160,6 @@ private:
     ui::Callback<> refresh_report_;
     NewestRequest preview_requests_;
     std::optional<PreviewChoice> preview_choice_;
+    // The next rows set are the first of another choice than those before.
+    bool first_of_new_choice_ = false;
 };

@@ -143,6 +143,22 @@ Item {
         onTriggered: table.keep_within_rows()
     }
 
+    // Rows of another choice are shown from the first, as a table built
+    // anew shows them; where the old rows stood is of no use to them.
+    function show_first_rows() {
+        bottom_before_change = -1
+        change_done.stop()
+        view.forceLayout()
+        const animate = view.animate
+        view.animate = false
+        // A view with no cells yet (its first turn) builds them from the top.
+        if (view.rows > 0 && first_cells.arrived && view.topRow >= 0)
+            view.positionViewAtRow(0, TableView.AlignTop)
+        else
+            view.contentY = view.originY
+        view.animate = animate
+    }
+
     function choose(row) {
         if (row < 0 || row >= view.rows)
             return

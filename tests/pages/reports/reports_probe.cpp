@@ -162,3 +162,14 @@ void ReportsProbe::use_page_handler()
         shell::on_page_changed(ui, page, &fixed_today, shell::DbTx());
     });
 }
+
+void ReportsProbe::use_preview_handler()
+{
+    auto [tx, rx] = tlg::channel<db::DbCommand>();
+    db_tx_ = std::make_unique<tlg::Sender<db::DbCommand>>(std::move(tx));
+    db_rx_ = std::make_unique<tlg::Receiver<db::DbCommand>>(std::move(rx));
+    globals_.reports_data()->on_refresh_report([this, ui = shell::ui_of(globals_)] {
+        add({ QStringLiteral("refresh_report") });
+        shell::on_refresh_report(ui, *db_tx_);
+    });
+}

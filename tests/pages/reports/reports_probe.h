@@ -8,8 +8,11 @@
 #include <QPointer>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 
+#include "common/channel.h"
+#include "db/db_command.h"
 #include "page_probe.h"
 
 class ReportsProbe : public PageProbe {
@@ -37,12 +40,19 @@ public:
     Q_INVOKABLE QVariantList ticks() const;
     // The handler of the page switch, as the shell registers it.
     Q_INVOKABLE void use_page_handler();
+    // refresh_report runs the shell's own handler, still recorded: a pick
+    // asks for its choice's preview (rows of another choice emptied, M49),
+    // and load_generated_preview answers the newest request.
+    Q_INVOKABLE void use_preview_handler();
     // Whether `popup` was still open while the last joint-report callback ran.
     Q_INVOKABLE void watch(QObject *popup) { watched_ = popup; }
     Q_INVOKABLE bool watched_was_open() const { return watched_was_open_; }
 
 private:
     std::optional<QFont> font_before_;
+    // Where the shell's handlers send the preview requests; nobody answers them.
+    std::unique_ptr<tlg::Sender<db::DbCommand>> db_tx_;
+    std::unique_ptr<tlg::Receiver<db::DbCommand>> db_rx_;
     QPointer<QObject> watched_;
     bool watched_was_open_ = false;
 };

@@ -54,6 +54,12 @@ Item {
 
     // A new page shows no current row, so nothing may act on an old one.
     Component.onCompleted: EventsData.selected_event_index = -1
+    // Rows of another period, worker, device type or kind are shown from the
+    // first, as on a new page; a snapshot of the same choice leaves the view.
+    Connections {
+        target: EventsData
+        function onNew_choice_shown() { table.show_first_rows() }
+    }
 
     function date_text(date) {
         const two = (n) => (n <= 9 ? "0" : "") + n

@@ -131,12 +131,16 @@ Item {
     }
 
     // Follows ReportsData.report_rows, which every preview replaces and a
-    // sort reorders in place; a new preview is shown from its first row, a
-    // sorted one where the view stands.
+    // sort reorders in place. Rows of another choice are shown from the
+    // first row; a preview of the same choice, or a sorted one, where the
+    // view stands.
     PreviewRows {
         id: preview_rows
         source: ReportsData.report_rows
-        onSource_changed: table.view.contentY = 0
+    }
+    Connections {
+        target: ReportsData
+        function onNew_choice_shown() { table.show_first_rows() }
     }
 
     Component { id: multi_component; MultiReportDialog {} }

@@ -55,6 +55,23 @@ QStringList EventsRig::stored_events() const
     return rows;
 }
 
+bool EventsRig::store_elsewhere(const QString &token, const QString &at, const QString &marker)
+{
+    try {
+        SQLite::Database other(shell_.db_path().toStdString(), SQLite::OPEN_READWRITE);
+        other.setBusyTimeout(10000);
+        SQLite::Statement add(other,
+            "INSERT INTO events (card_id, worker_id, device_id, occurred_at, event_type, event_marker, event_source) "
+            "SELECT id, worker_id, (SELECT MIN(id) FROM devices), ?2, 'RFID', ?3, 'USB' FROM cards WHERE token = ?1");
+        add.bind(1, token.toStdString());
+        add.bind(2, at.toStdString());
+        add.bind(3, marker.toStdString());
+        return add.exec() == 1;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 bool EventsRig::hold_write_lock()
 {
     try {

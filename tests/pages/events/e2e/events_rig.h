@@ -34,6 +34,9 @@ public:
     // one text per row, oldest id first, "id|worker|card|occurred_at|type|
     // marker|origin|based_on" (an empty field for NULL).
     Q_INVOKABLE QStringList stored_events() const;
+    // Another program stores a reading of card `token` at `at` (as stored,
+    // "YYYY-MM-DDTHH:MM:SSZ") with `marker`; false when it could not.
+    Q_INVOKABLE bool store_elsewhere(const QString &token, const QString &at, const QString &marker);
     // Another program takes the register's write lock and keeps it until
     // release_write_lock(); false when it could not take it.
     Q_INVOKABLE bool hold_write_lock();
