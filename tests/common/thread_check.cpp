@@ -1,6 +1,8 @@
 #include "thread_check.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -64,6 +66,13 @@ int end_check(int status)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         left = other_threads();
     }
+    // On a desktop (the screenshot tools run on X), the accessibility bridge
+    // opens Qt's D-Bus connection, whose thread is a global of Qt's that only
+    // its static destruction ends and joins, after main and before the leak
+    // checker. Nothing a program can call ends it sooner. Tests run
+    // offscreen, where no bridge is made, so there it is never excused.
+    if (const char *platform = std::getenv("QT_QPA_PLATFORM"); platform && std::strcmp(platform, "xcb") == 0)
+        std::erase_if(left, [](const ThreadSeen &t) { return t.name == "QDBusConnection"; });
     for (const ThreadSeen &t : left)
         std::fprintf(stderr, "Thread left at exit: tid %d \"%s\"\n", static_cast<int>(t.tid), t.name.c_str());
     if (left.empty())
