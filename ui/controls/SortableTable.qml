@@ -144,11 +144,16 @@ Item {
     }
 
     // Rows of another choice are shown from the first, as a table built
-    // anew shows them; where the old rows stood is of no use to them.
+    // anew shows them; where the old rows stood is of no use to them. A view
+    // at its top already builds them there, reusing its cells; one scrolled
+    // away is sent to the top before it lays them out. Rows that went were
+    // laid out as they went (keep_within_rows), so the view is never behind
+    // on rows it no longer has.
     function show_first_rows() {
+        if (view.topRow <= 0 && Math.abs(view.contentY - view.originY) < 0.5)
+            return
         bottom_before_change = -1
         change_done.stop()
-        view.forceLayout()
         const animate = view.animate
         view.animate = false
         // A view with no cells yet (its first turn) builds them from the top.
