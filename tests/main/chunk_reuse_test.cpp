@@ -22,18 +22,19 @@
 #include "shell_fixture.h"
 #include "table_model.h"
 #include "tokens_data.h"
+#include "worker_window_fixture.h"
 
 namespace {
 
-using test::WindowTest;
+using test::WorkerWindowTest;
 
 constexpr int first_events = 1000;
 
-class ChunkReuse : public WindowTest {
+class ChunkReuse : public WorkerWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        WorkerWindowTest::SetUp();
         {
             auto db = db::open_connection(path()).value();
             ASSERT_TRUE(db::create_schema(*db));
@@ -44,36 +45,13 @@ protected:
                      "('00000000A3', NULL)");
             add_events(*db, 1, first_events);
         }
-        auto created = MainWindow::create();
-        ASSERT_TRUE(created) << created.error().toStdString();
-        window = std::move(*created);
-        ui = shell::ui_of(*window);
-        const shell::UiRef ref = shell::weak_ui(window.get());
-        auto started = db::start_db_thread(
-            db::DbWorkerConfig { path(), std::make_shared<shell::DbSink>(gate, ref, nullptr), nullptr });
-        ASSERT_TRUE(started);
-        db_tx = std::move(started->first);
-        db_thread = std::move(started->second);
-        shell::HandlerServices services { ref, std::make_shared<test::ScriptedChooser>(),
-            [] {
-                return tlg::Date { 1, 3, 2024 };
-            },
-            nullptr, dir.path() };
-        shell::register_other_handlers(ui, services, db_tx, usb.first);
+        start_window();
+        if (HasFatalFailure())
+            return;
         window->window()->show();
         ASSERT_TRUE(spin_until([&] { return shown_table() && shown_table()->row_count() == first_events; }))
             << "first load";
     }
-    void TearDown() override
-    {
-        db_tx.reset();
-        window.reset();
-        if (db_thread.joinable())
-            db_thread.join();
-        gate->close();
-        WindowTest::TearDown();
-    }
-    std::string path() const { return dir.filePath("tlg.db").toStdString(); }
     // A connection of another program, which waits while the worker reads.
     SQLite::Database other_program() const
     {
@@ -137,14 +115,6 @@ protected:
     {
         return spin_until([&] { return differs_from_file().empty(); });
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
-    shell::Ui ui;
-    std::shared_ptr<shell::UiGate> gate = std::make_shared<shell::UiGate>();
-    db::DbSender db_tx;
-    std::thread db_thread;
-    std::pair<shell::UsbTx, tlg::Receiver<usb::UsbCommand>> usb = tlg::channel<usb::UsbCommand>();
 };
 
 // The chunks a list of `rows` read whole is made of.

@@ -20,12 +20,13 @@
 #include "program_fixture.h"
 #include "shell_fixture.h"
 #include "table_model.h"
+#include "worker_window_fixture.h"
 #include "workers_data.h"
 
 namespace {
 
 using shell::MemoryReturnPhase;
-using test::WindowTest;
+using test::WorkerWindowTest;
 using namespace std::chrono_literals;
 
 MemoryReturnPhase phase()
@@ -33,28 +34,15 @@ MemoryReturnPhase phase()
     return shell::memory_return_state().phase;
 }
 
-class MemoryReturn : public WindowTest {
+class MemoryReturn : public WorkerWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        WorkerWindowTest::SetUp();
         start_returns = shell::memory_returns();
-        auto created = MainWindow::create();
-        ASSERT_TRUE(created) << created.error().toStdString();
-        window = std::move(*created);
-        ui = shell::ui_of(*window);
-        const shell::UiRef ref = shell::weak_ui(window.get());
-        auto started = db::start_db_thread(
-            db::DbWorkerConfig { path(), std::make_shared<shell::DbSink>(gate, ref, nullptr), nullptr });
-        ASSERT_TRUE(started);
-        db_tx = std::move(started->first);
-        db_thread = std::move(started->second);
-        shell::HandlerServices services { ref, std::make_shared<test::ScriptedChooser>(),
-            [] {
-                return tlg::Date { 1, 3, 2024 };
-            },
-            nullptr, dir.path() };
-        shell::register_other_handlers(ui, services, db_tx, usb.first);
+        start_window();
+        if (HasFatalFailure())
+            return;
         QObject::connect(ui.events, &EventsData::events_changed, [this] {
             ++snapshots;
             frames_when_shown.push_back(at_frames.size());
@@ -72,14 +60,8 @@ protected:
         shell::set_memory_return_quiet(1s);
         // A return still waiting is not carried into the next case.
         spin_until([] { return phase() == MemoryReturnPhase::idle; });
-        db_tx.reset();
-        window.reset();
-        if (db_thread.joinable())
-            db_thread.join();
-        gate->close();
-        WindowTest::TearDown();
+        WorkerWindowTest::TearDown();
     }
-    std::string path() const { return dir.filePath("tlg.db").toStdString(); }
     // The events page's refresh, until its own snapshot and the loop head's have landed.
     bool refresh()
     {
@@ -95,13 +77,6 @@ protected:
         return spin_until([&] { return at_frames.size() > before; });
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<MainWindow> window;
-    shell::Ui ui;
-    std::shared_ptr<shell::UiGate> gate = std::make_shared<shell::UiGate>();
-    db::DbSender db_tx;
-    std::thread db_thread;
-    std::pair<shell::UsbTx, tlg::Receiver<usb::UsbCommand>> usb = tlg::channel<usb::UsbCommand>();
     int start_returns = 0;
     int snapshots = 0;
     std::vector<int> at_frames;
