@@ -125,38 +125,83 @@ CheckedName check_full_name(std::string_view text)
     return check_words(text, 2);
 }
 
+namespace {
+// The length of the well-formed UTF-8 sequence at `i` (no overlong form, no
+// surrogate, nothing past U+10FFFF), or 0 when the byte there starts none.
+std::size_t well_formed_at(std::string_view s, std::size_t i)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    char32_t cp = 0, min = 0;
+    if (b0 < 0x80)
+        return 1;
+    if ((b0 & 0xE0) == 0xC0)
+        n = 1, cp = b0 & 0x1F, min = 0x80;
+    else if ((b0 & 0xF0) == 0xE0)
+        n = 2, cp = b0 & 0x0F, min = 0x800;
+    else if ((b0 & 0xF8) == 0xF0)
+        n = 3, cp = b0 & 0x07, min = 0x10000;
+    else
+        return 0;
+    for (std::size_t k = 1; k <= n; ++k) {
+        if (i + k >= s.size())
+            return 0;
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n + 1;
+}
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+} // namespace
+
 bool is_valid_utf8(std::string_view s)
 {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        std::size_t n = 0;
-        char32_t cp = 0, min = 0;
-        if (b0 < 0x80) {
-            ++i;
-            continue;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            n = 1, cp = b0 & 0x1F, min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            n = 2, cp = b0 & 0x0F, min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            n = 3, cp = b0 & 0x07, min = 0x10000;
-        } else {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = well_formed_at(s, i);
+        if (n == 0)
             return false;
-        }
-        for (std::size_t k = 1; k <= n; ++k) {
-            if (i + k >= s.size())
-                return false;
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if ((b & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
+        i += n;
     }
     return true;
+}
+
+std::string shown_text(std::string_view stored)
+{
+    std::string shown;
+    shown.reserve(stored.size());
+    for (std::size_t i = 0; i < stored.size();) {
+        const std::size_t n = well_formed_at(stored, i);
+        if (n == 0) {
+            shown.append(replacement);
+            ++i;
+        } else {
+            shown.append(stored.substr(i, n));
+            i += n;
+        }
+    }
+    return shown;
+}
+
+bool shown_as(std::string_view stored, std::string_view shown)
+{
+    // Well-formed text is shown as it stands; only stray bytes take the long way.
+    if (stored == shown)
+        return true;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < stored.size();) {
+        const std::size_t n = well_formed_at(stored, i);
+        const std::string_view part = n == 0 ? replacement : stored.substr(i, n);
+        if (shown.substr(at, part.size()) != part)
+            return false;
+        at += part.size();
+        i += n == 0 ? 1 : n;
+    }
+    return at == shown.size();
 }
 
 std::string display_name(std::string_view first, std::string_view last)

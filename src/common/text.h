@@ -47,6 +47,14 @@ CheckedName check_full_name(std::string_view text);
 // Whether `text` is well-formed UTF-8 (no overlongs, no surrogates).
 bool is_valid_utf8(std::string_view text);
 
+// Stored text as the window shows it, and so as the window sends it back:
+// well-formed UTF-8, each byte that starts no well-formed sequence (a name
+// written in another encoding) replaced by U+FFFD, all else as it stands (a
+// leading U+FEFF included).
+std::string shown_text(std::string_view stored);
+// Whether `stored` is shown as `shown`: shown_text(stored) == shown, without making it.
+bool shown_as(std::string_view stored, std::string_view shown);
+
 // "first last", nothing trimmed.
 std::string display_name(std::string_view first, std::string_view last);
 // display_name into `name`, which keeps its storage when it is large enough.

@@ -10,6 +10,7 @@
 #include "common/logging.h"
 #include "common/text.h"
 #include "db/download_store.h"
+#include "db/worker_lookup.h"
 #include "db/worker_state.h"
 
 namespace db {
@@ -38,34 +39,29 @@ std::optional<std::int64_t> card_id(const std::optional<CardRow> &card)
     return card ? std::optional(card->id) : std::nullopt;
 }
 
-// Display names here resolve with missing words as empty texts.
+// The worker the name finds; a name of fewer than two words that no one
+// bears takes its missing words as empty names.
 std::optional<std::int64_t> lookup_worker(SQLite::Database &db, const std::string &name)
 {
-    const auto parts = tlg::split_display_name(name);
-    SQLite::Statement q(db, "SELECT id FROM workers WHERE first_name = ?1 AND last_name = ?2 LIMIT 1");
-    q.bind(1, parts.first);
-    q.bind(2, parts.last);
-    if (!q.executeStep())
-        return std::nullopt;
-    return q.getColumn(0).getInt64();
+    auto found = find_worker(db, WorkerName(name, FewWords::as_empty));
+    if (!found)
+        throw SQLite::Exception(found.error().message, found.error().code);
+    return *found;
 }
 
-// Whether worker `id` bears display name `name` (M44, M48): her names joined
-// by one blank, as the pickers show her, are the name, or they are its first
-// two words. Names stored by another program may hold blanks of their own
-// ("Anna Maria", "Jan "), and the picker then sends more words than two.
+// Whether worker `id` bears display name `name` (M44, M48): the window shows
+// her so, or her names are its first two words. Names stored by another
+// program may hold blanks of their own ("Anna Maria", "Jan "), and the picker
+// then sends more words than two.
 bool worker_named(SQLite::Database &db, std::int64_t id, const std::string &name)
 {
     SQLite::Statement q(db, "SELECT first_name, last_name FROM workers WHERE id = ?1");
     q.bind(1, id);
     if (!q.executeStep())
         return false;
-    const std::string first = q.getColumn(0).getString();
-    const std::string last = q.getColumn(1).getString();
-    if (tlg::display_name(first, last) == name)
-        return true;
-    const auto parts = tlg::split_display_name(name);
-    return parts.first == first && parts.last == last;
+    const Worker w { id, q.getColumn(0).getString(), q.getColumn(1).getString(), {}, {}, {} };
+    const WorkerName named(name, FewWords::as_empty);
+    return named.borne_by(w) || named.words_of(w);
 }
 
 // The worker a row with `card` and display name `name` belongs to. Of

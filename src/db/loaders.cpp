@@ -676,7 +676,8 @@ tl::expected<TokensByName, std::string> load_tokens_by_worker_name(SQLite::Datab
             auto token = opt_text(q, 3);
             if (!token)
                 continue;
-            map[tlg::display_name(req_text(q, 1), req_text(q, 2))].push_back(std::move(*token));
+            // By the name as the window shows it, which is what the window asks with.
+            map[tlg::shown_text(tlg::display_name(req_text(q, 1), req_text(q, 2)))].push_back(std::move(*token));
         }
         return map;
     });

@@ -25,6 +25,26 @@ const EventList *listed_events(WorkerState &s)
     return s.refresh_lists() ? &s.event_records : nullptr;
 }
 
+// Why a worker's report could not be made, for the user.
+std::string why_left_out(const std::string &error)
+{
+    if (error == report_name_not_two_words || error == report_no_such_worker)
+        return "nie ma go w rejestrze";
+    return error;
+}
+
+// The workers a joint report was written without, and why; a long list names the first few.
+std::string left_out_text(const std::vector<std::pair<std::string, std::string>> &left_out)
+{
+    constexpr std::size_t named = 10;
+    std::string text = "Raport zbiorczy zapisano bez pracowników, dla których nie udało się obliczyć raportu: ";
+    for (std::size_t i = 0; i < left_out.size() && i < named; ++i)
+        text += fmt::format("{}{} ({})", i == 0 ? "" : ", ", left_out[i].first, why_left_out(left_out[i].second));
+    if (left_out.size() > named)
+        text += fmt::format(" i {} innych", left_out.size() - named);
+    return text + ".";
+}
+
 } // namespace
 
 CommandResult handle(WorkerState &s, GenerateReportTable &cmd)
@@ -79,11 +99,13 @@ CommandResult handle(WorkerState &s, GenerateJointReport &cmd)
             names.push_back(name);
     std::vector<report::ReportEntry> all;
     std::size_t computed = 0;
+    std::vector<std::pair<std::string, std::string>> left_out;
     s.reports->workers_report_data(
         s.db(), names, cmd.device_type, cmd.date_from, cmd.date_to,
         [&](const std::string &name, auto entries) {
             if (!entries) {
                 log->error("Błąd generowania raportu dla {}: {}", name, entries.error());
+                left_out.emplace_back(name, entries.error());
                 return;
             }
             ++computed;
@@ -102,6 +124,8 @@ CommandResult handle(WorkerState &s, GenerateJointReport &cmd)
             return ui_gone();
         return abandon(fmt::format("błąd generowania wspólnego raportu {}", written.error()));
     }
+    if (!left_out.empty() && !s.events->user_error(left_out_text(left_out)))
+        return ui_gone();
     return {};
 }
 

@@ -1,10 +1,12 @@
 #include "db/worker_commands.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <fmt/format.h>
 
 #include "common/logging.h"
 #include "common/text.h"
+#include "db/worker_lookup.h"
 #include "db/worker_state.h"
 
 namespace db {
@@ -46,19 +48,7 @@ tl::expected<std::optional<std::int64_t>, DbError> resolve_worker(
 {
     if (!name)
         return std::optional<std::int64_t>();
-    const auto parts = tlg::split_display_name(*name);
-    if (parts.words < 2)
-        return std::optional<std::int64_t>();
-    try {
-        SQLite::Statement q(connection, "SELECT id FROM workers WHERE first_name = ?1 AND last_name = ?2 LIMIT 1");
-        q.bind(1, parts.first);
-        q.bind(2, parts.last);
-        if (!q.executeStep())
-            return std::optional<std::int64_t>();
-        return std::optional<std::int64_t>(q.getColumn(0).getInt64());
-    } catch (const std::exception &e) {
-        return tl::unexpected(db_error_of(e));
-    }
+    return find_worker(connection, WorkerName(*name, FewWords::find_none));
 }
 
 tl::expected<Card, DbError> add_card_for_worker(
@@ -128,11 +118,25 @@ CommandResult handle(WorkerState &s, AddWorker &cmd)
     return s.publish_snapshot(own);
 }
 
+namespace {
+
+// The workers a worker's row names, as the window shows them, or none: the
+// user is then told (another program may have removed her meanwhile).
+tl::expected<std::vector<std::int64_t>, DbError> row_workers(
+    WorkerState &s, const std::string &name, const std::string &position, const std::string &department)
+{
+    return find_workers(s.db(), WorkerName(name, FewWords::find_none, ShownPost { position, department }));
+}
+
+std::string not_in_register(std::string_view what, const std::string &name)
+{
+    return fmt::format("Nie {} pracownika {}: nie ma go już w rejestrze.", what, tlg::quoted(name));
+}
+
+} // namespace
+
 CommandResult handle(WorkerState &s, EditWorker &cmd)
 {
-    const auto old_name = tlg::split_display_name(cmd.name);
-    if (old_name.words < 2)
-        return abandon("Invalid old name format");
     const auto checked = tlg::check_full_name(cmd.new_name);
     if (checked.fault != tlg::NameFault::none)
         return refuse_name(s, "worker not changed",
@@ -144,31 +148,37 @@ CommandResult handle(WorkerState &s, EditWorker &cmd)
                               "spacji."));
     const auto new_name = tlg::split_display_name(checked.value);
     try {
-        SQLite::Statement q(s.db(),
-            "UPDATE workers SET first_name = ?1, last_name = ?2, position = ?3, "
-            "department = ?4 WHERE first_name = ?5 AND last_name = ?6 AND position = ?7 "
-            "AND department = ?8");
-        q.bind(1, new_name.first);
-        q.bind(2, new_name.last);
-        q.bind(3, cmd.new_position);
-        q.bind(4, cmd.new_department);
-        q.bind(5, old_name.first);
-        q.bind(6, old_name.last);
-        q.bind(7, cmd.position);
-        q.bind(8, cmd.department);
-        q.exec();
+        SQLite::Transaction transaction(s.db(), SQLite::TransactionBehavior::IMMEDIATE);
+        const auto ids = row_workers(s, cmd.name, cmd.position, cmd.department);
+        if (!ids)
+            return database_failure(ids.error());
+        if (ids->empty())
+            return refuse_name(s, "Worker not found", not_in_register("zmieniono", cmd.name));
+        SQLite::Statement q(
+            s.db(), "UPDATE workers SET first_name = ?1, last_name = ?2, position = ?3, department = ?4 WHERE id = ?5");
+        for (const std::int64_t id : *ids) {
+            q.reset();
+            q.bind(1, new_name.first);
+            q.bind(2, new_name.last);
+            q.bind(3, cmd.new_position);
+            q.bind(4, cmd.new_department);
+            q.bind(5, id);
+            q.exec();
+        }
+        transaction.commit();
         s.change_stored = true;
     } catch (const std::exception &e) {
         return database_failure(e);
     }
-    auto it = std::find_if(s.workers.begin(), s.workers.end(), [&](const Worker &w) {
-        return w.first_name == old_name.first && w.last_name == old_name.last && w.position == cmd.position
-            && w.department == cmd.department;
-    });
+    // Only the first match in the lists changes here, and the cards and events keep showing
+    // the old name: namesakes and the new name on them come with the loop head's reload.
+    const auto listed
+        = WorkerName(cmd.name, FewWords::find_none, ShownPost { cmd.position, cmd.department }).find_in(s.workers);
+    const auto it = listed.empty()
+        ? s.workers.end()
+        : std::find_if(s.workers.begin(), s.workers.end(), [&](const Worker &w) { return w.id == listed.front(); });
     if (it == s.workers.end())
         return abandon("Worker not found");
-    // Only that first match changes here, and the cards and events keep showing the
-    // old name: namesakes and the new name on them come with the loop head's reload.
     auto own = s.own_snapshot();
     auto &edited = own.workers[static_cast<std::size_t>(it - s.workers.begin())];
     edited.first_name = new_name.first;
@@ -182,18 +192,20 @@ CommandResult handle(WorkerState &s, EditWorker &cmd)
 
 CommandResult handle(WorkerState &s, DeleteWorker &cmd)
 {
-    const auto name = tlg::split_display_name(cmd.name);
-    if (name.words < 2)
-        return abandon("Invalid name format");
     try {
-        SQLite::Statement q(s.db(),
-            "DELETE FROM workers WHERE first_name = ?1 AND last_name = ?2 AND "
-            "position = ?3 AND department = ?4");
-        q.bind(1, name.first);
-        q.bind(2, name.last);
-        q.bind(3, cmd.position);
-        q.bind(4, cmd.department);
-        q.exec();
+        SQLite::Transaction transaction(s.db(), SQLite::TransactionBehavior::IMMEDIATE);
+        const auto ids = row_workers(s, cmd.name, cmd.position, cmd.department);
+        if (!ids)
+            return database_failure(ids.error());
+        if (ids->empty())
+            return refuse_name(s, "Worker not found", not_in_register("usunięto", cmd.name));
+        SQLite::Statement q(s.db(), "DELETE FROM workers WHERE id = ?1");
+        for (const std::int64_t id : *ids) {
+            q.reset();
+            q.bind(1, id);
+            q.exec();
+        }
+        transaction.commit();
         s.change_stored = true;
     } catch (const std::exception &e) {
         return database_failure(e);

@@ -20,7 +20,7 @@ std::optional<std::string> name_refusal(const tlg::CheckedName &checked, std::st
 tl::expected<Worker, DbError> insert_worker(SQLite::Database &connection, const std::string &first_name,
     const std::string &last_name, const std::string &position, const std::string &department);
 
-// The first worker with the first two words of `name`; none for fewer than two words.
+// The first worker `name` finds (db/worker_lookup.h); none for a name of fewer than two words that no one bears.
 tl::expected<std::optional<std::int64_t>, DbError> resolve_worker(
     SQLite::Database &connection, const std::optional<std::string> &name);
 

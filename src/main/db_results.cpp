@@ -11,30 +11,25 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/text.h"
 #include "device_entry_model.h"
 #include "devices_data.h"
 #include "events_data.h"
 #include "int_list_model.h"
+#include "main/memory_return.h"
+#include "main/table_order.h"
 #include "report/report_engine_impl.h"
 #include "reports_data.h"
 #include "settings_data.h"
+#include "stored_text.h"
 #include "table_model.h"
 #include "text_list_model.h"
 #include "tokens_data.h"
 #include "window_data.h"
 #include "workers_data.h"
 
-#include "common/text.h"
-#include "main/memory_return.h"
-#include "main/table_order.h"
-
 namespace shell {
 namespace {
-
-QString qs(const std::string &s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Lists are refilled only when they change: a reset makes every view that
 // shows one build its delegates anew.
@@ -80,7 +75,7 @@ QHash<QString, int> card_event_counts(const CardTotals &by_id, const std::vector
     counts.reserve(static_cast<qsizetype>(by_id.size()));
     for (const auto &c : cards) {
         if (const auto found = by_id.find(c.id); found != by_id.end())
-            counts.insert(qs(c.token), found->second);
+            counts.insert(stored_text(c.token), found->second);
     }
     return counts;
 }
@@ -97,18 +92,27 @@ WorkerDeleteCountsByRow worker_delete_counts(
 WorkerDeleteCountsByRow worker_delete_counts(
     const std::vector<db::Worker> &workers, const std::vector<db::Card> &cards, const WorkerPairTotals &events)
 {
-    // Workers the command cannot tell apart share one group.
-    using Key = std::array<std::string_view, 4>;
+    // Workers the command cannot tell apart share one group: those the
+    // window shows with one name, position and department. The row's own
+    // worker bears its name, so the command never falls back to the name's
+    // first two words for a row of this table.
+    using Key = std::array<std::string, 3>;
+    const auto key_of = [](const db::Worker &w) {
+        return Key { tlg::shown_text(tlg::display_name(w.first_name, w.last_name)), tlg::shown_text(w.position),
+            tlg::shown_text(w.department) };
+    };
     std::map<Key, std::size_t> group_of_key;
     std::unordered_map<std::int64_t, std::size_t> group_of_worker;
+    std::vector<std::size_t> group_of_row;
     std::vector<WorkerDeleteCounts> groups;
+    group_of_row.reserve(workers.size());
     for (const auto &w : workers) {
-        const auto [at, added]
-            = group_of_key.try_emplace(Key { w.first_name, w.last_name, w.position, w.department }, groups.size());
+        const auto [at, added] = group_of_key.try_emplace(key_of(w), groups.size());
         if (added)
             groups.emplace_back();
         ++groups[at->second].workers;
         group_of_worker.emplace(w.id, at->second);
+        group_of_row.push_back(at->second);
     }
     if (groups.empty())
         return {};
@@ -135,19 +139,10 @@ WorkerDeleteCountsByRow worker_delete_counts(
     }
 
     WorkerDeleteCountsByRow counts;
-    for (const auto &w : workers) {
-        QStringList cells = worker_row(w);
+    for (std::size_t i = 0; i < workers.size(); ++i) {
+        QStringList cells = worker_row(workers[i]);
         cells.removeLast();
-        // The command gets the cells as the window shows them and splits the name.
-        const std::string name = cells[0].toStdString();
-        const std::string position = cells[1].toStdString();
-        const std::string department = cells[2].toStdString();
-        const auto parts = tlg::split_display_name(name);
-        if (parts.words < 2)
-            continue;
-        const auto found = group_of_key.find(Key { parts.first, parts.last, position, department });
-        if (found != group_of_key.end())
-            counts.insert(std::move(cells), groups[found->second]);
+        counts.insert(std::move(cells), groups[group_of_row[i]]);
     }
     return counts;
 }
@@ -222,7 +217,7 @@ void apply_snapshot(const Ui &ui, const db::Snapshot &s, SnapshotEvents made)
     QStringList names;
     names.reserve(static_cast<qsizetype>(s.names.size()));
     for (const auto &n : s.names)
-        names.append(qs(n));
+        names.append(stored_text(n));
     refill(ui.tokens->assign_worker_names(), names);
     refill(ui.events->worker_names(), QStringList { QString::fromLatin1(all_workers) } + names);
 
@@ -266,7 +261,7 @@ void apply_worker_tokens(const Ui &ui, const std::vector<std::string> &tokens, s
         return;
     QStringList items;
     for (const auto &t : tokens)
-        items.append(qs(t));
+        items.append(stored_text(t));
     ui.events->worker_tokens()->set_items(items);
 }
 
@@ -281,11 +276,11 @@ void apply_report_table(
     for (const auto &r : report::report_table_rows(std::move(entries))) {
         QStringList cells;
         for (const auto &c : r)
-            cells.append(qs(c));
+            cells.append(stored_text(c));
         rows.append(cells);
     }
     ui.reports->set_report_rows(new TableModel(std::move(rows)));
-    ui.reports->set_report_worker_name(qs(worker_name));
+    ui.reports->set_report_worker_name(stored_text(worker_name));
 }
 
 void notify_events_stored(const Ui &ui)
@@ -358,7 +353,7 @@ bool DbSink::events_stored()
 
 bool DbSink::user_error(std::string text)
 {
-    return post([notice = notice_, text = qs(text)](const Ui &) {
+    return post([notice = notice_, text = stored_text(text)](const Ui &) {
         if (notice)
             notice(text);
     });

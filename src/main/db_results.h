@@ -30,10 +30,9 @@ QHash<QString, int> card_event_counts(const db::EventList &events, const std::ve
 QHash<QString, int> card_event_counts(const CardTotals &events, const std::vector<db::Card> &cards);
 
 // For every worker row, what deleting it removes, as the delete command
-// matches and the schema cascades: the workers with the first two words of
-// the row's name as first and last name and the same position and department,
-// their cards, and every event of those cards or naming those workers. Rows
-// that delete nothing are left out.
+// matches and the schema cascades: the workers shown with the row's name,
+// position and department, their cards, and every event of those cards or
+// naming those workers.
 WorkerDeleteCountsByRow worker_delete_counts(
     const std::vector<db::Worker> &workers, const std::vector<db::Card> &cards, const db::EventList &events);
 // The same from the events' tallies.

@@ -9,17 +9,13 @@
 #include "device_link_data.h"
 #include "devices_data.h"
 #include "firmware_data.h"
+#include "stored_text.h"
 #include "table_model.h"
 #include "tokens_data.h"
 #include "window_data.h"
 
 namespace shell {
 namespace {
-
-QString qs(const std::string &s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 int clamp_size(std::uint64_t size)
 {
@@ -111,12 +107,12 @@ bool UsbSink::show_device_found()
 }
 bool UsbSink::show_device_connected(std::string mac, std::int32_t model, std::uint8_t fw, std::string fw_text)
 {
-    return post([mac = qs(mac), model, fw, text = qs(fw_text)](
+    return post([mac = stored_text(mac), model, fw, text = stored_text(fw_text)](
                     const Ui &ui) { show_device_identified(ui, mac, model, fw, text); });
 }
 bool UsbSink::show_device_state(std::int32_t model, std::uint8_t fw, std::string fw_text)
 {
-    return post([model, fw, text = qs(fw_text)](
+    return post([model, fw, text = stored_text(fw_text)](
                     const Ui &ui) { show_device_identified(ui, QStringLiteral("Unknown"), model, fw, text); });
 }
 bool UsbSink::show_device_present()
@@ -169,7 +165,7 @@ bool UsbSink::show_ota_finished()
 }
 bool UsbSink::show_ota_error(std::string text)
 {
-    return post([text = qs(text)](const Ui &ui) {
+    return post([text = stored_text(text)](const Ui &ui) {
         ui.firmware->set_updating(false);
         ui.firmware->set_status_text(text);
     });
@@ -198,14 +194,14 @@ bool UpdateSink::show_app_update_checking()
 }
 bool UpdateSink::show_app_update_check_failed(std::string text)
 {
-    return post([text = qs(text)](const Ui &ui) {
+    return post([text = stored_text(text)](const Ui &ui) {
         ui.app_update->set_checking(false);
         ui.app_update->set_status_text(text);
     });
 }
 bool UpdateSink::show_app_update_available(std::string version, std::string notes, std::uint64_t size)
 {
-    return post([version = qs(version), notes = qs(notes), size = clamp_size(size)](const Ui &ui) {
+    return post([version = stored_text(version), notes = stored_text(notes), size = clamp_size(size)](const Ui &ui) {
         ui.app_update->set_checking(false);
         ui.app_update->set_update_available(true);
         ui.app_update->set_new_version(version);
@@ -245,7 +241,7 @@ bool UpdateSink::show_app_download_done()
 }
 bool UpdateSink::show_app_download_failed(std::string text)
 {
-    return post([text = qs(text)](const Ui &ui) {
+    return post([text = stored_text(text)](const Ui &ui) {
         ui.app_update->set_downloading(false);
         ui.app_update->set_status_text(text);
     });
@@ -290,7 +286,7 @@ bool UpdateSink::show_firmware_up_to_date()
 }
 bool UpdateSink::show_firmware_available(std::string notes, std::int32_t size, std::uint8_t version)
 {
-    return post([notes = qs(notes), size, version](const Ui &ui) {
+    return post([notes = stored_text(notes), size, version](const Ui &ui) {
         ui.firmware->set_checking(false);
         ui.firmware->set_update_available(true);
         ui.firmware->set_available_version(version);
@@ -320,7 +316,7 @@ bool UpdateSink::show_firmware_download_done()
 }
 bool UpdateSink::show_firmware_download_failed(std::string text)
 {
-    return post([text = qs(text)](const Ui &ui) {
+    return post([text = stored_text(text)](const Ui &ui) {
         ui.firmware->set_downloading(false);
         ui.firmware->set_status_text(text);
     });

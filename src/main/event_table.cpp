@@ -4,13 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
+#include "stored_text.h"
+
 namespace shell {
 namespace {
-
-QString qs(const std::string &s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 bool is_system_event(const db::EventRecord &e)
 {
@@ -36,8 +34,8 @@ QString newest_text(const std::string *newest)
     if (!newest || newest->empty())
         return QString(QChar(0x2014));
     if (newest->size() < 16)
-        return qs(*newest);
-    const QString text = qs(*newest);
+        return stored_text(*newest);
+    const QString text = stored_text(*newest);
     return text.left(10) + QLatin1Char(' ') + text.mid(11, 5);
 }
 
@@ -48,6 +46,8 @@ QString newest_text(const std::string *newest)
 struct EventTableMaker::Texts {
     std::shared_ptr<EventTable::Pool> pool = std::make_shared<EventTable::Pool>();
     std::unordered_map<std::string, std::uint32_t> tokens, days, whole_cells, kinds, sources, names;
+    // By the shown form, for names that are new as stored.
+    std::unordered_map<std::string, std::uint32_t> shown_names;
     std::uint32_t no_card = 0;
     bool pool_shared = false;
 
@@ -80,12 +80,18 @@ struct EventTableMaker::Texts {
     {
         if (const auto found = names.find(name); found != names.end())
             return found->second;
-        const std::uint32_t text = add(qs(name));
+        std::string shown = tlg::shown_text(name);
+        if (const auto found = shown_names.find(shown); found != shown_names.end()) {
+            names.emplace(name, found->second);
+            return found->second;
+        }
+        const std::uint32_t text = add(stored_text(name));
         EventTable::Pool &p = writable();
-        const auto at = static_cast<std::uint32_t>(p.raw_names.size());
-        p.raw_names.push_back(name);
+        const auto at = static_cast<std::uint32_t>(p.shown_names.size());
+        p.shown_names.push_back(shown);
         p.name_text.push_back(text);
         names.emplace(name, at);
+        shown_names.emplace(std::move(shown), at);
         return at;
     }
     // The pool as a table holds it: later texts go into a copy.
@@ -136,7 +142,7 @@ std::shared_ptr<const EventTable::Part> make_part(const db::EventList::Chunk &ev
         entry.id = e.id;
         entry.token = e.token.empty() || e.token == "0000000000"
             ? t.no_card
-            : t.get(t.tokens, e.token, [&] { return qs(e.token); });
+            : t.get(t.tokens, e.token, [&] { return stored_text(e.token); });
         // The day part "WT 2024-03-05 " is shared by the day's events; the
         // minute is kept beside it. Other stamps keep their whole cell.
         entry.whole_when = !ascii_minute_stamp(e.occurred_at);
@@ -145,7 +151,8 @@ std::shared_ptr<const EventTable::Part> make_part(const db::EventList::Chunk &ev
         } else {
             const std::string &at = e.occurred_at;
             entry.when = t.get(t.days, at.substr(0, 10), [&] {
-                return qs(tlg::weekday_abbrev(at)) + QLatin1Char(' ') + QLatin1String(at.data(), 10) + QLatin1Char(' ');
+                return stored_text(tlg::weekday_abbrev(at)) + QLatin1Char(' ') + QLatin1String(at.data(), 10)
+                    + QLatin1Char(' ');
             });
             std::copy_n(at.data() + 11, 5, entry.minute);
         }
@@ -401,11 +408,11 @@ QStringList EventTable::row(std::size_t row) const
 std::vector<std::uint32_t> EventTable::select(const EventFilters &f) const
 {
     const bool any_worker = f.worker_name.isEmpty() || f.worker_name == QLatin1String(all_workers);
-    // The one stored name equal to the filter's, by bytes; none matches when no name is.
+    // The one shown name equal to the filter's; none matches when no name is.
     std::uint32_t worker = UINT32_MAX;
     if (!any_worker) {
         const QByteArray wanted = f.worker_name.toUtf8();
-        const auto &names = pool_->raw_names;
+        const auto &names = pool_->shown_names;
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (wanted == QByteArray::fromRawData(names[i].data(), static_cast<qsizetype>(names[i].size())))
                 worker = static_cast<std::uint32_t>(i);

@@ -205,7 +205,10 @@ void on_page_changed(const Ui &ui, int page, const TodayFn &today, const DbTx &d
 void on_refresh_report(const Ui &ui, const DbTx &db_tx)
 {
     const PreviewChoice choice = shown_preview_choice(ui);
-    if (tlg::split_words(s(choice.worker)).size() < 2) {
+    // A name of fewer than two words is asked for only when it is a worker's as
+    // the list shows her (stored with an empty or a blank name of her own).
+    if (tlg::split_words(s(choice.worker)).size() < 2
+        && !ui.reports->report_worker_names()->items().contains(choice.worker)) {
         preview_not_asked(ui, choice);
         return;
     }

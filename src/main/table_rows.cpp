@@ -4,13 +4,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/text.h"
+#include "stored_text.h"
+
 namespace shell {
 namespace {
-
-QString qs(const std::string &s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 bool before(const tlg::Date &a, const tlg::Date &b)
 {
@@ -33,7 +31,7 @@ int two_digits(std::string_view t, std::size_t from)
     return a >= '0' && a <= '9' && b >= '0' && b <= '9' ? (a - '0') * 10 + (b - '0') : -1;
 }
 
-// The filters with the worker's name in the stored form, made once per table.
+// The filters with the worker's name as UTF-8, made once per table.
 struct PreparedFilters {
     const EventFilters &f;
     bool any_worker;
@@ -55,7 +53,8 @@ bool passes(const db::EventRecord &e, const PreparedFilters &p)
     if (f.kind_index == 1 && !system)
         return false;
     if (f.kind_index != 1 && !p.any_worker
-        && p.worker != QByteArray::fromRawData(e.worker_name.data(), static_cast<qsizetype>(e.worker_name.size())))
+        && !tlg::shown_as(
+            e.worker_name, std::string_view(p.worker.constData(), static_cast<std::size_t>(p.worker.size()))))
         return false;
     const tlg::Date date = event_date(e.occurred_at);
     if (before(date, f.from) || before(f.to, date))
@@ -72,9 +71,9 @@ QStringList worker_row(const db::Worker &w)
     QStringList tokens;
     tokens.reserve(static_cast<qsizetype>(w.temp_tokens.size()));
     for (const auto &t : w.temp_tokens)
-        tokens.append(qs(t));
-    return { qs(w.first_name) + QLatin1Char(' ') + qs(w.last_name), qs(w.position), qs(w.department),
-        tokens.join(QLatin1Char('\n')) };
+        tokens.append(stored_text(t));
+    return { stored_text(w.first_name) + QLatin1Char(' ') + stored_text(w.last_name), stored_text(w.position),
+        stored_text(w.department), tokens.join(QLatin1Char('\n')) };
 }
 
 Rows workers_to_rows(const std::vector<db::Worker> &workers)
@@ -91,7 +90,7 @@ Rows cards_to_rows(const std::vector<db::Card> &cards)
     Rows rows;
     rows.reserve(static_cast<qsizetype>(cards.size()));
     for (const auto &c : cards)
-        rows.append({ qs(c.token), c.worker_name ? qs(*c.worker_name) : QString() });
+        rows.append({ stored_text(c.token), c.worker_name ? stored_text(*c.worker_name) : QString() });
     return rows;
 }
 
@@ -102,7 +101,7 @@ QString event_kind_text(const std::string &type, const std::string &marker)
     if (type == "Date")
         return QStringLiteral("Zmiana daty");
     if (type != "RFID")
-        return qs(type);
+        return stored_text(type);
     if (marker == "Start")
         return QStringLiteral("Wejście");
     if (marker == "Stop")
@@ -111,7 +110,7 @@ QString event_kind_text(const std::string &type, const std::string &marker)
         return QStringLiteral("Przerwa");
     if (marker == "Remote")
         return QStringLiteral("Praca zdalna");
-    return qs(marker);
+    return stored_text(marker);
 }
 
 QString event_source_text(const std::string &source)
@@ -122,16 +121,16 @@ QString event_source_text(const std::string &source)
         return QStringLiteral("Dodane ręcznie");
     if (source == "DELETED")
         return QStringLiteral("Usunięte");
-    return qs(source);
+    return stored_text(source);
 }
 
 QString event_date_cell(const std::string &at)
 {
     if (at.size() < 16)
-        return qs(at);
+        return stored_text(at);
     // Characters, not bytes: stored stamps are ASCII, anything else is cut on code points.
-    const QString text = qs(at);
-    return qs(tlg::weekday_abbrev(at)) + QLatin1Char(' ') + text.left(10) + QLatin1Char(' ') + text.mid(11, 5);
+    const QString text = stored_text(at);
+    return stored_text(tlg::weekday_abbrev(at)) + QLatin1Char(' ') + text.left(10) + QLatin1Char(' ') + text.mid(11, 5);
 }
 
 tlg::Date event_date(std::string_view t)
@@ -155,8 +154,9 @@ bool event_passes(const db::EventRecord &e, const EventFilters &f)
 QStringList event_row(const db::EventRecord &e)
 {
     const bool no_card = e.token.empty() || e.token == "0000000000";
-    return { qs(e.worker_name), no_card ? QStringLiteral("--") : qs(e.token), event_date_cell(e.occurred_at),
-        event_kind_text(e.event_type, e.event_marker), event_source_text(e.event_source), QString::number(e.id) };
+    return { stored_text(e.worker_name), no_card ? QStringLiteral("--") : stored_text(e.token),
+        event_date_cell(e.occurred_at), event_kind_text(e.event_type, e.event_marker),
+        event_source_text(e.event_source), QString::number(e.id) };
 }
 
 Rows build_event_rows(const db::EventList &events, const EventFilters &filters)
@@ -180,8 +180,8 @@ QString last_event_text(const db::EventList &events)
     if (!newest)
         return QString(QChar(0x2014));
     if (newest->size() < 16)
-        return qs(*newest);
-    const QString text = qs(*newest);
+        return stored_text(*newest);
+    const QString text = stored_text(*newest);
     return text.left(10) + QLatin1Char(' ') + text.mid(11, 5);
 }
 

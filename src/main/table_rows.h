@@ -86,7 +86,7 @@ public:
     struct Key {
         std::int32_t day; // day_key of the event's date
         std::int32_t model_number;
-        std::uint32_t worker : 31; // into the pool's raw_names and name_text
+        std::uint32_t worker : 31; // into the pool's shown_names and name_text
         std::uint32_t system : 1;
     };
     struct Entry {
@@ -101,8 +101,10 @@ public:
     struct Pool {
         std::vector<QString> texts;
         std::vector<bool> shaped; // needs_shaping of texts[i]
-        std::vector<std::string> raw_names; // as stored, for the worker filter
-        std::vector<std::uint32_t> name_text; // raw_names[i] shown as texts[name_text[i]]
+        // As the window shows them (tlg::shown_text), for the worker filter:
+        // names stored apart but shown alike are one.
+        std::vector<std::string> shown_names;
+        std::vector<std::uint32_t> name_text; // shown_names[i] as texts[name_text[i]]
     };
     // What deleting a worker or a card counts of the events of a part.
     struct Tally {

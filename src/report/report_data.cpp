@@ -11,6 +11,7 @@
 #include "db/loaders.h"
 #include "db/report_engine.h"
 #include "db/report_reads.h"
+#include "db/worker_lookup.h"
 
 namespace report {
 namespace {
@@ -100,22 +101,16 @@ std::vector<ReportEntry> build_entries(const std::vector<TimedEvent> &events, st
 
 namespace {
 
-// A worker's id by the first two words of a display name, or why there is none.
-tl::expected<std::int64_t, std::string> find_worker(SQLite::Statement &query, const std::string &worker_name)
+// The id of the worker a shown name finds (db/worker_lookup.h), or why there is none.
+tl::expected<std::int64_t, std::string> find_worker(
+    const std::vector<db::Worker> &workers, const std::string &worker_name)
 {
-    const auto parts = tlg::split_display_name(worker_name);
-    if (parts.words < 2)
+    const auto found = db::WorkerName(worker_name, db::FewWords::find_none).find_in(workers);
+    if (!found.empty())
+        return found.front();
+    if (tlg::split_display_name(worker_name).words < 2)
         return tl::unexpected(std::string(db::report_name_not_two_words));
-    try {
-        query.reset();
-        query.bind(1, parts.first);
-        query.bind(2, parts.last);
-        if (!query.executeStep())
-            return tl::unexpected(std::string(db::report_no_such_worker));
-        return query.getColumn(0).getInt64();
-    } catch (const std::exception &e) {
-        return tl::unexpected(std::string(e.what()));
-    }
+    return tl::unexpected(std::string(db::report_no_such_worker));
 }
 
 } // namespace
@@ -126,21 +121,14 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
 {
     const auto log = tlg::logging::get(tlg::logging::report);
     // The workers first, so the one read of the events keeps only their rows.
-    std::optional<SQLite::Statement> query;
-    std::string query_error;
-    try {
-        query.emplace(connection, "SELECT id FROM workers WHERE first_name = ?1 AND last_name = ?2");
-    } catch (const std::exception &e) {
-        query_error = e.what();
-    }
+    const auto workers = db::read_workers_by_id(connection);
     std::vector<tl::expected<std::int64_t, std::string>> ids;
     std::unordered_map<std::int64_t, std::vector<TimedEvent>> kept;
     for (const auto &name : names) {
-        ids.push_back(query ? find_worker(*query, name) : tl::unexpected(query_error));
+        ids.push_back(workers ? find_worker(*workers, name) : tl::unexpected(workers.error().message));
         if (ids.back())
             kept.try_emplace(*ids.back());
     }
-    query.reset();
 
     // The worker's events of the period and device type, picked while each worker's rows are read
     // through the events key. Rows come newest first; valid stamps order as their texts do, so the

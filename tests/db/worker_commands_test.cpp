@@ -110,24 +110,19 @@ TEST_F(WorkerCommands, EditTakesTheNewNameAsTwoWordsOrRefusesIt)
     }
 }
 
-// Stored by another program with a blank in the first name: looked for as
-// Anna / Maria, so nothing matches, and nothing changes.
-TEST_F(WorkerCommands, AWorkerWhoseNamesHoldBlanksIsNotFoundByEdit)
+// Stored by another program with a blank in a name, or a one-word name: the
+// name the table shows finds her (the whole register of such names is in
+// shown_names_test.cpp).
+TEST_F(WorkerCommands, AWorkerWhoseNamesAreNotOneWordEachIsEditedAndDeleted)
 {
     raw().exec("INSERT INTO workers (first_name, last_name, position, department) "
-               "VALUES ('Anna Maria', 'Nowak', 'Księgowa', 'IT')");
+               "VALUES ('Anna Maria', 'Nowak', 'Księgowa', 'IT'), ('Janek', '', '', '')");
     run(db::Refresh {});
     run(db::EditWorker { "Anna Maria Nowak", "Księgowa", "IT", "Anna Nowak", "Kierownik", "IT" });
-    EXPECT_EQ(rows(), (std::vector<WorkerRow> { { "Anna Maria", "Nowak", "Księgowa", "IT" } }));
-}
-
-TEST_F(WorkerCommands, OneWordNamesAreRefusedByEditAndDeleteAndTheRowStays)
-{
-    raw().exec("INSERT INTO workers (first_name, last_name, position, department) VALUES ('Janek', '', '', '')");
-    run(db::Refresh {});
     run(db::EditWorker { "Janek ", "", "", "Jan Nowy", "", "" });
-    run(db::DeleteWorker { "Janek ", "", "" });
-    EXPECT_EQ(rows(), (std::vector<WorkerRow> { { "Janek", "", "", "" } }));
+    EXPECT_EQ(rows(), (std::vector<WorkerRow> { { "Anna", "Nowak", "Kierownik", "IT" }, { "Jan", "Nowy", "", "" } }));
+    run(db::DeleteWorker { "Jan Nowy", "", "" });
+    EXPECT_EQ(rows(), (std::vector<WorkerRow> { { "Anna", "Nowak", "Kierownik", "IT" } }));
 }
 
 TEST_F(WorkerCommands, TwinWorkersAreEditedAndDeletedTogether)

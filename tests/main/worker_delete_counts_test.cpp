@@ -19,8 +19,9 @@ void PrintTo(const WorkerDeleteCounts &c, std::ostream *out)
 namespace {
 
 // Namesakes, a card moved to another worker after an event named the first,
-// cards without a worker, events without a card, and names whose first two
-// words are not the worker's own first and last name.
+// cards without a worker, events without a card, names whose first two words
+// are not the worker's own first and last name, and names the window cannot
+// show byte for byte (a leading U+FEFF, a Latin-2 letter).
 void seed(SQLite::Database &db)
 {
     db.exec("DELETE FROM events; DELETE FROM cards; DELETE FROM workers; DELETE FROM devices;");
@@ -29,9 +30,11 @@ void seed(SQLite::Database &db)
             "(1, 'Anna', 'Nowak', 'Magazynier', 'Logistyka'), (2, 'Anna', 'Nowak', 'Magazynier', 'Logistyka'), "
             "(3, 'Anna', 'Nowak', 'Kowal', 'Produkcja'), (4, 'Anna Maria', 'Nowak', 'Magazynier', 'Logistyka'), "
             "(5, 'Anna', 'Maria', 'Magazynier', 'Logistyka'), (6, 'Jan', '', '', ''), "
-            "(7, 'Ewa', 'Bąk', 'Magazynier', 'Logistyka')");
+            "(7, 'Ewa', 'Bąk', 'Magazynier', 'Logistyka'), "
+            "(8, CAST(x'EFBBBF416E6E61' AS TEXT), 'Nowak', 'Magazynier', 'Logistyka'), "
+            "(9, CAST(x'5A6FB66B61' AS TEXT), 'Nowak', '', '')");
     db.exec("INSERT INTO cards (id, token, worker_id) VALUES (1, 'A1', 1), (2, 'A2', 1), (3, 'A3', 1), "
-            "(4, 'B1', 3), (5, 'C1', NULL), (6, 'D1', 5), (7, 'E1', 7)");
+            "(4, 'B1', 3), (5, 'C1', NULL), (6, 'D1', 5), (7, 'E1', 7), (8, 'F1', 8), (9, 'G1', 9)");
     struct Row {
         const char *card, *worker, *source;
     } rows[] = {
@@ -50,6 +53,9 @@ void seed(SQLite::Database &db)
         { "NULL", "6", "'APP'" },
         { "1", "3", "'APP'" },
         { "7", "NULL", "'USB'" },
+        { "8", "NULL", "'USB'" },
+        { "NULL", "9", "'APP'" },
+        { "9", "NULL", "'USB'" },
     };
     int minute = 0;
     for (const auto &r : rows) {
@@ -72,18 +78,22 @@ TEST_F(WorkerDeleteCounts, EachRowSaysWhatItsDeleteRemoves)
     seed(raw());
     run(db::Refresh {});
     const db::Snapshot loaded = state();
-    ASSERT_EQ(loaded.workers.size(), 7u);
+    ASSERT_EQ(loaded.workers.size(), 9u);
     const WorkerDeleteCountsByRow counts = shell::worker_delete_counts(loaded.workers, loaded.cards, loaded.events);
 
-    const auto of = [&](const char *name, const char *position, const char *department) {
+    const auto of = [&](const QString &name, const char *position, const char *department) {
         return counts.value(QStringList { name, position, department });
     };
     // A new namesake without cards takes the older one with hers.
-    EXPECT_EQ(of("Anna Nowak", "Magazynier", "Logistyka"), (::WorkerDeleteCounts { 2, 3, 9 }));
-    EXPECT_EQ(of("Anna Nowak", "Kowal", "Produkcja"), (::WorkerDeleteCounts { 1, 1, 3 }));
-    EXPECT_EQ(of("Anna Maria Nowak", "Magazynier", "Logistyka"), (::WorkerDeleteCounts { 1, 1, 1 }))
-        << "the command reads the first two words: Anna Maria";
-    EXPECT_FALSE(counts.contains(QStringList { "Jan ", "", "" })) << "one word deletes nothing";
+    EXPECT_EQ(of(QStringLiteral("Anna Nowak"), "Magazynier", "Logistyka"), (::WorkerDeleteCounts { 2, 3, 9 }));
+    EXPECT_EQ(of(QStringLiteral("Anna Nowak"), "Kowal", "Produkcja"), (::WorkerDeleteCounts { 1, 1, 3 }));
+    // Each finds the worker who bears her name, and only her.
+    EXPECT_EQ(of(QStringLiteral("Anna Maria Nowak"), "Magazynier", "Logistyka"), (::WorkerDeleteCounts { 1, 0, 1 }));
+    EXPECT_EQ(of(QStringLiteral("Anna Maria"), "Magazynier", "Logistyka"), (::WorkerDeleteCounts { 1, 1, 1 }));
+    EXPECT_EQ(of(QStringLiteral("Jan "), "", ""), (::WorkerDeleteCounts { 1, 0, 1 }));
+    EXPECT_EQ(of(QChar(0xfeff) + QStringLiteral("Anna Nowak"), "Magazynier", "Logistyka"),
+        (::WorkerDeleteCounts { 1, 1, 1 }));
+    EXPECT_EQ(of(QString::fromUtf16(u"Zo\ufffdka Nowak"), "", ""), (::WorkerDeleteCounts { 1, 1, 2 }));
 
     // Every row against the real command on the same register.
     for (const QStringList &row : shell::workers_to_rows(loaded.workers)) {

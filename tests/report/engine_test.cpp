@@ -142,7 +142,9 @@ TEST_F(EngineOnDbWorker, JointReportSumsTheWorkersThatWereFound)
                "(2, 1, '2025-05-05T17:00:00Z', 'RFID', 'Stop', 'USB')");
     const auto c = joint_command({ "Jan Kowalski", "Brak Ktos", "Anna Nowak" });
     test::LogCapture log;
-    EXPECT_TRUE(run(c).empty());
+    EXPECT_EQ(test::user_errors(run(c)),
+        std::vector<std::string> { "Raport zbiorczy zapisano bez pracowników, dla których nie udało się obliczyć "
+                                   "raportu: Brak Ktos (nie ma go w rejestrze)." });
     EXPECT_TRUE(log.contains("[ERROR] Błąd generowania raportu dla Brak Ktos: Query returned no rows"));
     const auto text = test::read_file(c.options.path);
     EXPECT_NE(text.find("Pracownik:  Okres: 01.05.2025 - 31.05.2025\n"), std::string::npos);

@@ -224,7 +224,8 @@ TEST_F(ReportData, ACardsEventsFollowItsCurrentOwner)
     EXPECT_EQ((*annas)[0].worker_id, anna);
 }
 
-TEST_F(ReportData, LooksTheWorkerUpByTheFirstTwoWords)
+// The worker who bears the name as shown; only when no one does, the first two words.
+TEST_F(ReportData, LooksTheWorkerUpByTheShownNameThenByTheFirstTwoWords)
 {
     rdb.worker("Maria", "de la Cruz");
     struct Case {
@@ -239,7 +240,8 @@ TEST_F(ReportData, LooksTheWorkerUpByTheFirstTwoWords)
         { "Jan", "Invalid worker name format" },
         { "", "Invalid worker name format" },
         { "Jan Nowak", "Query returned no rows" },
-        { "Maria de la Cruz", "Query returned no rows" },
+        { "Maria de la Cruz", "" },
+        { "Maria de", "Query returned no rows" },
     };
     for (const auto &c : cases) {
         auto got = compute(c.name, 720);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "db/schema.h"
+#include "stored_names.h"
 
 WorkersRig::WorkersRig(UiGlobals &globals)
     : shell_(globals)
@@ -16,6 +17,16 @@ WorkersRig::WorkersRig(UiGlobals &globals)
 }
 
 void WorkersRig::seed(const QVariantList &workers)
+{
+    seed_rows(workers, false);
+}
+
+void WorkersRig::seed_bytes(const QVariantList &workers)
+{
+    seed_rows(workers, true);
+}
+
+void WorkersRig::seed_rows(const QVariantList &workers, bool bytes)
 {
     auto opened = db::open_connection(db_path().toStdString());
     if (!opened || !db::create_schema(**opened))
@@ -44,7 +55,9 @@ void WorkersRig::seed(const QVariantList &workers)
     for (const QVariant &w : workers) {
         const QVariantList f = w.toList();
         for (int i = 0; i < 4; ++i)
-            worker.bind(i + 1, f.value(i).toString().toStdString());
+            worker.bind(i + 1,
+                bytes && i < 2 ? QByteArray::fromHex(f.value(i).toString().toLatin1()).toStdString()
+                               : f.value(i).toString().toStdString());
         worker.exec();
         worker.reset();
         const std::int64_t worker_id = db.getLastInsertRowid();
@@ -88,4 +101,47 @@ QVariantList WorkersRig::stored_names() const
         out.append(QVariant(QStringList {
             QString::fromStdString(q.getColumn(0).getString()), QString::fromStdString(q.getColumn(1).getString()) }));
     return out;
+}
+
+QVariantList WorkersRig::stored_bytes() const
+{
+    SQLite::Database db(db_path().toStdString(), SQLite::OPEN_READONLY);
+    db.setBusyTimeout(5000);
+    SQLite::Statement q(db, "SELECT first_name, last_name, position, department FROM workers ORDER BY id");
+    QVariantList out;
+    const auto hex_of = [&](int column) {
+        return QString::fromLatin1(QByteArray::fromStdString(q.getColumn(column).getString()).toHex().toUpper());
+    };
+    while (q.executeStep())
+        out.append(QVariant(QStringList { hex_of(0), hex_of(1), QString::fromStdString(q.getColumn(2).getString()),
+            QString::fromStdString(q.getColumn(3).getString()) }));
+    return out;
+}
+
+QVariantList WorkersRig::stored_name_cases() const
+{
+    QVariantList out;
+    const auto hex_of = [](const std::string &bytes) {
+        return QString::fromLatin1(QByteArray::fromStdString(bytes).toHex().toUpper());
+    };
+    for (const test::StoredName &n : test::stored_names())
+        out.append(QVariant(QStringList { QString::fromUtf8(n.what), hex_of(n.first), hex_of(n.last) }));
+    return out;
+}
+
+QString WorkersRig::hex(const QString &text) const
+{
+    return QString::fromLatin1(text.toUtf8().toHex().toUpper());
+}
+
+void WorkersRig::clear()
+{
+    SQLite::Database db(db_path().toStdString(), SQLite::OPEN_READWRITE);
+    db.setBusyTimeout(5000);
+    db.exec("DELETE FROM events; DELETE FROM cards; DELETE FROM workers;");
+}
+
+void WorkersRig::refresh()
+{
+    (void)shell_.db_tx().send(db::Refresh {});
 }

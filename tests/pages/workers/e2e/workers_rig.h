@@ -23,6 +23,19 @@ public:
     // [first name, last name, position, department, cards, events per card,
     // events entered by hand without a card].
     Q_INVOKABLE void seed(const QVariantList &workers);
+    // The same with the first and last names as hexadecimal bytes, stored as
+    // they stand (not UTF-8, say).
+    Q_INVOKABLE void seed_bytes(const QVariantList &workers);
+    // Every worker as [first name, last name] in hexadecimal bytes, position and department, by id.
+    Q_INVOKABLE QVariantList stored_bytes() const;
+    // Each stored name of tests/common/stored_names.h: [what, first, last], the names in hexadecimal bytes.
+    Q_INVOKABLE QVariantList stored_name_cases() const;
+    // `text` as hexadecimal UTF-8.
+    Q_INVOKABLE QString hex(const QString &text) const;
+    // Empties the register, as another program would.
+    Q_INVOKABLE void clear();
+    // The worker reads tlg.db again, as after another program's change.
+    Q_INVOKABLE void refresh();
     // [workers, cards, events] as stored now.
     Q_INVOKABLE QVariantList stored() const;
     // [first name, last name] of each stored worker, by id.
@@ -31,6 +44,7 @@ public:
     Q_INVOKABLE QStringList notices() const { return notices_; }
 
 private:
+    void seed_rows(const QVariantList &workers, bool bytes);
     QStringList notices_;
     ShellRig shell_;
 };
