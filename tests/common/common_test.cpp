@@ -107,6 +107,45 @@ TEST(Text, SplitsAtEveryKindOfUnicodeWhiteSpace)
     EXPECT_EQ(parts.words, 3u);
 }
 
+// Stored bytes as the window shows them: well-formed UTF-8 as it stands, a
+// byte-order mark included; each byte that starts no well-formed sequence as
+// U+FFFD.
+TEST(Text, ShownTextKeepsWellFormedTextAndReplacesEachStrayByte)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        const char *what;
+        std::string stored, shown;
+    } cases[] = {
+        { "plain", "Żaneta Wójcik", "Żaneta Wójcik" },
+        { "a leading byte-order mark",
+            "\xEF\xBB\xBF"
+            "Anna",
+            "\xEF\xBB\xBF"
+            "Anna" },
+        { "a Latin-2 letter", "Zo\xB6ka", "Zo" + r + "ka" },
+        { "a cut sequence", "a\xE2\x82z", "a" + r + r + "z" },
+        { "a cut sequence at the end", "Kr\xC3", "Kr" + r },
+        { "a surrogate", "a\xED\xA0\x80z", "a" + r + r + r + "z" },
+        { "an overlong blank", "a\xC0\xA0z", "a" + r + r + "z" },
+        { "past U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r },
+        { "U+FFFD itself", r, r },
+        { "empty", "", "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(tlg::shown_text(c.stored), c.shown);
+        EXPECT_TRUE(tlg::is_valid_utf8(tlg::shown_text(c.stored)));
+        EXPECT_TRUE(tlg::shown_as(c.stored, c.shown));
+        EXPECT_EQ(tlg::shown_as(c.stored, c.shown + "x"), false);
+        if (!c.shown.empty()) {
+            EXPECT_FALSE(tlg::shown_as(c.stored, c.shown.substr(0, c.shown.size() - 1)));
+        }
+    }
+    EXPECT_FALSE(tlg::shown_as("Zo\xB6ka", "Zo\xB6ka" + r)) << "the stored bytes are not what is shown";
+    EXPECT_FALSE(tlg::shown_as("Zo\xB6ka", "Zo?ka"));
+}
+
 TEST(Text, QuotedAndOptionalNotations)
 {
     const struct {

@@ -403,6 +403,13 @@ TEST_F(ReportHandlersTest, PreviewRowsAreEmptiedOnlyForAnotherChoice)
             true, true },
         // Nothing is asked for a name the register cannot split, yet its rows are not Jan Kowalski's.
         { "a name of one word", [](ReportsData &r) { r.set_report_worker_name("Jan"); }, false, true },
+        // A worker stored with an empty first name is shown so, and is asked for.
+        { "a listed name of one word",
+            [](ReportsData &r) {
+                r.report_worker_names()->set_items({ "Jan Kowalski", " Zielonka" });
+                r.set_report_worker_name(" Zielonka");
+            },
+            true, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

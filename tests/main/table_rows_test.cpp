@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "main/event_table.h"
 #include "main/table_rows.h"
+#include "stored_names.h"
+#include "stored_text.h"
 
 namespace {
 
@@ -42,6 +45,23 @@ TEST(WorkerAndTokenRows, CellsInColumnOrder)
     const auto cards = shell::cards_to_rows({ db::Card { 1, "0A", 7, "Jan Kowalski" }, db::Card { 2, "0B", {}, {} } });
     EXPECT_EQ(cards[0], (QStringList { "0A", "Jan Kowalski" }));
     EXPECT_EQ(cards[1], (QStringList { "0B", "" }));
+}
+
+// What the window shows of a stored name is what it sends back: the register
+// finds the worker by exactly that text.
+TEST(WorkerAndTokenRows, AStoredNameIsShownAsItIsSentBack)
+{
+    for (const test::StoredName &n : test::stored_names()) {
+        SCOPED_TRACE(n.what);
+        const std::string stored = tlg::display_name(n.first, n.last);
+        const QString shown = stored_text(stored);
+        EXPECT_EQ(shown.toStdString(), tlg::shown_text(stored));
+        db::Worker w { 1, n.first, n.last, "Zo\xB6ka", "\xEF\xBB\xBFIT", {} };
+        const QStringList row = shell::worker_row(w);
+        EXPECT_EQ(row.at(0), shown);
+        EXPECT_EQ(row.at(1).toStdString(), tlg::shown_text(w.position));
+        EXPECT_EQ(row.at(2).toStdString(), w.department);
+    }
 }
 
 TEST(EventVocabulary, StoredTextsToDisplayTexts)
@@ -193,8 +213,12 @@ TEST(EventTable, RowsAndPicksAreThoseOfTheEvents)
     events.push_back(ev(203, "2024-03-11T08:00:00Z", "PowerON", "NA", "", -1, ""));
     events.push_back(ev(204, "2024-03-11T08:00:00Z", "Odd", "Mark", "Jan Kowalski", 720, "ELSE"));
     events.back().token.clear();
-    // A stored name that is not valid UTF-8 matches no filter text.
+    // Stored names that are not valid UTF-8 are found by the text the window
+    // shows for them; two shown alike are one name to the filter.
     events.push_back(ev(205, "2024-03-12T08:00:00Z", "RFID", "Break", "Jan \xC5"));
+    events.push_back(ev(208, "2024-03-12T08:10:00Z", "RFID", "Stop", "Jan \xC6"));
+    // A leading byte-order mark is shown, so it tells the name apart.
+    events.push_back(ev(209, "2024-03-12T08:20:00Z", "RFID", "Stop", "\xEF\xBB\xBFJan Kowalski"));
     // Names that need the shaping engine: a combining dot, a joining script.
     events.push_back(ev(206, "2024-03-12T09:00:00Z", "RFID", "Start",
         "Z\xCC\x87"
@@ -222,7 +246,8 @@ TEST(EventTable, RowsAndPicksAreThoseOfTheEvents)
         { { 1, 1, 2000 }, { 31, 12, 2099 }, "Łukasz Żak", 710, 2 },
         { { 11, 3, 2024 }, { 12, 3, 2024 }, "wszyscy", 0, 1 },
         { { 1, 1, 2020 }, { 1, 1, 2020 }, "", 0, 2 },
-        { { 1, 1, 2000 }, { 31, 12, 2099 }, QString::fromUtf8("Jan \xC5"), 0, 0 },
+        { { 1, 1, 2000 }, { 31, 12, 2099 }, stored_text("Jan \xC5"), 0, 0 },
+        { { 1, 1, 2000 }, { 31, 12, 2099 }, stored_text("\xEF\xBB\xBFJan Kowalski"), 0, 0 },
         { { 1, 1, 2000 }, { 31, 12, 2099 }, "Nikt", 0, 2 },
         // Bounds no date picker gives: days and months past either end.
         { { 0, 3, 2024 }, { 32, 3, 2024 }, "wszyscy", 0, 2 },
@@ -236,6 +261,14 @@ TEST(EventTable, RowsAndPicksAreThoseOfTheEvents)
             picked.append(table.row(i));
         EXPECT_EQ(picked, shell::build_event_rows(events, f)) << f.worker_name.toStdString() << f.kind_index;
     }
+    const auto picked_ids = [&](const EventFilters &f) {
+        std::vector<std::int64_t> out;
+        for (const auto i : table.select(f))
+            out.push_back(table.row(i).at(5).toLongLong());
+        return out;
+    };
+    EXPECT_EQ(picked_ids(filters[5]), (std::vector<std::int64_t> { 205, 208 }));
+    EXPECT_EQ(picked_ids(filters[6]), (std::vector<std::int64_t> { 209 }));
 }
 
 // A table of several parts (one a chunk of the list) picks as the list does:

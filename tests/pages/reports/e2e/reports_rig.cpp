@@ -18,8 +18,7 @@ namespace {
 
 // The register: three workers with a card each and a working day on every
 // weekday of January to March 2025, a worker without events, and one whose
-// first name has a blank (the report looks workers up by the first two words
-// of the display name, so that report fails).
+// first name has a blank.
 void seed(const QString &path)
 {
     auto opened = db::open_connection(path.toStdString());
@@ -94,6 +93,16 @@ ReportsRig::ReportsRig(UiGlobals &globals)
         = QDir(shell_.folder()).filePath(QStringLiteral("packages")).toStdString();
     shell_.start_database(notice, report::make_report_engine(engine_options));
     shell_.register_handlers(shell_.services(tlg::Date { 15, 3, 2025 }, notice, chooser_));
+}
+
+void ReportsRig::rename_stored(const QString &first_name, const QString &to)
+{
+    SQLite::Database db(shell_.db_path().toStdString(), SQLite::OPEN_READWRITE);
+    db.setBusyTimeout(5000);
+    SQLite::Statement q(db, "UPDATE workers SET first_name = ?1 WHERE first_name = ?2");
+    q.bind(1, to.toStdString());
+    q.bind(2, first_name.toStdString());
+    q.exec();
 }
 
 bool ReportsRig::hold_register()

@@ -101,6 +101,8 @@ public:
     // to read the register again, and whatever is sent meanwhile waits behind
     // it. False when the lock could not be taken.
     Q_INVOKABLE bool hold_register();
+    // Renames a worker's first name in tlg.db, as another program would.
+    Q_INVOKABLE void rename_stored(const QString &first_name, const QString &to);
     Q_INVOKABLE void release_register();
 
     Q_INVOKABLE bool make_folder(const QString &path) const { return QDir().mkpath(path); }

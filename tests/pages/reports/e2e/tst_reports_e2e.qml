@@ -88,6 +88,13 @@ TestCase {
         }
         return dialog
     }
+    function listed(name) {
+        for (let i = 0; i < ReportsData.report_worker_names.count; ++i) {
+            if (ReportsData.report_worker_names.get(i) === name)
+                return true
+        }
+        return false
+    }
     function wait_for_notices(count) {
         tryVerify(() => backend.notices().length >= count, slow)
         // and nothing else arrives after them
@@ -202,18 +209,25 @@ TestCase {
         wait_for_notices(2)
         verify(backend.notices()[1].includes("Unsupported file extension for report generation"))
 
-        // a worker whose report cannot be computed, alone and in a joint report
+        // a worker another program renamed after she was picked, alone and in a joint report
         pick(child(page, "worker_combo"), "Anna Maria Wiśniewska")
+        backend.rename_stored("Anna Maria", "Anna Maryla")
         report_into(backend.dir + "/anna_maria.csv")
         wait_for_notices(3)
         compare(backend.notices()[2],
                 "Nie udało się wygenerować raportu dla Anna Maria Wiśniewska: Query returned no rows")
+        backend.rename_stored("Anna Maryla", "Anna Maria")
+        // the reload after the next command shows her name again
+        pick(child(page, "worker_combo"), "Jan Kowalski")
+        tryVerify(() => listed("Anna Maria Wiśniewska"), slow)
         open_dialog_with(["Anna Maria Wiśniewska"])
+        backend.rename_stored("Anna Maria", "Anna Maryla")
         backend.answer_save(backend.dir + "/zbiorczy_pusty.xlsx")
         mouseClick(child(page.multi_dialog.contentItem, "joint_button"))
         tryCompare(page, "multi_dialog", null)
         wait_for_notices(4)
         verify(backend.notices()[3].startsWith("Nie udało się wygenerować raportu zbiorczego"), backend.notices()[3])
+        backend.rename_stored("Anna Maryla", "Anna Maria")
 
         // separate reports into a folder that takes no file: one message a worker
         const closed = backend.dir + "/zamkniety"
