@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import QtTest
 import Controls
 
@@ -349,5 +350,108 @@ TestCase {
         compare(activations, 1)
         compare(chosen, shown.text)
         tryVerify(() => !box.popup.visible)
+    }
+
+    // The wheel scrolls the open list wherever it opens: on a page, and above
+    // the modal dialog that holds it, while the page beneath never moves. A
+    // modal box shown above the list keeps the wheel from it, as from all
+    // under the box; the page takes it once nothing is above it.
+    Component {
+        id: wheel_page
+        Flickable {
+            width: test_case.width
+            height: test_case.height
+            contentHeight: 3000
+            boundsBehavior: Flickable.StopAtBounds
+            property alias box: page_box
+            property alias dialog: dialog
+            property alias over_all: over_all
+            SearchComboBox {
+                id: page_box
+                x: 10
+                y: 10
+                width: 200
+            }
+            CardDialog {
+                id: dialog
+                title: "Dialog"
+                width: 300
+                height: 150
+                property alias box: dialog_box
+                SearchComboBox {
+                    id: dialog_box
+                    Layout.fillWidth: true
+                }
+            }
+            // As the window's message box: modal, away from the list.
+            Popup {
+                id: over_all
+                modal: true
+                dim: false
+                x: test_case.width - 110
+                y: 10
+                width: 100
+                height: 50
+            }
+        }
+    }
+    function test_the_wheel_scrolls_the_open_list_data() {
+        return [
+            { tag: "on a page", dialog: false, box_above: false },
+            { tag: "in a dialog", dialog: true, box_above: false },
+            { tag: "in a dialog, a modal box above", dialog: true, box_above: true },
+        ]
+    }
+    function test_the_wheel_scrolls_the_open_list(data) {
+        const many = []
+        for (let i = 0; i < 200; ++i)
+            many.push("Pracownik " + String(i + 1).padStart(3, "0"))
+        const page = createTemporaryObject(wheel_page, test_case)
+        const at_rest = (view) => tryVerify(() => !view.moving && !view.flicking)
+        let box = page.box
+        if (data.dialog) {
+            page.dialog.open()
+            tryVerify(() => page.dialog.opened)
+            box = page.dialog.box
+        }
+        box.model = many
+        mouseClick(box)
+        tryVerify(() => box.popup.opened)
+        const list = box.popup.contentItem
+        waitForRendering(list)
+        if (data.box_above) {
+            page.over_all.open()
+            tryVerify(() => page.over_all.opened)
+            const centre = list.mapToItem(page.over_all.contentItem, list.width / 2, list.height / 2)
+            verify(!page.over_all.contentItem.contains(centre), "the box beside the list's middle")
+        }
+        const wheel = (notches) => {
+            mouseWheel(list, list.width / 2, list.height / 2, 0, notches * 120)
+            at_rest(list)
+            compare(page.contentY, 0, "the page beneath")
+        }
+        wheel(-3)
+        const down = list.contentY
+        compare(down > 0, !data.box_above, "down to " + down)
+        if (!data.box_above) {
+            wheel(2)
+            verify(list.contentY < down, "back up to " + list.contentY)
+            wheel(20)
+            compare(list.contentY, 0)
+        }
+        wheel(1)
+        compare(list.contentY, 0, "past the top")
+        if (data.box_above) {
+            page.over_all.close()
+            tryVerify(() => !page.over_all.visible)
+        }
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !box.popup.visible)
+        // beside the dialog the page takes no wheel; with none, it does
+        const beside = page.height - 20
+        verify(!data.dialog || beside > page.dialog.y + page.dialog.height)
+        mouseWheel(page, page.width / 2, beside, 0, -3 * 120)
+        at_rest(page)
+        compare(page.contentY > 0, !data.dialog)
     }
 }

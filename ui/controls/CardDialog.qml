@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import AppWindow
+import Controls
 
 // A fixed-size dialog centred on the item that opens it (and not pushed
 // inside the window): the rounded card with its shadow, a titled header,
 // then the dialog's own cells packed from the top. It never closes by itself and keeps the mouse from everything
-// behind it; closing hands the keyboard focus back to where it was.
+// behind it, though a list it opens above it takes the wheel; closing hands
+// the keyboard focus back to where it was.
 Popup {
     id: dialog
     property string title: ""
@@ -40,7 +42,11 @@ Popup {
         }
     }
 
-    onAboutToShow: focus_before = parent && parent.Window.window ? parent.Window.activeFocusItem : null
+    onAboutToShow: {
+        focus_before = parent && parent.Window.window ? parent.Window.activeFocusItem : null
+        // A list opened from the dialog (a picker's) takes the wheel over it.
+        PopupWheel.watch(parent)
+    }
     onClosed: {
         const item = focus_before
         focus_before = null

@@ -4,6 +4,7 @@ import QtTest
 import AppWindow
 import Pages.Tokens
 import "dialog_helpers.js" as H
+import "../../common/list_wheel.js" as ListWheel
 
 TestCase {
     id: test_case
@@ -170,6 +171,40 @@ TestCase {
         verify(dialog.opened)
         mouseClick(child("cancel_button"))
         compare(page.assign_dialog, null)
+        compare(probe.calls, [])
+    }
+
+    // The wheel scrolls the worker picker's open list above the dialog, and
+    // the cards' table under both stays put: the dialog keeps the wheel
+    // beside it too. The keys and Escape still act on the list alone.
+    function test_the_wheel_scrolls_the_open_list() {
+        probe.load_generated(100)
+        const names = []
+        for (let i = 0; i < 200; ++i)
+            names.push("Pracownik " + String(i + 1).padStart(3, "0"))
+        probe.load_names(names)
+        open(2)
+        const table = findChild(page, "table_view")
+        verify(table.contentHeight > table.height, "a table that can scroll")
+        const picker = child("worker_picker")
+        mouseClick(picker)
+        tryVerify(() => picker.popup.opened)
+        const list = picker.popup.contentItem
+        waitForRendering(list)
+        verify(table.contains(list.mapToItem(table, list.width / 2, list.height / 2)), "the list over the table")
+        ListWheel.scroll_down_and_up(test_case, list, table, "assign dialog")
+        verify(picker.popup.opened)
+        keyClick(Qt.Key_Down)
+        compare(picker.highlightedIndex, 1)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !picker.popup.visible)
+        verify(dialog.opened)
+        // beside the dialog, over the table
+        const beside = table.mapToItem(page, table.width / 2, 10)
+        verify(beside.y < dialog.y, "beside the dialog")
+        mouseWheel(table, table.width / 2, 10, 0, -3 * 120)
+        tryVerify(() => !table.moving && !table.flicking)
+        compare(table.contentY, 0)
         compare(probe.calls, [])
     }
 }
