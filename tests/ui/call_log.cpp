@@ -6,6 +6,7 @@
 #include "reports_data.h"
 #include "table_model.h"
 #include "text_list_model.h"
+#include "tokens_data.h"
 #include "ui_globals.h"
 #include "window_data.h"
 #include "workers_data.h"
@@ -46,6 +47,11 @@ void CallLog::show_workers(const QVariantList &rows)
     WorkersData *w = globals_.workers_data();
     w->set_workers(new TableModel(table));
     w->set_visible_workers(new TableModel(std::move(table)));
+}
+
+void CallLog::show_token_workers(const QStringList &names)
+{
+    globals_.tokens_data()->assign_worker_names()->set_items(names);
 }
 
 void CallLog::show_report_workers(const QStringList &names)

@@ -22,6 +22,8 @@ public:
     Q_INVOKABLE void show_workers(const QVariantList &rows);
     // Lists these names in the multi-worker report dialog, the first ticked.
     Q_INVOKABLE void show_report_workers(const QStringList &names);
+    // Lists these names in the token dialogs' worker pickers.
+    Q_INVOKABLE void show_token_workers(const QStringList &names);
 
 signals:
     void calls_changed();

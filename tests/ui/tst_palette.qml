@@ -30,8 +30,16 @@ TestCase {
         WindowData.register_interval = 3600000
         WindowData.current_page = Page.Workers
         WindowData.resume_polling()
-        Theme.use_dark_scheme(false)
         call_log.clear()
+        open_window(false)
+    }
+    // A window made while the look is already set, as the program starts.
+    function open_window(dark) {
+        if (win !== null) {
+            win.destroy()
+            wait(0)
+        }
+        Theme.use_dark_scheme(dark)
         const component = Qt.createComponent("qrc:/AppWindow/MainWindow.qml")
         verify(component.status === Component.Ready, component.errorString())
         win = createTemporaryObject(component, test_case)
@@ -73,7 +81,8 @@ TestCase {
     function check_popup(popup, look, where) {
         verify(popup.opened || popup.visible, where + " is open")
         for (const role in looks[look])
-            verify(Qt.colorEqual(popup.palette[role], looks[look][role]), where + ": popup " + role)
+            verify(Qt.colorEqual(popup.palette[role], looks[look][role]),
+                where + ": popup " + role + " " + popup.palette[role] + ", not " + looks[look][role])
         verify(check_tree(popup.contentItem, look, where) > 0)
         if (popup.background)
             check_tree(popup.background, look, where)
@@ -275,6 +284,90 @@ TestCase {
             tryVerify(() => !name_tip.visible)
         }
         keyClick(Qt.Key_Escape)
+    }
+
+    // The colour drawn at a point of an item, read from the whole window.
+    function drawn_colour(image, item, x, y) {
+        const at = item.mapToItem(win.contentItem, x, y)
+        return image.pixel(Math.round(at.x), Math.round(at.y))
+    }
+    // An open list takes the window's look as drawn: its box and an entry not
+    // highlighted (the base, or the box through a clear entry), and the
+    // palette of each of its entries.
+    function check_list(popup, look, where) {
+        tryVerify(() => popup.opened, 1000, where + " opens")
+        const list = popup.contentItem
+        tryVerify(() => list.itemAtIndex(1) !== null, 1000, where + " has entries")
+        waitForRendering(win.contentItem)
+        const image = grabImage(win.contentItem)
+        const want = looks[look]
+        const surface = (c) => Qt.colorEqual(c, want.window) || Qt.colorEqual(c, want.base)
+        const box = drawn_colour(image, popup.background, popup.background.width - 2, popup.background.height / 2)
+        verify(surface(box), where + ": box drawn " + box)
+        let entry = list.itemAtIndex(0)
+        if (entry.highlighted)
+            entry = list.itemAtIndex(1)
+        const drawn = drawn_colour(image, entry, 2, 2)
+        verify(surface(drawn), where + ": entry drawn " + drawn)
+        check_popup(popup, look, where)
+        for (let i = 0; i < list.count; ++i) {
+            if (list.itemAtIndex(i) !== null)
+                check_tree(list.itemAtIndex(i), look, where + " entry " + i)
+        }
+        popup.close()
+        tryVerify(() => !popup.visible)
+    }
+    function open_list(combo, look, where) {
+        mouseClick(combo)
+        check_list(combo.popup, look, where)
+    }
+    function open_menu(field, look, where) {
+        mouseClick(field, 10, field.height / 2, Qt.RightButton)
+        check_list(find(field, "text_field_menu"), look, where)
+    }
+
+    // Every list and menu the window opens takes its look, whether the
+    // window was made in that look (as the program starts) or switched to it
+    // after: a picker, a plain combo box and a text field's menu, each on a
+    // page and in a dialog.
+    function test_lists_take_the_window_look_data() {
+        return [
+            { tag: "made dark", start: "dark", look: "dark" },
+            { tag: "made light", start: "light", look: "light" },
+            { tag: "made dark, then light", start: "dark", look: "light" },
+            { tag: "made light, then dark", start: "light", look: "dark" },
+        ]
+    }
+    function test_lists_take_the_window_look(data) {
+        open_window(data.start === "dark")
+        Theme.use_dark_scheme(data.look === "dark")
+        call_log.show_report_workers(["Jan Kowalski", "Anna Nowak", "Ewa Lis"])
+        call_log.show_token_workers(["Jan Kowalski", "Anna Nowak", "Ewa Lis"])
+
+        switch_to("nav_reports")
+        open_list(find(find(win.contentItem, "reports_container").item, "worker_combo"), data.look, "picker on a page")
+
+        switch_to("nav_tokens")
+        const tokens = find(win.contentItem, "tokens_container").item
+        const token_dialog = tokens.open_add_dialog()
+        tryVerify(() => token_dialog.opened)
+        open_list(find(token_dialog.contentItem, "worker_picker"), data.look, "picker in a dialog")
+        open_menu(find(token_dialog.contentItem, "token_field"), data.look, "a text field's menu in a dialog")
+        token_dialog.close()
+        tryVerify(() => !token_dialog.visible)
+
+        switch_to("nav_events")
+        const events = find(win.contentItem, "events_container").item
+        open_list(find(events, "event_kind_filter"), data.look, "combo box on a page")
+        const event_dialog = events.open_add_event_dialog()
+        tryVerify(() => event_dialog.opened)
+        open_list(find(event_dialog.contentItem, "kind_picker"), data.look, "combo box in a dialog")
+        event_dialog.close()
+        tryVerify(() => !event_dialog.visible)
+
+        switch_to("nav_workers")
+        open_menu(find(find(win.contentItem, "workers_container").item, "filter_field"), data.look,
+                  "a text field's menu")
     }
 
     function test_shown_page_entry_is_plainly_marked() {

@@ -60,7 +60,7 @@ ComboBox {
         readonly property bool cut: implicitContentWidth > availableWidth + 0.5
         width: ListView.view.width
         // Its text keeps clear of the list's bar, so a cut name still ends in its sign.
-        rightPadding: horizontalPadding + combo.list_bar_room
+        rightPadding: horizontalPadding + ListView.view.bar_room
         text: combo.textRole ? (Array.isArray(combo.model) ? modelData[combo.textRole] : model[combo.textRole]) : modelData
         font.weight: combo.currentIndex === index ? Font.DemiBold : Font.Normal
         highlighted: combo.highlightedIndex === index
@@ -94,14 +94,17 @@ ComboBox {
         let widest = picked_metrics.advanceWidth
         for (let i = 0; i < count; ++i)
             widest = Math.max(widest, entry_metrics.advanceWidth(textAt(i)))
-        const wanted = Math.ceil(widest) + 12 + popup.leftPadding + popup.rightPadding + list_bar.width
+        const wanted = Math.ceil(widest) + 12 + popup.leftPadding + popup.rightPadding
+                       + popup.contentItem.ScrollBar.vertical.width
         const room = Window.width > 0 ? Window.width - popup.leftMargin - popup.rightMargin : wanted
         return Math.max(width, Math.min(wanted, room))
     }
     // The style's list, with the bar the tables have: the style's own shows
     // only under the pointer, so a long list seemed to end where it was cut.
     // Kept inside the window: a list wider than the room to the box's right
-    // moves left.
+    // moves left. Nothing in it has an id: one would keep the toolkit from
+    // building the list late, and a list built with its box, in a dialog not
+    // yet in the window, keeps the style's own light palette.
     popup: Popup {
         width: visible ? combo.list_width() : combo.width
         height: Math.min(contentItem.implicitHeight + topPadding + bottomPadding,
@@ -121,8 +124,9 @@ ComboBox {
             highlightRangeMode: ListView.ApplyRange
             highlightMoveDuration: 0
             boundsBehavior: Flickable.StopAtBounds
+            // The room the bar takes at the entries' right edge while it shows.
+            readonly property real bar_room: ScrollBar.vertical.visible ? ScrollBar.vertical.width : 0
             ScrollBar.vertical: AppScrollBar {
-                id: list_bar
                 objectName: "picker_scroll_bar"
             }
         }
@@ -141,9 +145,6 @@ ComboBox {
             }
         }
     }
-    // The room the list's bar takes at its entries' right edge while it shows.
-    readonly property real list_bar_room: list_bar.visible ? list_bar.width : 0
-
     HoverHandler {
         id: box_hover
     }
