@@ -11,6 +11,7 @@
 #include "db/loaders.h"
 #include "db/report_engine.h"
 #include "db/report_reads.h"
+#include "report/report_engine_impl.h"
 
 namespace report {
 namespace {
@@ -120,11 +121,30 @@ tl::expected<std::int64_t, std::string> find_worker(SQLite::Statement &query, co
 
 } // namespace
 
+namespace {
+
+// Thrown from the visit of rows to leave the read: no std::exception, so the
+// read passes it on rather than making it a failure of the file.
+struct ReadGivenUp { };
+
+constexpr std::size_t rows_between_stop_checks = 1024;
+
+} // namespace
+
 void workers_report_data(SQLite::Database &connection, const std::vector<std::string> &names, std::int32_t device_type,
     tlg::Date from, tlg::Date to, DateTime now,
-    const std::function<void(const std::string &name, WorkerReport report)> &each, const db::EventList *listed)
+    const std::function<void(const std::string &name, WorkerReport report)> &each, const db::EventList *listed,
+    const ReadStopped &stopped)
 {
     const auto log = tlg::logging::get(tlg::logging::report);
+    const auto given_up = [&] {
+        if (!stopped || !stopped())
+            return false;
+        log->warn("Report abandoned at exit while reading the events");
+        return true;
+    };
+    if (given_up())
+        return;
     // The workers first, so the one read of the events keeps only their rows.
     std::optional<SQLite::Statement> query;
     std::string query_error;
@@ -152,7 +172,10 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
         if (id && std::find(found_ids.begin(), found_ids.end(), *id) == found_ids.end())
             found_ids.push_back(*id);
     const auto bounds = db::report_text_bounds(first, after_last);
+    std::size_t visited = 0;
     const auto keep = [&](const db::WorkerEventRowView &e) {
+        if (++visited % rows_between_stop_checks == 0 && stopped && stopped())
+            throw ReadGivenUp {};
         auto &events = kept.at(e.worker_id);
         // A deleted reading no longer counts; hand-entered events (no recorder) pass the type filter.
         if (e.event_source == std::string_view("DELETED"))
@@ -168,10 +191,15 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
     // Many workers' rows lie all over the table: the lists already hold them. A few workers' rows
     // are found faster through the events key than by a pass over every event.
     tl::expected<void, std::string> read;
-    if (listed && found_ids.size() >= db::scan_from_workers)
-        db::for_each_listed_worker_event(*listed, found_ids, bounds.from, bounds.until, keep);
-    else
-        read = db::for_each_worker_event_row(connection, found_ids, bounds.from, bounds.until, keep);
+    try {
+        if (listed && found_ids.size() >= db::scan_from_workers)
+            db::for_each_listed_worker_event(*listed, found_ids, bounds.from, bounds.until, keep);
+        else
+            read = db::for_each_worker_event_row(connection, found_ids, bounds.from, bounds.until, keep);
+    } catch (const ReadGivenUp &) {
+        (void)given_up();
+        return;
+    }
     const auto earlier = [](const TimedEvent &a, const TimedEvent &b) { return a.at < b.at; };
     for (auto &[id, events] : kept) {
         // Newest first with no two alike: backwards is the stable order.
@@ -183,6 +211,9 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
             std::stable_sort(events.begin(), events.end(), earlier);
     }
 
+    // Each result follows the others: a report of many workers is given up whole or not at all.
+    if (given_up())
+        return;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string &name = names[i];
         log->info("Generating report for worker: {}", name);
@@ -204,11 +235,12 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
 }
 
 WorkerReport worker_report_data(SQLite::Database &connection, const std::string &worker_name, std::int32_t device_type,
-    tlg::Date from, tlg::Date to, DateTime now)
+    tlg::Date from, tlg::Date to, DateTime now, const ReadStopped &stopped)
 {
-    WorkerReport result = tl::unexpected(std::string());
-    workers_report_data(connection, { worker_name }, device_type, from, to, now,
-        [&](const std::string &, WorkerReport report) { result = std::move(report); });
+    WorkerReport result = tl::unexpected(std::string(abandoned_at_exit));
+    workers_report_data(
+        connection, { worker_name }, device_type, from, to, now,
+        [&](const std::string &, WorkerReport report) { result = std::move(report); }, nullptr, stopped);
     return result;
 }
 
