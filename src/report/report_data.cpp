@@ -137,10 +137,11 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
     const ReadStopped &stopped)
 {
     const auto log = tlg::logging::get(tlg::logging::report);
+    const auto tell_given_up = [&] { log->warn("Report abandoned at exit while reading the events"); };
     const auto given_up = [&] {
         if (!stopped || !stopped())
             return false;
-        log->warn("Report abandoned at exit while reading the events");
+        tell_given_up();
         return true;
     };
     if (given_up())
@@ -197,7 +198,7 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
         else
             read = db::for_each_worker_event_row(connection, found_ids, bounds.from, bounds.until, keep);
     } catch (const ReadGivenUp &) {
-        (void)given_up();
+        tell_given_up();
         return;
     }
     const auto earlier = [](const TimedEvent &a, const TimedEvent &b) { return a.at < b.at; };
