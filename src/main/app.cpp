@@ -12,6 +12,7 @@
 
 #include "app_update_data.h"
 #include "common/logging.h"
+#include "common/toolkit_gate.h"
 #include "db/db_worker.h"
 #include "events_data.h"
 #include "main/db_results.h"
@@ -109,11 +110,18 @@ void hide_every_window()
         window->hide();
 }
 
-// Closes the gate when dropped; declared first, it closes after every worker
-// has stopped or been left running, so a worker left running posts nothing.
+// Closes the gates when dropped; declared first, they close after every worker
+// has stopped or been left running, so a worker left running posts nothing,
+// and, before the caller drops the application object, touches no toolkit
+// class and makes no report: it gives its report up at its next step.
 struct ClosedAtEnd {
-    ~ClosedAtEnd() { gate->close(); }
+    ~ClosedAtEnd()
+    {
+        gate->close();
+        toolkit->close();
+    }
     std::shared_ptr<UiGate> gate = std::make_shared<UiGate>();
+    std::shared_ptr<tlg::ToolkitGate> toolkit = std::make_shared<tlg::ToolkitGate>();
 };
 
 // The running program's parts in the order they are made. They are dropped
@@ -135,8 +143,10 @@ tl::expected<void, std::string> run_parts(const AppOptions &options)
     const QString settings_path = QDir(options.work_dir).filePath(QString::fromLatin1(settings_file_name));
 
     // A worker that cannot start ends start-up; those started already stop as at exit.
+    report::EngineOptions report_options = with_report_opener(options.report, gate, ref, services.notice);
+    report_options.toolkit = closing.toolkit;
     db::DbWorkerConfig db_config { options.db_file, std::make_shared<DbSink>(gate, ref, services.notice),
-        report::make_report_engine(with_report_opener(options.report, gate, ref, services.notice)) };
+        report::make_report_engine(std::move(report_options)) };
     auto db = start_db_worker(std::move(db_config), options.db_drain_limit);
     if (!db)
         return tl::unexpected(db.error());

@@ -116,20 +116,24 @@ std::string pdf_report_markup(const ReportRequest &r, const std::vector<DaySumma
     return doc;
 }
 
-tl::expected<void, std::string> write_pdf_report(
-    const ReportRequest &request, const std::vector<DaySummary> &days, const TypesettingOptions &typesetting)
+tl::expected<std::string, std::string> pdf_report_bytes(const ReportRequest &request,
+    const std::vector<DaySummary> &days, const TypesettingOptions &typesetting, tlg::ToolkitGate &toolkit)
 {
-    auto env = typeset::make_environment(pdf_report_markup(request, days), typesetting);
-    auto document = typeset::compile(*env);
+    std::string markup = pdf_report_markup(request, days);
+    // Held until the last font, text layout and image is dropped, in reverse order of declaration.
+    const auto use = toolkit.enter();
+    if (!use)
+        return tl::unexpected(std::string(abandoned_at_exit));
+    const typeset::Stopped stopped = [&toolkit] { return !toolkit.is_open(); };
+    auto env = typeset::make_environment(std::move(markup), typesetting);
+    auto document = typeset::compile(*env, stopped);
     env.reset();
     if (!document)
-        return tl::unexpected(std::string("Failed to compile PDF"));
-    auto bytes = typeset::export_pdf(*document);
+        return tl::unexpected(std::string(toolkit.is_open() ? "Failed to compile PDF" : abandoned_at_exit));
+    auto bytes = typeset::export_pdf(*document, stopped);
     if (!bytes)
-        return tl::unexpected(std::string("Error exporting PDF"));
-    if (!write_file_replacing(request.path, *bytes))
-        return tl::unexpected(std::string("Error writing PDF."));
-    return {};
+        return tl::unexpected(std::string(toolkit.is_open() ? "Error exporting PDF" : abandoned_at_exit));
+    return std::move(*bytes);
 }
 
 } // namespace report

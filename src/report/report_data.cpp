@@ -12,6 +12,7 @@
 #include "db/report_engine.h"
 #include "db/report_reads.h"
 #include "db/worker_lookup.h"
+#include "report/report_engine_impl.h"
 
 namespace report {
 namespace {
@@ -115,11 +116,31 @@ tl::expected<std::int64_t, std::string> find_worker(
 
 } // namespace
 
+namespace {
+
+// Thrown from the visit of rows to leave the read: no std::exception, so the
+// read passes it on rather than making it a failure of the file.
+struct ReadGivenUp { };
+
+constexpr std::size_t rows_between_stop_checks = 1024;
+
+} // namespace
+
 void workers_report_data(SQLite::Database &connection, const std::vector<std::string> &names, std::int32_t device_type,
     tlg::Date from, tlg::Date to, DateTime now,
-    const std::function<void(const std::string &name, WorkerReport report)> &each, const db::EventList *listed)
+    const std::function<void(const std::string &name, WorkerReport report)> &each, const db::EventList *listed,
+    const ReadStopped &stopped)
 {
     const auto log = tlg::logging::get(tlg::logging::report);
+    const auto tell_given_up = [&] { log->warn("Report abandoned at exit while reading the events"); };
+    const auto given_up = [&] {
+        if (!stopped || !stopped())
+            return false;
+        tell_given_up();
+        return true;
+    };
+    if (given_up())
+        return;
     // The workers first, so the one read of the events keeps only their rows.
     const auto workers = db::read_workers_by_id(connection);
     std::vector<tl::expected<std::int64_t, std::string>> ids;
@@ -140,7 +161,10 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
         if (id && std::find(found_ids.begin(), found_ids.end(), *id) == found_ids.end())
             found_ids.push_back(*id);
     const auto bounds = db::report_text_bounds(first, after_last);
+    std::size_t visited = 0;
     const auto keep = [&](const db::WorkerEventRowView &e) {
+        if (++visited % rows_between_stop_checks == 0 && stopped && stopped())
+            throw ReadGivenUp {};
         auto &events = kept.at(e.worker_id);
         // A deleted reading no longer counts; hand-entered events (no recorder) pass the type filter.
         if (e.event_source == std::string_view("DELETED"))
@@ -156,10 +180,15 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
     // Many workers' rows lie all over the table: the lists already hold them. A few workers' rows
     // are found faster through the events key than by a pass over every event.
     tl::expected<void, std::string> read;
-    if (listed && found_ids.size() >= db::scan_from_workers)
-        db::for_each_listed_worker_event(*listed, found_ids, bounds.from, bounds.until, keep);
-    else
-        read = db::for_each_worker_event_row(connection, found_ids, bounds.from, bounds.until, keep);
+    try {
+        if (listed && found_ids.size() >= db::scan_from_workers)
+            db::for_each_listed_worker_event(*listed, found_ids, bounds.from, bounds.until, keep);
+        else
+            read = db::for_each_worker_event_row(connection, found_ids, bounds.from, bounds.until, keep);
+    } catch (const ReadGivenUp &) {
+        tell_given_up();
+        return;
+    }
     const auto earlier = [](const TimedEvent &a, const TimedEvent &b) { return a.at < b.at; };
     for (auto &[id, events] : kept) {
         // Newest first with no two alike: backwards is the stable order.
@@ -171,6 +200,9 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
             std::stable_sort(events.begin(), events.end(), earlier);
     }
 
+    // Each result follows the others: a report of many workers is given up whole or not at all.
+    if (given_up())
+        return;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string &name = names[i];
         log->info("Generating report for worker: {}", name);
@@ -192,11 +224,12 @@ void workers_report_data(SQLite::Database &connection, const std::vector<std::st
 }
 
 WorkerReport worker_report_data(SQLite::Database &connection, const std::string &worker_name, std::int32_t device_type,
-    tlg::Date from, tlg::Date to, DateTime now)
+    tlg::Date from, tlg::Date to, DateTime now, const ReadStopped &stopped)
 {
-    WorkerReport result = tl::unexpected(std::string());
-    workers_report_data(connection, { worker_name }, device_type, from, to, now,
-        [&](const std::string &, WorkerReport report) { result = std::move(report); });
+    WorkerReport result = tl::unexpected(std::string(abandoned_at_exit));
+    workers_report_data(
+        connection, { worker_name }, device_type, from, to, now,
+        [&](const std::string &, WorkerReport report) { result = std::move(report); }, nullptr, stopped);
     return result;
 }
 

@@ -43,8 +43,12 @@ std::vector<ReportEntry> build_entries(const std::vector<TimedEvent> &events, st
 
 using WorkerReport = tl::expected<std::vector<ReportEntry>, std::string>;
 
+// Asked between chunks of rows and between workers; true gives the read up (the program
+// is ending): no result follows then, and a single worker's is abandoned_at_exit.
+using ReadStopped = std::function<bool()>;
+
 WorkerReport worker_report_data(SQLite::Database &connection, const std::string &worker_name, std::int32_t device_type,
-    tlg::Date from, tlg::Date to, DateTime now);
+    tlg::Date from, tlg::Date to, DateTime now, const ReadStopped &stopped = {});
 
 // The reports of several workers from one read of the events. Each worker's result goes to
 // `each`, in the order of `names`, right after that worker's log lines: the same lines and
@@ -54,6 +58,6 @@ WorkerReport worker_report_data(SQLite::Database &connection, const std::string 
 void workers_report_data(SQLite::Database &connection, const std::vector<std::string> &names, std::int32_t device_type,
     tlg::Date from, tlg::Date to, DateTime now,
     const std::function<void(const std::string &name, WorkerReport report)> &each,
-    const db::EventList *listed = nullptr);
+    const db::EventList *listed = nullptr, const ReadStopped &stopped = {});
 
 } // namespace report

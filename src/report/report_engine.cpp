@@ -22,19 +22,22 @@ public:
             options_.opener = [](const std::string &path) { open_with_system_viewer(path); };
         if (!options_.clock)
             options_.clock = [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); };
+        if (!options_.toolkit)
+            options_.toolkit = std::make_shared<tlg::ToolkitGate>();
+        stopped_ = [gate = options_.toolkit] { return !gate->is_open(); };
     }
 
     tl::expected<std::vector<ReportEntry>, std::string> worker_report_data(SQLite::Database &connection,
         const std::string &worker_name, std::int32_t device_type, tlg::Date from, tlg::Date to) override
     {
-        return report::worker_report_data(connection, worker_name, device_type, from, to, options_.clock());
+        return report::worker_report_data(connection, worker_name, device_type, from, to, options_.clock(), stopped_);
     }
 
     void workers_report_data(SQLite::Database &connection, const std::vector<std::string> &names,
         std::int32_t device_type, tlg::Date from, tlg::Date to,
         const std::function<void(const std::string &, WorkerReport)> &each, const db::EventList *listed) override
     {
-        report::workers_report_data(connection, names, device_type, from, to, options_.clock(), each, listed);
+        report::workers_report_data(connection, names, device_type, from, to, options_.clock(), each, listed, stopped_);
     }
 
     tl::expected<void, std::string> report_file_writer(const std::string &worker_name,
@@ -59,11 +62,12 @@ public:
         r.to = to;
         // The setting is unsigned minutes; a negative one counts no break at all.
         r.break_time = options.break_time < 0 ? 0u : static_cast<std::uint32_t>(options.break_time);
-        return write_report_file(r, entries, opener, options_.typesetting);
+        return write_report_file(r, entries, opener, options_.typesetting, options_.toolkit.get());
     }
 
 private:
     EngineOptions options_;
+    std::function<bool()> stopped_; // the gather of rows gives up once the program ends
 };
 
 // Lives no longer than the command that made it, so the engine outlives it.

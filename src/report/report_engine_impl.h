@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/toolkit_gate.h"
 #include "db/report_engine.h"
 #include "db/report_entry.h"
 
@@ -37,7 +38,13 @@ struct EngineOptions {
     BatchOpener batch_opener; // empty: each file of a request is opened by `opener`
     Clock clock; // empty: the system clock
     TypesettingOptions typesetting;
+    // Closed by the shell before it drops the application object: a report
+    // still in progress then is abandoned. Null: a gate that stays open.
+    std::shared_ptr<tlg::ToolkitGate> toolkit;
 };
+
+// Why a report was not made: the program ended while it was in progress.
+inline constexpr const char *abandoned_at_exit = "abandoned at exit";
 
 std::shared_ptr<db::ReportEngine> make_report_engine(EngineOptions options = {});
 

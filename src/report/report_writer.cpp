@@ -24,27 +24,58 @@ std::optional<std::string> file_extension(const std::string &path)
     return name.substr(dot + 1);
 }
 
+namespace {
+
+tl::expected<tlg::FileReplacement, std::string> file_of(const std::string &path, const std::string &bytes)
+{
+    auto file = tlg::FileReplacement::begin(path);
+    if (!file)
+        return tl::unexpected(file.error().message);
+    if (auto written = file->write(bytes); !written)
+        return tl::unexpected(written.error().message);
+    return std::move(*file);
+}
+
+} // namespace
+
 tl::expected<void, std::string> write_report_file(const ReportRequest &request, const std::vector<ReportEntry> &entries,
-    const Opener &opener, const TypesettingOptions &typesetting)
+    const Opener &opener, const TypesettingOptions &typesetting, tlg::ToolkitGate *toolkit)
 {
     const auto ext = file_extension(request.path);
-    tlg::logging::get(tlg::logging::report)
-        ->info("Generating report file: {} with extension: {}", request.path, tlg::debug_optional(ext));
+    const auto log = tlg::logging::get(tlg::logging::report);
+    log->info("Generating report file: {} with extension: {}", request.path, tlg::debug_optional(ext));
     if (!ext || (*ext != "csv" && *ext != "pdf" && *ext != "xlsx"))
         return tl::unexpected(std::string(unsupported_extension));
 
+    tlg::ToolkitGate open_gate;
+    tlg::ToolkitGate &gate = toolkit ? *toolkit : open_gate;
+    const auto abandoned = [&] {
+        log->warn("Report abandoned at exit: {}", request.path);
+        return tl::unexpected(std::string(abandoned_at_exit));
+    };
     const auto days = day_summaries(entries);
-    tl::expected<void, std::string> written;
-    if (*ext == "csv")
-        written = write_file_replacing(request.path, csv_report(request, days)).map_error([](const auto &e) {
-            return e.message;
+    auto file = [&]() -> tl::expected<tlg::FileReplacement, std::string> {
+        if (*ext == "csv")
+            return file_of(request.path, csv_report(request, days));
+        if (*ext == "xlsx")
+            return xlsx_report_file(request, days);
+        auto bytes = pdf_report_bytes(request, days, typesetting, gate);
+        if (!bytes)
+            return tl::unexpected(bytes.error());
+        return file_of(request.path, *bytes).map_error([](const std::string &) {
+            return std::string("Error writing PDF.");
         });
-    else if (*ext == "xlsx")
-        written = write_xlsx_report(request, days);
-    else
-        written = write_pdf_report(request, days, typesetting);
-    if (!written)
-        return written;
+    }();
+    if (!file && file.error() == abandoned_at_exit)
+        return abandoned();
+    if (!file)
+        return tl::unexpected(file.error());
+    // Dropped uncommitted, the temporary file goes with it.
+    const auto use = gate.enter();
+    if (!use)
+        return abandoned();
+    if (auto done = file->commit(); !done)
+        return tl::unexpected(*ext == "pdf" ? std::string("Error writing PDF.") : done.error().message);
     if (opener)
         opener(request.path);
     return {};

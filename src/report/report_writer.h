@@ -46,17 +46,24 @@ using tlg::write_file_replacing;
 // The CSV report. The worker's name is the only outside text in it: in the
 // title line a separator, quote or line break of the name is a blank (S6).
 std::string csv_report(const ReportRequest &request, const std::vector<DaySummary> &days);
-tl::expected<void, std::string> write_xlsx_report(const ReportRequest &request, const std::vector<DaySummary> &days);
+// The workbook, whole in its temporary file beside request.path, not yet in place.
+tl::expected<tlg::FileReplacement, std::string> xlsx_report_file(
+    const ReportRequest &request, const std::vector<DaySummary> &days);
 // The markup document of the PDF report.
 std::string pdf_report_markup(const ReportRequest &request, const std::vector<DaySummary> &days);
-tl::expected<void, std::string> write_pdf_report(
-    const ReportRequest &request, const std::vector<DaySummary> &days, const TypesettingOptions &typesetting);
+// The PDF's bytes, typeset and drawn within one use of `toolkit`: abandoned_at_exit
+// once it is closed, before or meanwhile.
+tl::expected<std::string, std::string> pdf_report_bytes(const ReportRequest &request,
+    const std::vector<DaySummary> &days, const TypesettingOptions &typesetting, tlg::ToolkitGate &toolkit);
 
 // Escapes an outside text for markup mode: a backslash before everything that is
 // neither a letter, a digit nor white space.
 std::string escape_markup(const std::string &text);
 
+// The file is put in place and opened within a use of `toolkit` (none given: a gate
+// that stays open), so nothing is made or opened once the program has ended; a
+// report abandoned then fails with abandoned_at_exit and leaves no file behind.
 tl::expected<void, std::string> write_report_file(const ReportRequest &request, const std::vector<ReportEntry> &entries,
-    const Opener &opener, const TypesettingOptions &typesetting);
+    const Opener &opener, const TypesettingOptions &typesetting, tlg::ToolkitGate *toolkit = nullptr);
 
 } // namespace report

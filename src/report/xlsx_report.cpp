@@ -30,10 +30,11 @@ struct Workbook {
 
 } // namespace
 
-tl::expected<void, std::string> write_xlsx_report(const ReportRequest &request, const std::vector<DaySummary> &days)
+tl::expected<tlg::FileReplacement, std::string> xlsx_report_file(
+    const ReportRequest &request, const std::vector<DaySummary> &days)
 {
     // The workbook writes its file itself, by name: into our temporary file,
-    // which then replaces the target as every other report does.
+    // which the caller puts in place as every other report.
     auto file = tlg::FileReplacement::begin(request.path);
     if (!file)
         return tl::unexpected(file.error().message);
@@ -92,9 +93,7 @@ tl::expected<void, std::string> write_xlsx_report(const ReportRequest &request, 
     book.wb = nullptr;
     if (err != LXW_NO_ERROR)
         return tl::unexpected(lxw_strerror(err));
-    if (auto done = file->commit(); !done)
-        return tl::unexpected(done.error().message);
-    return {};
+    return std::move(*file);
 }
 
 } // namespace report

@@ -26,7 +26,7 @@ std::unique_ptr<TypesettingEnvironment> make_environment(std::string markup, con
     return std::make_unique<TypesettingEnvironment>(std::move(markup), std::move(config));
 }
 
-tl::expected<PagedDocument, std::string> compile(TypesettingEnvironment &env)
+tl::expected<PagedDocument, std::string> compile(TypesettingEnvironment &env, const Stopped &stopped)
 {
     auto main = env.source(env.main());
     if (!main)
@@ -47,14 +47,14 @@ tl::expected<PagedDocument, std::string> compile(TypesettingEnvironment &env)
     style.font.setKerning(true);
     try {
         const Document doc = evaluate(**main, env);
-        return layout_document(doc, style);
+        return layout_document(doc, style, stopped);
     } catch (const CompileError &e) {
         tlg::logging::get(tlg::logging::report)->debug("typesetting failed: {}", e.what());
         return tl::unexpected(std::string(e.what()));
     }
 }
 
-tl::expected<std::string, std::string> export_pdf(const PagedDocument &doc)
+tl::expected<std::string, std::string> export_pdf(const PagedDocument &doc, const Stopped &stopped)
 {
     QByteArray bytes;
     {
@@ -73,6 +73,8 @@ tl::expected<std::string, std::string> export_pdf(const PagedDocument &doc)
             return tl::unexpected(std::string("cannot start the PDF painter"));
         painter.setRenderHint(QPainter::Antialiasing);
         for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+            if (stopped && stopped())
+                return tl::unexpected(std::string("drawing stopped"));
             if (p > 0 && !writer.newPage())
                 return tl::unexpected(std::string("cannot start a new page"));
             for (const auto &item : doc.pages[p].items) {

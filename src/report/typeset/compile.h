@@ -15,10 +15,12 @@ namespace typeset {
 // The environment of one report: `markup` is its main file "main.typ".
 std::unique_ptr<TypesettingEnvironment> make_environment(std::string markup, const report::TypesettingOptions &options);
 
-// The paged document, or the diagnostic of the first error.
-tl::expected<PagedDocument, std::string> compile(TypesettingEnvironment &env);
+// The paged document, or the diagnostic of the first error; `stopped` gives it up
+// between cells.
+tl::expected<PagedDocument, std::string> compile(TypesettingEnvironment &env, const Stopped &stopped = {});
 
 // PDF bytes of a compiled document. Needs a live QGuiApplication (any thread).
-tl::expected<std::string, std::string> export_pdf(const PagedDocument &doc);
+// `stopped` gives it up between pages.
+tl::expected<std::string, std::string> export_pdf(const PagedDocument &doc, const Stopped &stopped = {});
 
 } // namespace typeset

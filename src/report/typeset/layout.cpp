@@ -45,8 +45,9 @@ struct Block {
 
 class Layouter {
 public:
-    explicit Layouter(const TextStyle &style)
+    Layouter(const TextStyle &style, const Stopped &stopped)
         : style_(style)
+        , stopped_(stopped)
         , device_(std::make_shared<QImage>(1, 1, QImage::Format_RGB32))
     {
         // 72 dots per inch: one device unit is one point.
@@ -323,7 +324,15 @@ private:
         return box;
     }
 
+    // Between cells: a long table is given up within a cell's layout.
+    void check_stop() const
+    {
+        if (stopped_ && stopped_())
+            throw CompileError("typesetting stopped");
+    }
+
     const TextStyle &style_;
+    const Stopped &stopped_;
     std::shared_ptr<QImage> device_;
     std::map<std::pair<const Content *, double>, Placed> measured_;
     std::unordered_map<QString, Placed> paragraphs_;
@@ -458,6 +467,7 @@ GridRows Layouter::grid(const GridNode &g, double width)
         const Alignment a { c.cell->align && c.cell->align->h ? c.cell->align->h : g.align.h,
             c.cell->align && c.cell->align->v ? c.cell->align->v : g.align.v };
         const bool in_auto = c.span == 1 && g.columns[static_cast<std::size_t>(c.col)].kind == Track::Kind::automatic;
+        check_stop();
         Placed content = fitted(*c.cell->body, inner, in_auto ? avail : inner, a.h);
         rows[static_cast<std::size_t>(c.row)].push_back({ &c, std::move(content), in, x, w });
     }
@@ -506,9 +516,9 @@ GridRows Layouter::grid(const GridNode &g, double width)
 
 } // namespace
 
-PagedDocument layout_document(const Document &doc, const TextStyle &style)
+PagedDocument layout_document(const Document &doc, const TextStyle &style, const Stopped &stopped)
 {
-    Layouter layouter(style);
+    Layouter layouter(style, stopped);
     const double width = content_width(doc.page, style.size);
     const auto blocks = layouter.flow(doc.body, width, width, std::nullopt);
     std::vector<FlowBlock> flow;

@@ -3,6 +3,7 @@
 // grids and tables with auto, fixed, ratio and fraction tracks, rows that
 // never split and header rows repeated on every page.
 
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -50,7 +51,11 @@ struct TextStyle {
     double size = 11;
 };
 
-// Throws CompileError for what cannot be laid out (a colspan wider than the table).
-PagedDocument layout_document(const Document &doc, const TextStyle &style);
+// Asked between cells and pages; true gives the document up there (the program is ending).
+using Stopped = std::function<bool()>;
+
+// Throws CompileError for what cannot be laid out (a colspan wider than the table),
+// and when `stopped` says so.
+PagedDocument layout_document(const Document &doc, const TextStyle &style, const Stopped &stopped = {});
 
 } // namespace typeset
