@@ -211,7 +211,7 @@ void start(const ExitCase &c, UiGlobals &g)
         bool started = false;
         test::poll_program(poll, [&](UiGlobals &g) {
             // The register is shown: its workers have landed.
-            if (!started && g.workers_data()->workers()->row_count() >= workers.size()) {
+            if (!started && static_cast<std::size_t>(g.workers_data()->workers()->row_count()) >= workers.size()) {
                 hold->arm();
                 start(c, g);
                 started = true;
@@ -238,9 +238,9 @@ void start(const ExitCase &c, UiGlobals &g)
         // A report is given up at its next step, well within that time.
         std::_Exit(is_report(c.work) ? 101 : status);
     }
-    if (const auto threads = test::other_threads(); !threads.empty()) {
-        for (const auto &t : threads)
-            std::fprintf(stderr, "thread left: %d %s\n", static_cast<int>(t.tid), t.name.c_str());
+    if (const auto left = test::threads_left(2000ms); !left.empty()) {
+        for (const auto &line : left)
+            std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
         std::_Exit(102);
     }
