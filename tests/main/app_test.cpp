@@ -197,18 +197,6 @@ struct StuckCall {
     bool released = false;
 };
 
-class NoHidDevices final : public usb::HidBackend {
-public:
-    tl::expected<std::vector<usb::HidDeviceInfo>, std::string> enumerate() override
-    {
-        return std::vector<usb::HidDeviceInfo> {};
-    }
-    tl::expected<std::unique_ptr<usb::HidDevice>, std::string> open(const std::string &path) override
-    {
-        return tl::unexpected("no device " + path);
-    }
-};
-
 // A program without recorders whose recorder worker stays inside the volume
 // listing, a system call, until `stuck` is released.
 shell::AppOptions options_with_stuck_recorder(
@@ -217,7 +205,7 @@ shell::AppOptions options_with_stuck_recorder(
     shell::AppOptions options;
     options.files = std::make_shared<test::ScriptedChooser>();
     options.recorder_stop_limit = stop_limit;
-    options.usb.platform.hid = std::make_shared<NoHidDevices>();
+    options.usb.platform.hid = std::make_shared<test::NoHidDevices>();
     options.usb.platform.serial_ports = [] { return std::vector<usb::SerialPortEntry> {}; };
     options.usb.platform.volumes = [stuck] {
         stuck->enter();

@@ -111,18 +111,6 @@ struct Hold {
     bool released = false;
 };
 
-class NoHidDevices final : public usb::HidBackend {
-public:
-    tl::expected<std::vector<usb::HidDeviceInfo>, std::string> enumerate() override
-    {
-        return std::vector<usb::HidDeviceInfo> {};
-    }
-    tl::expected<std::unique_ptr<usb::HidDevice>, std::string> open(const std::string &path) override
-    {
-        return tl::unexpected("no device " + path);
-    }
-};
-
 // A letter name for each number, so that every imported worker has a name of her own.
 std::string letters(int n)
 {
@@ -196,7 +184,7 @@ void start(const ExitCase &c, UiGlobals &g)
         options.files = files;
         options.today = [] { return tlg::Date { 15, 3, 2024 }; };
         options.db_drain_limit = 1ms;
-        options.usb.platform.hid = std::make_shared<NoHidDevices>();
+        options.usb.platform.hid = std::make_shared<test::NoHidDevices>();
         options.usb.platform.serial_ports = [] { return std::vector<usb::SerialPortEntry> {}; };
         options.usb.platform.volumes = [] { return std::vector<usb::Volume> {}; };
         options.report.opener

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "usb/platform.h"
+
 class QQuickItem;
 class QTimer;
 class UiGlobals;
@@ -21,6 +23,19 @@ class FileChooser;
 }
 
 namespace test {
+
+// The program's recorder worker on a machine without USB recorders.
+class NoHidDevices final : public usb::HidBackend {
+public:
+    tl::expected<std::vector<usb::HidDeviceInfo>, std::string> enumerate() override
+    {
+        return std::vector<usb::HidDeviceInfo> {};
+    }
+    tl::expected<std::unique_ptr<usb::HidDevice>, std::string> open(const std::string &path) override
+    {
+        return tl::unexpected("no device " + path);
+    }
+};
 
 class WindowTest : public ::testing::Test {
 protected:
