@@ -114,10 +114,6 @@ tl::expected<std::int64_t, std::string> find_worker(
     return tl::unexpected(std::string(db::report_no_such_worker));
 }
 
-} // namespace
-
-namespace {
-
 // Thrown from the visit of rows to leave the read: no std::exception, so the
 // read passes it on rather than making it a failure of the file.
 struct ReadGivenUp { };
